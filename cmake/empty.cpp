@@ -1,0 +1,1 @@
+// Placeholder translation unit for a folder whose sources have not landed yet.

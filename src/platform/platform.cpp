@@ -1,0 +1,69 @@
+#include "platform/platform.h"
+
+#include <atomic>
+#include <cassert>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+namespace velkora::platform {
+namespace {
+
+Platform* g_platform = nullptr;
+// Last percentage sent to the bar; -1 after show/hide so the next one goes out.
+std::atomic<int> g_shownPercent{-1};
+
+}  // namespace
+
+Platform& current() {
+  assert(g_platform != nullptr && "no platform installed");
+  return *g_platform;
+}
+
+void install(Platform* platform) {
+  g_platform = platform;
+  g_shownPercent = -1;
+}
+
+bool installed() { return g_platform != nullptr; }
+
+void clearPane(int pane) { current().clearPane(pane); }
+void appendToPane(int pane, std::string_view text) { current().appendToPane(pane, text); }
+void setStatusText(std::string_view text) { current().setStatusText(text); }
+void appendStatusText(std::string_view text) { current().appendStatusText(text); }
+
+void showProgress() {
+  g_shownPercent = 0;
+  current().showProgress();
+}
+
+void setProgress(int percent) {
+  if (percent < 0) percent = 0;
+  if (percent > 100) percent = 100;
+  if (g_shownPercent.exchange(percent) == percent) return;
+  current().setProgressPosition(percent);
+}
+
+void hideProgress() {
+  g_shownPercent = -1;
+  current().hideProgress();
+}
+
+void stepProgressRange(const ProgressRange& range) {
+  const double span = range.end - range.start;
+  if (!(span != 0.0)) return;  // empty or NaN range: nothing to show
+  const double fraction = (range.current - range.start) / span * 100.0;
+  if (!std::isfinite(fraction)) return;
+  setProgress(static_cast<int>(fraction));
+}
+
+void appendLine(int pane, const char* format, ...) {
+  char line[260];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  appendToPane(pane, line);
+}
+
+}  // namespace velkora::platform
