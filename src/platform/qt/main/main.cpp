@@ -1,7 +1,4 @@
 // The desktop program.
-#include <QApplication>
+#include "platform/qt/desktop_program.h"
 
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  return 0;
-}
+int main(int argc, char** argv) { return velkora::platform::qt::runDesktopProgram(argc, argv); }

@@ -1,0 +1,267 @@
+#include "app/main_window.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "app/settings_record.h"
+#include "physics/gear_table.h"
+#include "physics/profile_derivation.h"
+#include "platform/platform.h"
+#include "profile/profile_record.h"
+#include "profile/reports.h"
+
+namespace velkora {
+namespace {
+
+MainWindowHost* g_host = nullptr;
+
+// --- settings and profile at start-up and exit ----------------------------------
+
+// Makes the working copy of the settings; non-zero when the program must end.
+int startSettingsStep() {
+  std::memcpy(&workingSettings(), &savedSettings(), sizeof(SettingsRecord));
+  return 0;
+}
+
+// Applies the profile and condition of the working copy to the profile record,
+// derives its values and writes the full profile report into the upper pane.
+void startupProfileStep() {
+  constexpr size_t kBlockOffset = 512;
+  constexpr size_t kBlockSize = 708;
+  static_assert(offsetof(SettingsRecord, bodyHeight) == kBlockOffset);
+  static_assert(offsetof(SettingsRecord, useFtpForTraining) == kBlockOffset + kBlockSize);
+  std::memcpy(&profileRecord(), reinterpret_cast<const unsigned char*>(&workingSettings()) +
+                                    kBlockOffset,
+              kBlockSize);
+  deriveProfileValues();
+  buildGearTable();
+  writeFullProfileReport();
+}
+
+// Stores the window placement into the saved settings for the parameter file.
+void storeWindowPlacement(const WindowRect& rect) {
+  SettingsRecord& saved = savedSettings();
+  saved.windowLeft = rect.left;
+  saved.windowTop = rect.top;
+  saved.windowRight = rect.right;
+  saved.windowBottom = rect.bottom;
+  saved.windowWidth = rect.right - rect.left;
+  saved.windowHeight = rect.bottom - rect.top;
+}
+
+// --- immediate commands ------------------------------------------------------
+
+void aboutCommand(CommandId) {
+  platform::current().messageBox(aboutText(), "about", platform::MessageButtons::Ok);
+}
+
+void exitCommand(CommandId) {
+  const platform::MessageAnswer answer = platform::current().messageBox(
+      "are you sure to exit the program?", "confirmation", platform::MessageButtons::OkCancel);
+  if (answer == platform::MessageAnswer::Ok) onMainWindowCloseRequest();
+}
+
+// --- menu tree ----------------------------------------------------------------
+
+MenuNode item(const char* text, CommandId id) { return MenuNode{text, id, {}}; }
+MenuNode separator() { return MenuNode{}; }
+MenuNode subMenu(const char* text, std::vector<MenuNode> items) {
+  return MenuNode{text, 0, std::move(items)};
+}
+
+std::vector<MenuNode> buildMenuBar() {
+  return {
+      subMenu("File(&F)",
+              {
+                  subMenu("upperScreen", {item("Font Selected", 304), item("Font All", 305),
+                                          separator(), item("Clear Screen", 308),
+                                          item("Print", 310), separator(), item("Save", 312),
+                                          item("Save As", 314)}),
+                  subMenu("lowerScreen", {item("Font Selected", 306), item("Font All", 307),
+                                          separator(), item("Clear Screen", 309),
+                                          item("Print", 311), separator(), item("Save", 313),
+                                          item("Save As", 315)}),
+                  item("Page SetUp", 318),
+                  separator(),
+                  item("Exit\tCtrl + X", 303),
+              }),
+      subMenu("Profile(&P)",
+              {
+                  subMenu("Check Current Profile",
+                          {item("Human\tCtrl + Shift + H", 501),
+                           item("Equipments\tCtrl + Shift + E", 502),
+                           item("Shifting\tCtrl + Shift + S", 503),
+                           item("Wheel\tCtrl + Shift + W", 504),
+                           item("Tyre\tCtrl + Shift + Y", 505),
+                           item("Brake\tCtrl + Shift + B", 506),
+                           item("Power Loss\tCtrl + Shift + L", 507),
+                           item("e-Assist\tCtrl + Shift + P", 508), separator(),
+                           item("All Profile\tCtrl + Shift + A", 509), separator(),
+                           item("Condition\tCtrl + Shift + C", 512)}),
+                  item("Setup Profile\tCtrl + P", 321),
+                  separator(),
+                  item("Load Profile Data\tCtrl + O", 322),
+                  item("Save Current Profile\tCtrl + S", 323),
+                  separator(),
+                  item("Setup Condition\tCtrl + R", 324),
+              }),
+      subMenu("Simulation(&S)",
+              {
+                  item("Cadence Theory\tCtrl + Shift + T", 701),
+                  item("Pedaling Dynamics\tCtrl + Shift + D", 702),
+                  item("Gear Combination\tCtrl + Shift + G", 703),
+                  separator(),
+                  item("Power and Velocity\tCtrl + V", 801),
+                  item("Acceleration\tCtrl + A", 802),
+                  item("Deceleration\tCtrl + D", 803),
+                  item("Pattern Braking\tCtrl + B", 804),
+                  item("Inclination and Velocity\tCtrl + I", 805),
+                  item("Critical Cornering\tCtrl + C", 806),
+              }),
+      subMenu("GPS(&G)",
+              {
+                  item("Load Activity FIT File\tCtrl + L", 901),
+                  item("Express Source Data\tCtrl + E", 902),
+                  item("Analyse And Predict\tCtrl + T", 903),
+                  item("Create FIT File Analysed\tCtrl + F", 904),
+                  separator(),
+                  item("At One Stroke\tCtrl + Shift + F", 910),
+                  separator(),
+                  item("Combine FIT Files\tCtrl + M", 905),
+                  item("Convert FIT File Format\tCtrl + N", 906),
+                  item("Add Messages\tCtrl + U", 907),
+                  item("Divide A Fit File\tCtrl + Shift + V", 908),
+                  item("Exclude Messages\tCtrl + Shift + X", 909),
+              }),
+      subMenu("Option(&O)", {item("Preference\tCtrl + K", 325)}),
+      subMenu("Help(&H)", {item("About\tCtrl + Q", 302)}),
+  };
+}
+
+void collectIds(const std::vector<MenuNode>& nodes, std::vector<CommandId>& ids) {
+  for (const MenuNode& node : nodes) {
+    if (node.isSubMenu()) {
+      collectIds(node.items, ids);
+    } else if (node.id != 0) {
+      ids.push_back(node.id);
+    }
+  }
+}
+
+constexpr int kCtrl = kCtrlKey;
+constexpr int kCtrlShift = kCtrlKey | kShiftKey;
+
+}  // namespace
+
+std::string aboutText() { return std::string(kProgramName) + " version " + kProgramVersion; }
+
+PaneLayout layoutPanes(const WindowRect& c) {
+  PaneLayout layout;
+  layout.upperPane = {c.left, c.top, c.right, kUpperPaneHeight};
+  const int lowerHeight = c.bottom - (kUpperPaneHeight + kStatusLineHeight);
+  layout.lowerPane = {c.left, c.top + kUpperPaneHeight, c.right, lowerHeight > 0 ? lowerHeight : 0};
+  return layout;
+}
+
+ChildPlacement layoutProgressBar(int statusWidth) {
+  return {statusWidth / 10, 7, 4 * statusWidth / 5, 11};
+}
+
+const std::vector<MenuNode>& menuBar() {
+  static const std::vector<MenuNode> menu = buildMenuBar();
+  return menu;
+}
+
+std::vector<CommandId> menuCommandIds() {
+  std::vector<CommandId> ids;
+  collectIds(menuBar(), ids);
+  return ids;
+}
+
+const std::vector<Accelerator>& acceleratorTable() {
+  static const std::vector<Accelerator> table = {
+      {kCtrlShift, '1', 316}, {kCtrlShift, '2', 317}, {kCtrl, 'X', 303},
+      {kCtrlShift, 'H', 501}, {kCtrlShift, 'E', 502}, {kCtrlShift, 'S', 503},
+      {kCtrlShift, 'W', 504}, {kCtrlShift, 'Y', 505}, {kCtrlShift, 'B', 506},
+      {kCtrlShift, 'L', 507}, {kCtrlShift, 'P', 508}, {kCtrlShift, 'A', 509},
+      {kCtrlShift, 'C', 512}, {kCtrl, 'P', 321},      {kCtrl, 'R', 324},
+      {kCtrl, 'O', 322},      {kCtrl, 'S', 323},      {kCtrlShift, 'T', 701},
+      {kCtrlShift, 'D', 702}, {kCtrlShift, 'G', 703}, {kCtrl, 'V', 801},
+      {kCtrl, 'A', 802},      {kCtrl, 'D', 803},      {kCtrl, 'B', 804},
+      {kCtrl, 'I', 805},      {kCtrl, 'C', 806},      {kCtrl, 'L', 901},
+      {kCtrl, 'E', 902},      {kCtrl, 'T', 903},      {kCtrl, 'F', 904},
+      {kCtrlShift, 'F', 910}, {kCtrl, 'M', 905},      {kCtrl, 'N', 906},
+      {kCtrl, 'U', 907},      {kCtrlShift, 'V', 908}, {kCtrlShift, 'X', 909},
+      {kCtrlShift, 'I', 991}, {kCtrlShift, 'Q', 992}, {kCtrl, 'K', 325},
+      {kCtrl, 'Q', 302},
+  };
+  return table;
+}
+
+int paneFocusedAfter(CommandId id) {
+  switch (id) {
+    case 304: case 305: case 308: case 310: case 312: case 314: case 316:
+      return platform::kUpperPane;
+    case 306: case 307: case 309: case 311: case 313: case 315: case 317:
+      return platform::kLowerPane;
+    case 321: case 322: case 323: case 324:
+      return platform::kUpperPane;
+    default:
+      break;
+  }
+  if ((id >= 501 && id <= 509) || id == 512) return platform::kUpperPane;
+  return -1;
+}
+
+void applyFocusRule(CommandId id) {
+  const int pane = paneFocusedAfter(id);
+  if (pane >= 0) platform::current().focusPane(pane);
+}
+
+bool onMainWindowCreated(MainWindowHost& host) {
+  g_host = &host;
+  if (startSettingsStep() != 0) {
+    host.destroyWindows();
+    g_host = nullptr;
+    return false;
+  }
+  startWorker(&host);
+  host.setTitle(kProgramName);
+  if (!host.createChildWindows()) {
+    platform::current().messageBox("failed to create child windows", "alert",
+                                   platform::MessageButtons::Ok);
+    onMainWindowCloseRequest();
+    return false;
+  }
+  if (!host.createProgressBar()) {
+    platform::current().messageBox("failed to create progress bar", "alert",
+                                   platform::MessageButtons::Ok);
+  }
+  startupProfileStep();
+  platform::current().focusPane(platform::kUpperPane);
+  for (CommandId id : {902, 903, 904}) platform::current().enableMenuItem(id, false);
+  return true;
+}
+
+bool onMainWindowCloseRequest() {
+  if (workerControl().currentCommand.load() != 0) return false;
+  if (!requestClose()) return false;
+  MainWindowHost* host = g_host;
+  if (host == nullptr) return true;
+  storeWindowPlacement(host->windowRect());
+  g_host = nullptr;
+  host->destroyWindows();
+  return true;
+}
+
+void registerMainWindowCommands() {
+  registerImmediate(302, aboutCommand);
+  registerImmediate(303, exitCommand);
+  registerReportCommands();
+}
+
+MainWindowHost* mainWindowHost() { return g_host; }
+
+void resetMainWindow() { g_host = nullptr; }
+
+}  // namespace velkora

@@ -1,0 +1,237 @@
+#include "views/pane_commands.h"
+
+#include <QFileDialog>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include "app/main_window.h"
+#include "platform/platform.h"
+#include "views/font_chooser.h"
+#include "views/pane_file.h"
+#include "views/pane_print.h"
+#include "views/result_pane.h"
+
+namespace velkora::views {
+namespace {
+
+using platform::MessageButtons;
+
+void errorBox(const std::string& text) {
+  platform::current().messageBox(text, "error", MessageButtons::Ok);
+}
+
+// The filters of the pane file dialogs. Each shows its description; the
+// pattern after it is what the dialog matches.
+const QStringList& paneFilters() {
+  static const QStringList filters = {
+      QStringLiteral("rich text format (*.rtf) (*.rtf)"),
+      QStringLiteral("plane text (*.txt) (*.txt)"),
+  };
+  return filters;
+}
+
+const char* suffixFor(int format) { return format == kPaneFormatPlainText ? "txt" : "rtf"; }
+
+bool runFileDialog(QWidget* owner, QString& path, int& format, bool save) {
+  QFileDialog dialog(owner, save ? QStringLiteral("save file as ...")
+                                 : QStringLiteral("open file selected"));
+  dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setNameFilters(paneFilters());
+  const int initial = format == kPaneFormatPlainText ? kPaneFormatPlainText : kPaneFormatRichText;
+  dialog.selectNameFilter(paneFilters()[initial - 1]);
+  dialog.setDefaultSuffix(QString::fromLatin1(suffixFor(initial)));
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& f) {
+    const int chosen = static_cast<int>(paneFilters().indexOf(f)) + 1;
+    dialog.setDefaultSuffix(QString::fromLatin1(suffixFor(chosen)));
+  });
+  if (save) {
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+  } else {
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+  }
+  if (!path.isEmpty()) dialog.selectFile(path);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  path = dialog.selectedFiles().front();
+  const qsizetype chosen = paneFilters().indexOf(dialog.selectedNameFilter());
+  format = chosen >= 0 ? static_cast<int>(chosen) + 1 : kPaneFormatRichText;
+  return true;
+}
+
+class QtPaneDialogs : public PaneDialogs {
+ public:
+  bool chooseFont(QWidget* owner, const QTextCharFormat& current, const QFont& paneFont,
+                  QTextCharFormat& chosen) override {
+    return chooseFontWithColor(owner, current, paneFont, chosen);
+  }
+  bool chooseSaveFile(QWidget* owner, QString& path, int& format) override {
+    return runFileDialog(owner, path, format, true);
+  }
+  bool chooseOpenFile(QWidget* owner, QString& path, int& format) override {
+    return runFileDialog(owner, path, format, false);
+  }
+  bool choosePrinter(QWidget* owner, QPrinter& printer) override {
+    QPrintDialog dialog(&printer, owner);
+    dialog.setMinMax(1, 65535);
+    dialog.setPrintRange(QAbstractPrintDialog::AllPages);
+    return dialog.exec() == QDialog::Accepted;
+  }
+  bool pageSetup(QWidget* owner, QPrinter& printer) override {
+    QPageSetupDialog dialog(&printer, owner);
+    return dialog.exec() == QDialog::Accepted;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<PaneDialogs> makeQtPaneDialogs() { return std::make_unique<QtPaneDialogs>(); }
+
+PaneCommands::PaneCommands(ResultPane* upper, ResultPane* lower, QWidget* mainWindow,
+                           PaneDialogs* dialogs)
+    : panes_{upper, lower}, mainWindow_(mainWindow), dialogs_(dialogs) {}
+
+PaneCommands::~PaneCommands() = default;
+
+QPrinter& PaneCommands::printer() {
+  if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  return *printer_;
+}
+
+void PaneCommands::run(CommandId id) {
+  switch (id) {
+    case 304: fontSelection(0); break;
+    case 305: fontAll(0); break;
+    case 306: fontSelection(1); break;
+    case 307: fontAll(1); break;
+    case 308: clear(0); break;
+    case 309: clear(1); break;
+    case 310: print(0); break;
+    case 311: print(1); break;
+    case 312: save(0); break;
+    case 313: save(1); break;
+    case 314: saveAs(0); break;
+    case 315: saveAs(1); break;
+    case 316: open(0); break;
+    case 317: open(1); break;
+    case 318: pageSetup(); break;
+    default: return;
+  }
+  applyFocusRule(id);
+}
+
+void PaneCommands::fontSelection(int p) {
+  settle();
+  ResultPane* target = pane(p);
+  QTextCharFormat chosen;
+  if (!dialogs_->chooseFont(target, target->textCursor().charFormat(), target->baseFont(), chosen)) {
+    return;
+  }
+  QTextCursor cursor = target->textCursor();
+  if (cursor.hasSelection()) {
+    cursor.mergeCharFormat(chosen);
+  } else {
+    target->mergeCurrentCharFormat(chosen);
+  }
+}
+
+void PaneCommands::fontAll(int p) {
+  settle();
+  ResultPane* target = pane(p);
+  QTextCharFormat chosen;
+  if (!dialogs_->chooseFont(target, target->textCursor().charFormat(), target->baseFont(), chosen)) {
+    return;
+  }
+  QTextCursor cursor(target->document());
+  cursor.select(QTextCursor::Document);
+  cursor.mergeCharFormat(chosen);
+  target->setBaseFormat(chosen);
+  target->mergeCurrentCharFormat(chosen);
+}
+
+void PaneCommands::clear(int p) {
+  settle();
+  pane(p)->clearText();
+}
+
+int PaneCommands::print(int p) {
+  settle();
+  QPrinter& job = printer();
+  if (!dialogs_->choosePrinter(mainWindow_, job)) return 0;
+  setTargetDevice(p);
+  const int pages = printPaneDocument(*pane(p)->document(), job);
+  if (pages < 0) {
+    errorBox("failed to start printing");
+    return 0;
+  }
+  return pages;
+}
+
+void PaneCommands::save(int p) {
+  settle();
+  PaneFile& file = files_[index(p)];
+  if (file.name.isEmpty()) {
+    saveAs(p);
+    return;
+  }
+  QString why;
+  if (!savePaneFile(*pane(p), file.name, file.format, &why)) {
+    errorBox("failed to save a file '" + file.name.toStdString() + "'");
+    return;
+  }
+  pane(p)->document()->setModified(false);
+}
+
+void PaneCommands::saveAs(int p) {
+  settle();
+  PaneFile& file = files_[index(p)];
+  QString path = file.name;
+  int format = file.format;
+  if (!dialogs_->chooseSaveFile(pane(p), path, format)) return;
+  file.name = path;
+  file.format = format;
+  save(p);
+}
+
+void PaneCommands::open(int p) {
+  settle();
+  ResultPane* target = pane(p);
+  if (target->document()->isModified()) {
+    const platform::MessageAnswer answer = platform::current().messageBox(
+        "contents has been exchanged.\nsave it?", "attention", MessageButtons::OkCancel);
+    if (answer == platform::MessageAnswer::Ok) save(p);
+    platform::current().focusPane(p);
+  }
+  PaneFile& file = files_[index(p)];
+  QString path = file.name;
+  int format = file.format;
+  if (!dialogs_->chooseOpenFile(target, path, format)) return;
+  file.name = path;
+  file.format = format;
+  if (!loadPaneFile(*target, path, format)) {
+    errorBox("invalid file handle for open rich text");
+  }
+}
+
+void PaneCommands::pageSetup() {
+  settle();
+  dialogs_->pageSetup(mainWindow_, printer());
+  setTargetDevice(0);
+  setTargetDevice(1);
+}
+
+void PaneCommands::setTargetDevice(int p) {
+  ResultPane* target = pane(p);
+  const int width = printedLineWidth(printer(), target->logicalDpiX());
+  if (width <= 0) {
+    errorBox("failed to set width for rich text format.");
+    return;
+  }
+  target->setWrapWidth(width);
+}
+
+}  // namespace velkora::views

@@ -1,0 +1,132 @@
+#include "views/result_pane.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace velkora::views {
+
+ResultPane::ResultPane(QWidget* parent) : QPlainTextEdit(parent) {
+  setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  setLineWrapMode(QPlainTextEdit::NoWrap);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  const QFont font = defaultPaneFont();
+  setFont(font);
+  document()->setDefaultFont(font);
+  baseFormat_.setFont(font);
+  baseFormat_.setFontFamilies({font.family()});
+  baseFormat_.setForeground(QColor(Qt::black));
+  applyTabStops();
+  clearText();
+}
+
+QFont ResultPane::defaultPaneFont() {
+  QFont font(QStringLiteral("Courier New"));
+  font.setPointSizeF(10.0);
+  font.setStyleHint(QFont::TypeWriter);
+  font.setBold(false);
+  font.setItalic(false);
+  font.setUnderline(false);
+  font.setStrikeOut(false);
+  return font;
+}
+
+void ResultPane::setBaseFormat(const QTextCharFormat& format) {
+  baseFormat_.merge(format);
+  if (document()->isEmpty()) {
+    QTextCursor cursor(document());
+    cursor.setBlockCharFormat(baseFormat_);
+    setCurrentCharFormat(baseFormat_);
+  }
+}
+
+void ResultPane::clearText() {
+  QTextDocument* doc = document();
+  doc->clear();
+  QTextCursor cursor(doc);
+  cursor.setBlockCharFormat(baseFormat_);
+  setTextCursor(cursor);
+  setCurrentCharFormat(baseFormat_);
+  doc->setModified(false);
+}
+
+void ResultPane::appendText(std::string_view text) {
+  appendText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void ResultPane::appendText(const QString& text) {
+  if (text.isEmpty()) return;
+  QTextDocument* doc = document();
+  doc->setUndoRedoEnabled(false);
+  QTextCursor cursor(doc);
+  cursor.movePosition(QTextCursor::End);
+  cursor.insertText(text);
+  doc->setUndoRedoEnabled(true);
+  doc->setModified(true);
+}
+
+QString ResultPane::paneText() const {
+  QString text = document()->toRawText();
+  for (QChar& ch : text) {
+    if (ch == QChar::ParagraphSeparator || ch == QChar::LineSeparator) ch = QLatin1Char('\n');
+  }
+  return text;
+}
+
+void ResultPane::focusAndScrollToTop() {
+  setFocus(Qt::OtherFocusReason);
+  verticalScrollBar()->setValue(verticalScrollBar()->minimum());
+}
+
+void ResultPane::setWrapWidth(int pixels) {
+  wrapWidth_ = pixels > 0 ? pixels : 0;
+  setLineWrapMode(wrapWidth_ > 0 ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+  applyWrapWidth();
+}
+
+void ResultPane::applyWrapWidth() {
+  if (applyingWrap_) return;
+  applyingWrap_ = true;
+  // Lines wrap at the viewport's width: a pane wider than the printed line
+  // keeps the rest free on the right. A narrower pane wraps at its own width.
+  int margin = 0;
+  if (wrapWidth_ > 0) {
+    const int available = contentsRect().width() - verticalScrollBar()->sizeHint().width();
+    margin = available > wrapWidth_ ? available - wrapWidth_ : 0;
+  }
+  setViewportMargins(0, 0, margin, 0);
+  applyingWrap_ = false;
+}
+
+void ResultPane::applyTabStops() {
+  // Tab stops every half inch, as the report columns expect.
+  setTabStopDistance(logicalDpiX() / 2.0);
+}
+
+bool ResultPane::event(QEvent* e) {
+  if (e->type() == QEvent::ShortcutOverride && acceleratorTest_ &&
+      acceleratorTest_(*static_cast<QKeyEvent*>(e))) {
+    // Leave the key to the window's accelerator.
+    e->ignore();
+    return true;
+  }
+  return QPlainTextEdit::event(e);
+}
+
+void ResultPane::resizeEvent(QResizeEvent* e) {
+  QPlainTextEdit::resizeEvent(e);
+  applyWrapWidth();
+}
+
+void ResultPane::changeEvent(QEvent* e) {
+  QPlainTextEdit::changeEvent(e);
+  if (e->type() == QEvent::FontChange || e->type() == QEvent::ScreenChangeInternal) {
+    applyTabStops();
+  }
+}
+
+}  // namespace velkora::views

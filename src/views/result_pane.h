@@ -1,0 +1,68 @@
+#pragma once
+// One result pane: an editable text control holding rich character formats.
+// Reports go in through the report sink; the user may type, select and change
+// fonts in it.
+
+#include <QPlainTextEdit>
+#include <QTextCharFormat>
+
+#include <functional>
+#include <string_view>
+
+class QKeyEvent;
+
+namespace velkora::views {
+
+class ResultPane : public QPlainTextEdit {
+  Q_OBJECT
+
+ public:
+  explicit ResultPane(QWidget* parent = nullptr);
+
+  // The pane's default format: "Courier New" 10 pt, no effects, black; what
+  // a cleared pane writes with.
+  static QFont defaultPaneFont();
+  QFont baseFont() const { return baseFormat_.font(); }
+  const QTextCharFormat& baseFormat() const { return baseFormat_; }
+  // Font All changes the format of every character and of what comes later.
+  void setBaseFormat(const QTextCharFormat& format);
+
+  // --- report sink ---------------------------------------------------------
+  // Empties the pane; it is not modified afterwards.
+  void clearText();
+  // Appends 8-bit text at the end, without an undo record; marks the pane
+  // modified.
+  void appendText(std::string_view text);
+  void appendText(const QString& text);
+  // The text as the sink wrote it: '\n' between lines, nothing translated.
+  QString paneText() const;
+
+  // Keyboard focus and scroll to the top.
+  void focusAndScrollToTop();
+
+  // Lines wrap at `pixels` (the printed line width), or not at all (0).
+  void setWrapWidth(int pixels);
+  int wrapWidth() const { return wrapWidth_; }
+
+  // Keys that the main window's accelerators take before the pane sees them
+  // (Ctrl+C starts a command instead of copying).
+  void setAcceleratorTest(std::function<bool(const QKeyEvent&)> test) {
+    acceleratorTest_ = std::move(test);
+  }
+
+ protected:
+  bool event(QEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void changeEvent(QEvent* e) override;
+
+ private:
+  void applyTabStops();
+  void applyWrapWidth();
+
+  QTextCharFormat baseFormat_;
+  int wrapWidth_ = 0;
+  bool applyingWrap_ = false;
+  std::function<bool(const QKeyEvent&)> acceleratorTest_;
+};
+
+}  // namespace velkora::views
