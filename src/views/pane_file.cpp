@@ -59,7 +59,7 @@ bool loadPaneFile(ResultPane& pane, const QString& path, int format) {
     pane.clearText();
     QString text = QString::fromLatin1(data);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    pane.appendText(text);
+    pane.appendString(text);
   }
   doc->setUndoRedoEnabled(true);
   doc->setModified(false);

@@ -5,7 +5,13 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QTextDocument>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTextOption>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include <memory>
 
@@ -26,24 +32,53 @@ int printPaneDocument(const QTextDocument& source, QPrinter& printer, QStringLis
   std::unique_ptr<QTextDocument> doc(source.clone());
   doc->documentLayout()->setPaintDevice(&printer);
   QTextOption option = doc->defaultTextOption();
-  option.setTabStopDistance(inchX / 2.0);
+  // Tab stops every half inch. Text layout on a device other than the screen
+  // scales distances from Qt's reference resolution of 96 dots per inch.
+  constexpr double kLayoutReferenceDpi = 96.0;
+  option.setTabStopDistance(kLayoutReferenceDpi / 2.0);
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   doc->setDefaultTextOption(option);
   doc->setDocumentMargin(0);
   doc->setPageSize(QSizeF(textRect.size()));
-  const int pageCount = doc->pageCount();
+  doc->pageCount();  // lays the document out in pages
+
+  // One band per page: every laid-out line belongs to the page its top lies
+  // on (the layout moves a line that would cross a page boundary to the next
+  // page). A final run of empty lines starts no page of its own.
+  struct PrintedLine {
+    QTextLine line;
+    QPointF origin;
+  };
+  std::vector<std::vector<PrintedLine>> pages;
+  const qreal bandHeight = textRect.height();
+  int lastTextPage = -1;
+  QAbstractTextDocumentLayout* layout = doc->documentLayout();
+  for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+    const QRectF box = layout->blockBoundingRect(block);
+    const QTextLayout* lines = block.layout();
+    for (int i = 0; i < lines->lineCount(); ++i) {
+      const QTextLine line = lines->lineAt(i);
+      const qreal top = box.top() + line.y();
+      const int page = std::max(0, static_cast<int>(std::floor((top + 0.5) / bandHeight)));
+      if (page >= static_cast<int>(pages.size())) pages.resize(static_cast<size_t>(page) + 1);
+      pages[static_cast<size_t>(page)].push_back({line, box.topLeft()});
+      if (line.textLength() > 0) lastTextPage = std::max(lastTextPage, page);
+    }
+  }
+  const int pageCount = lastTextPage + 1;
+  if (pageCount == 0) return 0;
 
   QPainter painter;
   if (!painter.begin(&printer)) return -1;
   for (int i = 0; i < pageCount; ++i) {
     if (i > 0 && !printer.newPage()) break;
-    const qreal bandTop = qreal(i) * textRect.height();
+    const qreal bandTop = qreal(i) * bandHeight;
     painter.save();
+    painter.setPen(Qt::black);
     painter.translate(textRect.left(), textRect.top() - bandTop);
-    QAbstractTextDocumentLayout::PaintContext context;
-    context.clip = QRectF(0, bandTop, textRect.width(), textRect.height());
-    painter.setClipRect(context.clip);
-    doc->documentLayout()->draw(&painter, context);
+    for (const PrintedLine& printed : pages[static_cast<size_t>(i)]) {
+      printed.line.draw(&painter, printed.origin);
+    }
     painter.restore();
 
     const QString footer = QString::asprintf("-- %d --", i + 1);

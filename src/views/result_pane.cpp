@@ -55,10 +55,10 @@ void ResultPane::clearText() {
 }
 
 void ResultPane::appendText(std::string_view text) {
-  appendText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+  appendString(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
 }
 
-void ResultPane::appendText(const QString& text) {
+void ResultPane::appendString(const QString& text) {
   if (text.isEmpty()) return;
   QTextDocument* doc = document();
   doc->setUndoRedoEnabled(false);

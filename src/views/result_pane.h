@@ -33,7 +33,7 @@ class ResultPane : public QPlainTextEdit {
   // Appends 8-bit text at the end, without an undo record; marks the pane
   // modified.
   void appendText(std::string_view text);
-  void appendText(const QString& text);
+  void appendString(const QString& text);
   // The text as the sink wrote it: '\n' between lines, nothing translated.
   QString paneText() const;
 
