@@ -14,7 +14,10 @@ SimulationState& simulationState() { return g_state; }
 
 void resetSimulationState() { std::memset(&g_state, 0, sizeof g_state); }
 
-double& chainPower(SimulationState& s, int32_t base) {
+namespace {
+// The member of one place of the chain; the same for a const record.
+template <typename State>
+auto& powerAt(State& s, int32_t base) {
   switch (base) {
     case 1: return s.crankPower;
     case 2: return s.hubPower;
@@ -23,7 +26,8 @@ double& chainPower(SimulationState& s, int32_t base) {
   }
 }
 
-double& chainTorque(SimulationState& s, int32_t base) {
+template <typename State>
+auto& torqueAt(State& s, int32_t base) {
   switch (base) {
     case 1: return s.crankTorque;
     case 2: return s.hubTorque;
@@ -32,7 +36,8 @@ double& chainTorque(SimulationState& s, int32_t base) {
   }
 }
 
-double& chainForce(SimulationState& s, int32_t base) {
+template <typename State>
+auto& forceAt(State& s, int32_t base) {
   switch (base) {
     case 1: return s.chainringTension;
     case 2: return s.sprocketTension;
@@ -40,18 +45,14 @@ double& chainForce(SimulationState& s, int32_t base) {
     default: return s.pedalForce;
   }
 }
+}  // namespace
 
-double chainPower(const SimulationState& s, int32_t base) {
-  return chainPower(const_cast<SimulationState&>(s), base);
-}
-
-double chainTorque(const SimulationState& s, int32_t base) {
-  return chainTorque(const_cast<SimulationState&>(s), base);
-}
-
-double chainForce(const SimulationState& s, int32_t base) {
-  return chainForce(const_cast<SimulationState&>(s), base);
-}
+double& chainPower(SimulationState& s, int32_t base) { return powerAt(s, base); }
+double& chainTorque(SimulationState& s, int32_t base) { return torqueAt(s, base); }
+double& chainForce(SimulationState& s, int32_t base) { return forceAt(s, base); }
+double chainPower(const SimulationState& s, int32_t base) { return powerAt(s, base); }
+double chainTorque(const SimulationState& s, int32_t base) { return torqueAt(s, base); }
+double chainForce(const SimulationState& s, int32_t base) { return forceAt(s, base); }
 
 void clearPowerChain(SimulationState& s) {
   s.pedalingPower = s.crankPower = s.hubPower = s.thrustPower = 0.0;

@@ -95,7 +95,12 @@ uint32_t evaluateAssisted(double velocity) {
   return flags;
 }
 
-// The parabola's maximum through power P at cadence c; 0 where it has none.
+// The power-cadence parabola P(c) = Pmax c (2 cmax - c) / cmax^2 rises from
+// 0 at c = 0 to Pmax at cmax and falls back to 0 at 2 cmax. Solving it for
+// the maximum through a known power P at cadence c:
+//   Pmax = cmax x P x cmax / (2 cmax - c) / c.
+// At c = 0 and c = 2 cmax every parabola passes through 0 W: no maximum
+// follows from the power there, and 0 stands for it.
 double parabolaMaximum(double power, double cadence, double cadenceMax) {
   if (cadence == 0.0) return 0.0;
   const double falling = 2.0 * cadenceMax - cadence;
