@@ -128,8 +128,8 @@ ElementLookup findSettingsElement(std::string_view name, FieldElement& out) {
   for (const RecordField& f : kSettingsFields) {
     if (base != f.name) continue;
     const bool isArray = f.type != FieldType::Char && f.count > 1;
-    if (isArray != indexed || (indexed && index >= f.count)) return ElementLookup::BadIndex;
     out.field = &f;
+    if (isArray != indexed || (indexed && index >= f.count)) return ElementLookup::BadIndex;
     out.index = index;
     return ElementLookup::Found;
   }

@@ -26,6 +26,7 @@ enum class ElementLookup {
   BadIndex,      // an array without an index or out of range, or an index on a scalar
 };
 
+// On Found and BadIndex out.field is the field of that name.
 ElementLookup findSettingsElement(std::string_view name, FieldElement& out);
 
 // "simVelocity[0]" for arrays, the plain name for scalars and texts.

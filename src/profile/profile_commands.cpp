@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/command_executor.h"
 #include "app/settings_record.h"
 #include "physics/gear_table.h"
 #include "physics/profile_derivation.h"
@@ -63,6 +64,11 @@ void applyStartupProfile() {
   applyConditionFromSettings(working);
   deriveAndReport();
   profileChangeFlags() = ProfileChangeFlags{};
+}
+
+void registerProfileFileCommands() {
+  registerImmediate(322, [](CommandId) { loadProfileCommand(); });
+  registerImmediate(323, [](CommandId) { saveProfileCommand(); });
 }
 
 }  // namespace velkora

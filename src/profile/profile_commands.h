@@ -19,4 +19,7 @@ ProfileCommandResult saveProfileCommand();
 // report into the upper pane; both change flags cleared.
 void applyStartupProfile();
 
+// Registers 322 and 323 with the command executor.
+void registerProfileFileCommands();
+
 }  // namespace velkora
