@@ -154,6 +154,15 @@ TEST(CopySteps, Profile) {
        join({indexed("brakeSystem", {0, 1}), indexed("brakeMaterial", {2, 1}), indexed("brakePartWeight", {2, 1}),
              indexed("brakePartSize", {2, 1}), kFileName}),
        {}},
+      {"brake: both disc", copyProfileDefaults,
+       [](SettingsRecord& w) {
+         w.saveAsDefaultProfile[5] = 1;
+         w.brakeSystem[0] = 1;
+         w.brakeSystem[1] = 1;
+       },
+       join({indexed("brakeSystem", {0, 1}), indexed("brakeMaterial", {2, 3}), indexed("brakePartWeight", {2, 3}),
+             indexed("brakePartSize", {2, 3}), kFileName}),
+       {}},
       {"brake: a system that does not exist copies no entry of that side", copyProfileDefaults,
        [](SettingsRecord& w) {
          w.saveAsDefaultProfile[5] = 1;
