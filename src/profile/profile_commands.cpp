@@ -8,6 +8,7 @@
 #include "physics/gear_table.h"
 #include "physics/profile_derivation.h"
 #include "platform/platform.h"
+#include "profile/change_flags.h"
 #include "profile/profile_file.h"
 #include "profile/profile_report.h"
 
@@ -43,7 +44,7 @@ ProfileCommandResult loadProfileCommand() {
   settingsFromProfile(working);
   settingsFromProfile(saved);
   deriveAndReport();
-  profileChangeFlags().profileChanged = false;
+  profile::profileChanged() = false;
   platform::current().focusPane(platform::kUpperPane);
   return ProfileCommandResult::Done;
 }
@@ -63,7 +64,7 @@ void applyStartupProfile() {
   applyProfileFromSettings(working);
   applyConditionFromSettings(working);
   deriveAndReport();
-  profileChangeFlags() = ProfileChangeFlags{};
+  profile::resetChangeFlags();
 }
 
 void registerProfileFileCommands() {

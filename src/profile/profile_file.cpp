@@ -17,8 +17,6 @@ namespace {
 constexpr size_t kBlockInSettings = offsetof(SettingsRecord, bodyHeight);  // 512
 constexpr uint32_t kConditionStart = offsetof(ProfileRecord, windSpeed);    // 624
 
-ProfileChangeFlags g_changeFlags;
-
 uint8_t* settingsBlock(SettingsRecord& s) { return reinterpret_cast<uint8_t*>(&s) + kBlockInSettings; }
 const uint8_t* settingsBlock(const SettingsRecord& s) {
   return reinterpret_cast<const uint8_t*>(&s) + kBlockInSettings;
@@ -169,8 +167,5 @@ int saveProfileFile(const std::string& path, SettingsRecord& working) {
   statusWithName("status : success to save current profile to '%s'", name);
   return 0;
 }
-
-ProfileChangeFlags& profileChangeFlags() { return g_changeFlags; }
-void resetProfileChangeFlags() { g_changeFlags = ProfileChangeFlags{}; }
 
 }  // namespace velkora

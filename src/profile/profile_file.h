@@ -38,13 +38,4 @@ int loadProfileFile(const std::string& path, SettingsRecord& working);
 // on success, 1 on failure.
 int saveProfileFile(const std::string& path, SettingsRecord& working);
 
-// Set by the profile and condition pages when they are applied; tell the
-// closing sheet whether the derivation and the report must run again.
-struct ProfileChangeFlags {
-  bool profileChanged = false;
-  bool conditionChanged = false;
-};
-ProfileChangeFlags& profileChangeFlags();
-void resetProfileChangeFlags();
-
 }  // namespace velkora

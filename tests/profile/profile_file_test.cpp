@@ -13,6 +13,7 @@
 #include "app/settings_fields.h"
 #include "app/temp_dir.h"
 #include "platform/headless/headless_platform.h"
+#include "profile/change_flags.h"
 #include "profile/profile_commands.h"
 #include "profile/profile_field_table.h"
 
@@ -100,7 +101,7 @@ class ProfileTest : public ::testing::Test {
   void SetUp() override {
     resetSettingsRecords();
     resetProfileRecord();
-    resetProfileChangeFlags();
+    profile::resetChangeFlags();
     platform::install(&headless);
   }
   void TearDown() override {
@@ -269,7 +270,7 @@ TEST_F(ProfileTest, LoadCommandPutsTheProfileIntoBothSettings) {
   fromFile.brakeSystem[1] = 1;
   fromFile.brakePartSize[3] = 180;
   writeBytes(tmp.file("mine.pro"), fileImage(fromFile));
-  profileChangeFlags().profileChanged = true;
+  profile::profileChanged() = true;
 
   headless.fileAnswers.push_back({true, tmp.file("mine.pro")});
   EXPECT_EQ(loadProfileCommand(), ProfileCommandResult::Done);
@@ -292,7 +293,7 @@ TEST_F(ProfileTest, LoadCommandPutsTheProfileIntoBothSettings) {
     EXPECT_STREQ(s->profileFileName, "mine.pro");
   }
   EXPECT_EQ(profileRecord().windSpeed, 4);
-  EXPECT_FALSE(profileChangeFlags().profileChanged);
+  EXPECT_FALSE(profile::profileChanged());
   EXPECT_EQ(headless.focusedPane(), platform::kUpperPane);
 }
 
@@ -327,14 +328,14 @@ TEST_F(ProfileTest, StartupAppliesProfileAndCondition) {
   savedSettings().temperature = 31;
   savedSettings().bodyWeight = 66;
   workingSettings() = savedSettings();
-  profileChangeFlags() = {true, true};
+  profile::profileChanged() = profile::conditionChanged() = true;
   applyStartupProfile();
   EXPECT_EQ(profileRecord().bodyWeight, 66);
   EXPECT_EQ(profileRecord().temperature, 31);
   EXPECT_EQ(profileRecord().brakePartSize[2], 0);  // a disc entry of a rim-braked bicycle stays
   EXPECT_EQ(profileRecord().brakePartSize[0], 50);
-  EXPECT_FALSE(profileChangeFlags().profileChanged);
-  EXPECT_FALSE(profileChangeFlags().conditionChanged);
+  EXPECT_FALSE(profile::profileChanged());
+  EXPECT_FALSE(profile::conditionChanged());
 }
 
 }  // namespace
