@@ -1,53 +1,13 @@
 #include "app/main_window.h"
 
-#include <cstddef>
-#include <cstring>
-
-#include "app/settings_record.h"
-#include "physics/gear_table.h"
-#include "physics/profile_derivation.h"
+#include "app/parameter_file.h"
 #include "platform/platform.h"
-#include "profile/profile_record.h"
-#include "profile/reports.h"
+#include "profile/profile_commands.h"
 
 namespace velkora {
 namespace {
 
 MainWindowHost* g_host = nullptr;
-
-// --- settings and profile at start-up and exit ----------------------------------
-
-// Makes the working copy of the settings; non-zero when the program must end.
-int startSettingsStep() {
-  std::memcpy(&workingSettings(), &savedSettings(), sizeof(SettingsRecord));
-  return 0;
-}
-
-// Applies the profile and condition of the working copy to the profile record,
-// derives its values and writes the full profile report into the upper pane.
-void startupProfileStep() {
-  constexpr size_t kBlockOffset = 512;
-  constexpr size_t kBlockSize = 708;
-  static_assert(offsetof(SettingsRecord, bodyHeight) == kBlockOffset);
-  static_assert(offsetof(SettingsRecord, useFtpForTraining) == kBlockOffset + kBlockSize);
-  std::memcpy(&profileRecord(), reinterpret_cast<const unsigned char*>(&workingSettings()) +
-                                    kBlockOffset,
-              kBlockSize);
-  deriveProfileValues();
-  buildGearTable();
-  writeFullProfileReport();
-}
-
-// Stores the window placement into the saved settings for the parameter file.
-void storeWindowPlacement(const WindowRect& rect) {
-  SettingsRecord& saved = savedSettings();
-  saved.windowLeft = rect.left;
-  saved.windowTop = rect.top;
-  saved.windowRight = rect.right;
-  saved.windowBottom = rect.bottom;
-  saved.windowWidth = rect.right - rect.left;
-  saved.windowHeight = rect.bottom - rect.top;
-}
 
 // --- immediate commands ------------------------------------------------------
 
@@ -220,7 +180,9 @@ void applyFocusRule(CommandId id) {
 
 bool onMainWindowCreated(MainWindowHost& host) {
   g_host = &host;
-  if (startSettingsStep() != 0) {
+  // The parameter file is written back and the working copy made; without
+  // them the program cannot go on.
+  if (startSettings() != 0) {
     host.destroyWindows();
     g_host = nullptr;
     return false;
@@ -237,7 +199,9 @@ bool onMainWindowCreated(MainWindowHost& host) {
     platform::current().messageBox("failed to create progress bar", "alert",
                                    platform::MessageButtons::Ok);
   }
-  startupProfileStep();
+  // Profile and condition into the profile record, derived values and the
+  // full profile report in the upper pane.
+  applyStartupProfile();
   platform::current().focusPane(platform::kUpperPane);
   for (CommandId id : {902, 903, 904}) platform::current().enableMenuItem(id, false);
   return true;
@@ -248,7 +212,7 @@ bool onMainWindowCloseRequest() {
   if (!requestClose()) return false;
   MainWindowHost* host = g_host;
   if (host == nullptr) return true;
-  storeWindowPlacement(host->windowRect());
+  writeParameterFileAtExit(host->windowRect());
   g_host = nullptr;
   host->destroyWindows();
   return true;
@@ -257,7 +221,6 @@ bool onMainWindowCloseRequest() {
 void registerMainWindowCommands() {
   registerImmediate(302, aboutCommand);
   registerImmediate(303, exitCommand);
-  registerReportCommands();
 }
 
 MainWindowHost* mainWindowHost() { return g_host; }

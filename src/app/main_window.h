@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/command_executor.h"
+#include "app/parameter_file.h"
 
 namespace velkora {
 
@@ -20,14 +21,6 @@ inline constexpr char kProgramVersion[] = "0.1.0";
 std::string aboutText();
 
 // --- layout ------------------------------------------------------------------
-
-// A rectangle as the window system gives it: right and bottom exclusive.
-struct WindowRect {
-  int left = 0;
-  int top = 0;
-  int right = 0;
-  int bottom = 0;
-};
 
 struct ChildPlacement {
   int x = 0;
@@ -115,12 +108,12 @@ class MainWindowHost {
 bool onMainWindowCreated(MainWindowHost& host);
 
 // The close request (window close or Exit after its confirmation). Ignored
-// (false) while a command is current; otherwise stops the worker, stores the
-// window placement, writes the settings and destroys the windows (true).
+// (false) while a command is current; otherwise stops the worker, writes the
+// parameter file with the window's placement and destroys the windows (true).
 bool onMainWindowCloseRequest();
 
-// Registers the immediate commands of the main window: About (302), Exit
-// (303) and the profile and condition reports (501..509, 512).
+// Registers the immediate commands of the main window: About (302) and Exit
+// (303).
 void registerMainWindowCommands();
 
 // The host of the running main window, or nullptr.

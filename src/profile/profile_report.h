@@ -1,8 +1,4 @@
 #pragma once
+// The full profile report lives with the other profile and condition reports.
 
-namespace velkora {
-
-// The full profile report (every section) into the upper pane.
-void writeFullProfileReport();
-
-}  // namespace velkora
+#include "profile/reports.h"

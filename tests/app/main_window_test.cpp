@@ -11,6 +11,10 @@
 #include <tuple>
 #include <vector>
 
+#include <filesystem>
+#include <unistd.h>
+
+#include "app/parameter_file.h"
 #include "app/settings_record.h"
 #include "platform/headless/headless_platform.h"
 #include "profile/profile_record.h"
@@ -267,23 +271,34 @@ class FakeHost : public MainWindowHost {
 class MainWindowStartTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    resetCommandExecutor();
     resetSettingsRecords();
     resetProfileRecord();
+    resetParameterFileState();
     resetMainWindow();
-    std::strcpy(savedSettings().profileFileName, "default.pro");
-    savedSettings().bodyHeight = 178;
-    savedSettings().ridingPosition = 2;
+    dir_ = std::filesystem::temp_directory_path() /
+           ("velkora-main-window-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+    parameterFile_ = (dir_ / "Velkora.par").string();
+    setParameterFilePath(parameterFile_);
     platform::install(&platform_);
     registerMainWindowCommands();
+    registerReportCommands();
   }
   void TearDown() override {
     workerControl().currentCommand = 0;
     if (mainWindowHost() != nullptr) onMainWindowCloseRequest();
     platform::install(nullptr);
+    resetCommandExecutor();
     resetMainWindow();
+    resetParameterFileState();
     resetSettingsRecords();
     resetProfileRecord();
+    std::filesystem::remove_all(dir_);
   }
+
+  std::filesystem::path dir_;
+  std::string parameterFile_;
 
   platform::HeadlessPlatform platform_;
   FakeHost host_{platform_};
@@ -294,7 +309,10 @@ TEST_F(MainWindowStartTest, StartUpWritesTheFullProfileAndDisablesTheActivityCom
   EXPECT_EQ(host_.title_, "Velkora");
   EXPECT_EQ(host_.steps, (std::vector<std::string>{"title", "children", "progress"}));
   EXPECT_EQ(mainWindowHost(), &host_);
-  // The working copy is the saved one.
+  EXPECT_TRUE(workerRunning());
+  // A first run: the defaults, written to the parameter file, are the
+  // working copy and the profile.
+  EXPECT_EQ(std::filesystem::file_size(parameterFile_), kParameterFileSize);
   EXPECT_STREQ(workingSettings().profileFileName, "default.pro");
   EXPECT_EQ(profileRecord().bodyHeight, 178);
 
@@ -321,6 +339,18 @@ TEST_F(MainWindowStartTest, StartUpWritesTheFullProfileAndDisablesTheActivityCom
   EXPECT_TRUE(platform_.messages().empty());
 }
 
+TEST_F(MainWindowStartTest, UnwritableParameterFileEndsTheProgram) {
+  setParameterFilePath((dir_ / "missing" / "Velkora.par").string());
+  EXPECT_FALSE(onMainWindowCreated(host_));
+  ASSERT_EQ(platform_.messages().size(), 1u);
+  EXPECT_EQ(platform_.messages()[0].text, "failed to open .par file");
+  EXPECT_EQ(platform_.messages()[0].title, "alert");
+  EXPECT_FALSE(workerRunning());
+  EXPECT_TRUE(host_.destroyed);
+  EXPECT_EQ(host_.steps, std::vector<std::string>{"destroy"});
+  EXPECT_EQ(mainWindowHost(), nullptr);
+}
+
 TEST_F(MainWindowStartTest, ChildWindowFailureClosesTheWindow) {
   host_.childrenOk = false;
   EXPECT_FALSE(onMainWindowCreated(host_));
@@ -329,6 +359,7 @@ TEST_F(MainWindowStartTest, ChildWindowFailureClosesTheWindow) {
   EXPECT_EQ(platform_.messages()[0].title, "alert");
   EXPECT_TRUE(host_.destroyed);
   EXPECT_EQ(mainWindowHost(), nullptr);
+  EXPECT_FALSE(workerRunning());
   // No report was written.
   EXPECT_EQ(platform_.paneText(platform::kUpperPane), "");
 }
@@ -367,7 +398,10 @@ TEST_F(MainWindowStartTest, ExitAsksAndClosesOnOkay) {
   selectCommand(303);
   EXPECT_TRUE(host_.destroyed);
   EXPECT_EQ(mainWindowHost(), nullptr);
-  // The window rectangle is kept for the next start.
+  EXPECT_FALSE(workerRunning());
+  // The window rectangle is kept for the next start, in the file too.
+  savedSettings().windowLeft = 0;
+  ASSERT_TRUE(readParameterFile());
   EXPECT_EQ(savedSettings().windowLeft, 120);
   EXPECT_EQ(savedSettings().windowTop, 80);
   EXPECT_EQ(savedSettings().windowRight, 920);
@@ -383,7 +417,8 @@ TEST_F(MainWindowStartTest, CloseIsIgnoredWhileACommandIsCurrent) {
   selectCommand(303);
   EXPECT_FALSE(onMainWindowCloseRequest());
   EXPECT_FALSE(host_.destroyed);
-  EXPECT_EQ(savedSettings().windowWidth, 0);
+  EXPECT_TRUE(workerRunning());
+  EXPECT_NE(savedSettings().windowLeft, 120);
   workerControl().currentCommand = 0;
   EXPECT_TRUE(onMainWindowCloseRequest());
   EXPECT_TRUE(host_.destroyed);

@@ -2,7 +2,10 @@
 
 #include <QApplication>
 
+#include "app/command_registration.h"
 #include "app/main_window.h"
+#include "app/parameter_file.h"
+#include "app/settings.h"
 #include "app/settings_record.h"
 #include "platform/platform.h"
 #include "platform/qt/main_window_widget.h"
@@ -10,30 +13,6 @@
 #include "platform/qt/single_instance.h"
 
 namespace velkora::platform::qt {
-namespace {
-
-// Window placement: a record that was never placed gets 800 x 480 pixels,
-// centred on the screen; a placed one is used as it is.
-void placeWindow(SettingsRecord& s, int screenWidth, int screenHeight) {
-  if (s.windowWidth == 0) {
-    s.windowWidth = 800;
-    if (s.windowLeft == 0) {
-      s.screenWidth = screenWidth;
-      s.windowLeft = (s.screenWidth - 800) / 2;
-    }
-  }
-  s.windowRight = s.windowLeft + s.windowWidth;
-  if (s.windowHeight == 0) {
-    s.windowHeight = 480;
-    if (s.windowTop == 0) {
-      s.screenHeight = screenHeight;
-      s.windowTop = (s.screenHeight - 480) / 2;
-    }
-  }
-  s.windowBottom = s.windowTop + s.windowHeight;
-}
-
-}  // namespace
 
 int runDesktopProgram(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -43,8 +22,8 @@ int runDesktopProgram(int argc, char** argv) {
   QtPlatform qtPlatform;
   platform::install(&qtPlatform);
 
-  SettingsRecord& saved = savedSettings();
-  placeWindow(saved, qtPlatform.screenWidth(), qtPlatform.screenHeight());
+  readParameterFile();
+  placeWindow();
 
   SingleInstance instance(SingleInstance::defaultLockPath());
   if (!instance.acquire()) {
@@ -52,12 +31,14 @@ int runDesktopProgram(int argc, char** argv) {
     return 0;
   }
 
+  registerCommands();
   registerMainWindowCommands();
   registerPaneCommands();
 
   int exitCode = 0;
   {
     MainWindowWidget window(qtPlatform);
+    const SettingsRecord& saved = savedSettings();
     window.setGeometry(saved.windowLeft, saved.windowTop, saved.windowRight - saved.windowLeft,
                        saved.windowBottom - saved.windowTop);
     if (onMainWindowCreated(window)) {
