@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-liberation2 fontconfig
   xvfb xauth
+  poppler-utils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -11,35 +11,55 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
-#include <memory>
+#include "views/result_pane.h"
 
 namespace velkora::views {
+
+namespace {
+
+// The text rectangle in device pixels: the physical page inset by one inch on
+// every side, each axis with its own resolution.
+QRect textRectangle(const QPrinter& printer, QRect* page) {
+  const QRect paper = printer.paperRect(QPrinter::DevicePixel).toRect();
+  if (page) *page = paper;
+  const int inchX = printer.logicalDpiX();
+  const int inchY = printer.logicalDpiY();
+  return paper.adjusted(inchX, inchY, -inchX, -inchY);
+}
+
+}  // namespace
+
+std::unique_ptr<QTextDocument> layoutForPrinting(const QTextDocument& source, QPrinter& printer) {
+  printer.setFullPage(true);
+  const QRect textRect = textRectangle(printer, nullptr);
+  std::unique_ptr<QTextDocument> doc(source.clone());
+  doc->documentLayout()->setPaintDevice(&printer);
+  QTextOption option = doc->defaultTextOption();
+  // The pane's tab stops on the printer. Text layout on a device other than
+  // the screen scales tab distances from Qt's reference resolution of 96
+  // dots per inch.
+  constexpr double kLayoutReferenceDpi = 96.0;
+  option.setTabStopDistance(ResultPane::reportTabDistance(&printer) /
+                            (printer.logicalDpiY() / kLayoutReferenceDpi));
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  doc->setDefaultTextOption(option);
+  doc->setDocumentMargin(0);
+  if (textRect.width() > 0 && textRect.height() > 0) doc->setPageSize(QSizeF(textRect.size()));
+  return doc;
+}
 
 int printPaneDocument(const QTextDocument& source, QPrinter& printer, QStringList* footers) {
   printer.setDocName(QString::fromLatin1(kPrintDocumentName));
   printer.setFullPage(true);
   if (source.isEmpty()) return 0;
 
-  // Page geometry in device pixels, each axis with its own resolution.
-  const QRect page = printer.paperRect(QPrinter::DevicePixel).toRect();
-  const int inchX = printer.logicalDpiX();
-  const int inchY = printer.logicalDpiY();
-  const QRect textRect = page.adjusted(inchX, inchY, -inchX, -inchY);
+  QRect page;
+  const QRect textRect = textRectangle(printer, &page);
   if (textRect.width() <= 0 || textRect.height() <= 0) return 0;
-
-  std::unique_ptr<QTextDocument> doc(source.clone());
-  doc->documentLayout()->setPaintDevice(&printer);
-  QTextOption option = doc->defaultTextOption();
-  // Tab stops every half inch. Text layout on a device other than the screen
-  // scales distances from Qt's reference resolution of 96 dots per inch.
-  constexpr double kLayoutReferenceDpi = 96.0;
-  option.setTabStopDistance(kLayoutReferenceDpi / 2.0);
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  doc->setDefaultTextOption(option);
-  doc->setDocumentMargin(0);
-  doc->setPageSize(QSizeF(textRect.size()));
+  std::unique_ptr<QTextDocument> doc = layoutForPrinting(source, printer);
   doc->pageCount();  // lays the document out in pages
 
   // One band per page: every laid-out line belongs to the page its top lies

@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <memory>
+
 class QPrinter;
 class QTextDocument;
 
@@ -17,6 +19,9 @@ inline constexpr char kPrintDocumentName[] = "Velkora documents";
 // started. The footer texts drawn go to `footers` when given.
 int printPaneDocument(const QTextDocument& document, QPrinter& printer,
                       QStringList* footers = nullptr);
+
+// The document laid out in pages for the printer's text rectangle.
+std::unique_ptr<QTextDocument> layoutForPrinting(const QTextDocument& document, QPrinter& printer);
 
 // The printed line width (page width less two inches) in pixels of a screen
 // with `screenDpi` pixels per inch; 0 or less when the page is too narrow.

@@ -1,6 +1,7 @@
 #include "views/result_pane.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -102,10 +103,12 @@ void ResultPane::applyWrapWidth() {
   applyingWrap_ = false;
 }
 
-void ResultPane::applyTabStops() {
-  // Tab stops every half inch, as the report columns expect.
-  setTabStopDistance(logicalDpiX() / 2.0);
+qreal ResultPane::reportTabDistance(QPaintDevice* device) {
+  const qreal advance = QFontMetricsF(defaultPaneFont(), device).horizontalAdvance(QLatin1Char(' '));
+  return 6.0 * advance - 1.0 / 64.0;
 }
+
+void ResultPane::applyTabStops() { setTabStopDistance(reportTabDistance(this)); }
 
 bool ResultPane::event(QEvent* e) {
   if (e->type() == QEvent::ShortcutOverride && acceleratorTest_ &&

@@ -22,6 +22,12 @@ class ResultPane : public QPlainTextEdit {
   // The pane's default format: "Courier New" 10 pt, no effects, black; what
   // a cleared pane writes with.
   static QFont defaultPaneFont();
+  // The distance of the tab stops in pixels of `device`: half an inch, as six
+  // characters of the default font lay it out there (10-point Courier New
+  // advances a twelfth of an inch per character). The stops lie 1/64 pixel
+  // short of that, so that text ending exactly on a stop moves on to the next
+  // one, as the report columns were laid out for.
+  static qreal reportTabDistance(QPaintDevice* device);
   QFont baseFont() const { return baseFormat_.font(); }
   const QTextCharFormat& baseFormat() const { return baseFormat_; }
   // Font All changes the format of every character and of what comes later.

@@ -38,6 +38,8 @@ int runDesktopProgram(int argc, char** argv) {
   int exitCode = 0;
   {
     MainWindowWidget window(qtPlatform);
+    QObject::connect(&window, &MainWindowWidget::windowsDestroyed, &app,
+                     [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     const SettingsRecord& saved = savedSettings();
     window.setGeometry(saved.windowLeft, saved.windowTop, saved.windowRight - saved.windowLeft,
                        saved.windowBottom - saved.windowTop);

@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -240,7 +239,7 @@ void MainWindowWidget::destroyWindows() {
   platform_.detachWindows();
   paneCommands_.reset();
   hide();
-  QCoreApplication::exit(0);
+  emit windowsDestroyed();
 }
 
 void MainWindowWidget::closeEvent(QCloseEvent* event) {

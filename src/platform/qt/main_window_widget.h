@@ -57,6 +57,10 @@ class MainWindowWidget : public QMainWindow, public MainWindowHost {
   // Places the children by the layout rule.
   void layoutChildren();
 
+ signals:
+  // The windows are gone: the run ends.
+  void windowsDestroyed();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 

@@ -1,0 +1,355 @@
+// The desktop main window under the offscreen platform: start-up state, menu
+// tree and accelerators, layout, focus, the report sink from the worker and
+// the progress bar around a command. Renders the window for review.
+#include "platform/qt/main_window_widget.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QClipboard>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCursor>
+#include <QTimer>
+
+#include <atomic>
+#include <functional>
+
+#include "app/command_executor.h"
+#include "app/command_registration.h"
+#include "app/parameter_file.h"
+#include "app/settings_record.h"
+#include "platform/qt/qt_platform.h"
+#include "profile/profile_record.h"
+#include "views/result_pane.h"
+#include "views/test_application.h"
+
+namespace velkora::platform::qt {
+namespace {
+
+// Closes every modal dialog that opens while it lives (as Cancel).
+class ModalCloser {
+ public:
+  ModalCloser() {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (QWidget* modal = QApplication::activeModalWidget()) {
+        titles.push_back(modal->windowTitle());
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+          dialog->reject();
+        } else {
+          modal->close();
+        }
+      }
+    });
+    timer_.start();
+  }
+  QStringList titles;
+
+ private:
+  QTimer timer_;
+};
+
+bool waitFor(const std::function<bool()>& done, int ms = 5000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
+}
+
+bool waitUntilIdle() {
+  return waitFor([] { return workerControl().currentCommand.load() == 0; });
+}
+
+class MainWindowGuiTest : public ::testing::Test, testing_support::WithApplication {
+ protected:
+  void SetUp() override {
+    resetCommandExecutor();
+    resetSettingsRecords();
+    resetProfileRecord();
+    resetParameterFileState();
+    resetMainWindow();
+    ASSERT_TRUE(dir_.isValid());
+    setParameterFilePath(dir_.filePath(QStringLiteral("Velkora.par")).toStdString());
+    platform::install(&platform_);
+    registerCommands();
+    registerMainWindowCommands();
+    registerPaneCommands();
+    window_ = std::make_unique<MainWindowWidget>(platform_);
+    window_->setGeometry(100, 100, 800, 480);
+    ASSERT_TRUE(onMainWindowCreated(*window_));
+    window_->show();
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  }
+  void TearDown() override {
+    if (window_ && !window_->destroyed()) {
+      waitUntilIdle();
+      onMainWindowCloseRequest();
+    }
+    window_.reset();
+    platform::install(nullptr);
+    resetCommandExecutor();
+    resetMainWindow();
+    resetParameterFileState();
+  }
+
+  views::ResultPane* pane(int i) const { return window_->pane(i); }
+
+  QTemporaryDir dir_;
+  QtPlatform platform_;
+  std::unique_ptr<MainWindowWidget> window_;
+};
+
+TEST_F(MainWindowGuiTest, StartUpState) {
+  EXPECT_EQ(window_->windowTitle(), QStringLiteral("Velkora"));
+  const QString upper = pane(0)->paneText();
+  EXPECT_TRUE(upper.startsWith(
+      QStringLiteral("\n\t\tcurrent profile   : default.pro\n\n human build and abilities\n\n"
+                     "\thuman height\t\t:  178.0 cm\n")))
+      << upper.left(200).toStdString();
+  EXPECT_TRUE(upper.contains(QStringLiteral("\n e-Assist\n\n\te-Assist Power\t\t:  none\n")));
+  EXPECT_EQ(pane(1)->paneText(), QString());
+  EXPECT_EQ(window_->statusLabel()->text(), QStringLiteral(" status :"));
+  ASSERT_NE(window_->progressBar(), nullptr);
+  EXPECT_FALSE(window_->progressBar()->isVisible());
+  EXPECT_EQ(window_->progressBar()->minimum(), 0);
+  EXPECT_EQ(window_->progressBar()->maximum(), 100);
+  for (CommandId id : {902, 903, 904}) EXPECT_FALSE(window_->commandAction(id)->isEnabled()) << id;
+  EXPECT_TRUE(window_->commandAction(901)->isEnabled());
+  EXPECT_EQ(QApplication::focusWidget(), pane(0));
+  EXPECT_EQ(pane(0)->verticalScrollBar()->value(), 0);
+
+  // The window as a reviewer sees it.
+  const QString artifacts = QStringLiteral(VELKORA_BINARY_DIR "/artifacts");
+  QDir().mkpath(artifacts);
+  const QImage image = window_->grab().toImage();
+  EXPECT_FALSE(image.isNull());
+  EXPECT_TRUE(image.save(artifacts + QStringLiteral("/main-window.png")));
+}
+
+void compareMenu(QMenu* menu, const std::vector<MenuNode>& nodes, const std::string& path) {
+  const QList<QAction*> actions = menu->actions();
+  ASSERT_EQ(actions.size(), static_cast<qsizetype>(nodes.size())) << path;
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    const MenuNode& node = nodes[i];
+    QAction* action = actions[static_cast<qsizetype>(i)];
+    SCOPED_TRACE(path + " #" + std::to_string(i));
+    if (node.isSeparator()) {
+      EXPECT_TRUE(action->isSeparator());
+    } else if (node.isSubMenu()) {
+      ASSERT_NE(action->menu(), nullptr);
+      EXPECT_EQ(action->text().toStdString(), node.text);
+      compareMenu(action->menu(), node.items, path + " > " + node.text);
+    } else {
+      EXPECT_EQ(action->text().toStdString(), node.text);
+      EXPECT_EQ(action->data().toInt(), node.id);
+    }
+  }
+}
+
+TEST_F(MainWindowGuiTest, MenuBarAndShortcutsFollowTheTables) {
+  const QList<QAction*> tops = window_->menuBar()->actions();
+  ASSERT_EQ(tops.size(), static_cast<qsizetype>(velkora::menuBar().size()));
+  for (size_t i = 0; i < velkora::menuBar().size(); ++i) {
+    const MenuNode& top = velkora::menuBar()[i];
+    QAction* action = tops[static_cast<qsizetype>(i)];
+    EXPECT_EQ(action->text().toStdString(), top.text);
+    ASSERT_NE(action->menu(), nullptr);
+    compareMenu(action->menu(), top.items, top.text);
+  }
+  for (const Accelerator& a : acceleratorTable()) {
+    QAction* action = window_->commandAction(a.id);
+    ASSERT_NE(action, nullptr) << a.id;
+    QString keys = QStringLiteral("Ctrl+");
+    if (a.modifiers & kShiftKey) keys += QStringLiteral("Shift+");
+    keys += QLatin1Char(a.key);
+    EXPECT_EQ(action->shortcut(), QKeySequence(keys)) << a.id;
+    EXPECT_EQ(action->shortcutContext(), Qt::WindowShortcut);
+  }
+  // The accelerators without a menu item belong to the window alone.
+  for (CommandId id : {316, 317, 991, 992}) {
+    QAction* action = window_->commandAction(id);
+    EXPECT_TRUE(window_->actions().contains(action)) << id;
+    EXPECT_TRUE(action->associatedObjects().size() == 1) << id;
+  }
+  // The menu entries texts show the accelerators exactly as written.
+  EXPECT_EQ(window_->commandAction(806)->text(), QStringLiteral("Critical Cornering\tCtrl + C"));
+  EXPECT_EQ(window_->commandAction(303)->text(), QStringLiteral("Exit\tCtrl + X"));
+}
+
+TEST_F(MainWindowGuiTest, LayoutFollowsTheRuleAtSeveralSizes) {
+  for (const QSize size : {QSize(800, 480), QSize(1024, 700), QSize(400, 230), QSize(300, 150),
+                           QSize(260, 90)}) {
+    window_->resize(size);
+    waitFor([&] { return window_->size() == size; }, 1000);
+    QCoreApplication::processEvents();
+    const QRect client = window_->clientArea()->rect();
+    SCOPED_TRACE(testing::Message() << client.width() << "x" << client.height());
+    const PaneLayout expected = layoutPanes({0, 0, client.width(), client.height()});
+    EXPECT_EQ(pane(0)->geometry(), QRect(0, 0, client.width(), 150));
+    EXPECT_EQ(pane(1)->geometry(),
+              QRect(0, 150, client.width(), expected.lowerPane.height));
+    EXPECT_EQ(pane(1)->geometry().height(), std::max(0, client.height() - 168));
+    EXPECT_EQ(window_->statusLine()->geometry(),
+              QRect(0, client.height() - 18, client.width(), 18));
+    const ChildPlacement bar = layoutProgressBar(window_->statusLine()->width());
+    EXPECT_EQ(window_->progressBar()->geometry(), QRect(bar.x, bar.y, bar.width, bar.height));
+  }
+}
+
+TEST_F(MainWindowGuiTest, AcceleratorsStartTheirCommands) {
+  ModalCloser closer;
+  for (CommandId id : {902, 903, 904}) platform_.enableMenuItem(id, true);
+  for (const Accelerator& a : acceleratorTable()) {
+    if (window_->destroyed()) break;
+    // A dialog that the last command opened took the activation.
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    QAction* action = window_->commandAction(a.id);
+    QSignalSpy spy(action, &QAction::triggered);
+    Qt::KeyboardModifiers modifiers = Qt::ControlModifier;
+    if (a.modifiers & kShiftKey) modifiers |= Qt::ShiftModifier;
+    QTest::keyClick(pane(1), static_cast<Qt::Key>(a.key), modifiers);
+    ASSERT_TRUE(waitUntilIdle()) << a.id;
+    EXPECT_EQ(spy.count(), 1) << "accelerator of " << a.id;
+    // Commands that ran may have disabled 902..904 again.
+    for (CommandId id : {902, 903, 904}) platform_.enableMenuItem(id, true);
+  }
+  EXPECT_FALSE(window_->destroyed()) << "the Exit confirmation was cancelled";
+  EXPECT_TRUE(closer.titles.contains(QStringLiteral("confirmation")));
+}
+
+TEST_F(MainWindowGuiTest, DisabledCommandsIgnoreTheirAccelerators) {
+  QSignalSpy spy(window_->commandAction(902), &QAction::triggered);
+  QTest::keyClick(pane(1), Qt::Key_E, Qt::ControlModifier);
+  EXPECT_EQ(spy.count(), 0);
+}
+
+TEST_F(MainWindowGuiTest, CtrlCAndCtrlVInAPaneStartCommands) {
+  pane(1)->appendText("some report text\n");
+  QTextCursor cursor(pane(1)->document());
+  cursor.select(QTextCursor::Document);
+  pane(1)->setTextCursor(cursor);
+  pane(1)->setFocus();
+  QApplication::clipboard()->setText(QStringLiteral("before"));
+  QSignalSpy cornering(window_->commandAction(806), &QAction::triggered);
+  QSignalSpy power(window_->commandAction(801), &QAction::triggered);
+  QTest::keyClick(pane(1), Qt::Key_C, Qt::ControlModifier);
+  ASSERT_TRUE(waitUntilIdle());
+  QTest::keyClick(pane(1), Qt::Key_V, Qt::ControlModifier);
+  ASSERT_TRUE(waitUntilIdle());
+  EXPECT_EQ(cornering.count(), 1);
+  EXPECT_EQ(power.count(), 1);
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+  EXPECT_EQ(pane(1)->paneText(), QStringLiteral("some report text\n"));
+}
+
+TEST_F(MainWindowGuiTest, FocusAfterImmediateCommands) {
+  ModalCloser closer;
+  selectCommand(309);
+  EXPECT_EQ(window_->focusWidget(), pane(1));
+  selectCommand(509);
+  EXPECT_EQ(window_->focusWidget(), pane(0));
+  selectCommand(309);
+  selectCommand(302);  // About does not move the focus
+  EXPECT_EQ(window_->focusWidget(), pane(1));
+  EXPECT_TRUE(closer.titles.contains(QStringLiteral("about"))) << closer.titles.join(",").toStdString();
+  selectCommand(512);
+  EXPECT_EQ(window_->focusWidget(), pane(0));
+  EXPECT_TRUE(pane(0)->paneText().startsWith(QStringLiteral("\n\t\tcurrent condition\n")));
+}
+
+// A worker command whose driver reports through the sink.
+std::atomic<int> g_lines{0};
+std::atomic<bool> g_barSeen{false};
+std::atomic<int> g_barValue{-1};
+MainWindowWidget* g_window = nullptr;
+
+uint32_t reportingDriver() {
+  platform::clearPane(platform::kLowerPane);
+  platform::appendToPane(platform::kLowerPane, "stale text");
+  platform::clearPane(platform::kLowerPane);
+  platform::setStatusText("status : ");
+  platform::appendStatusText("a long report");
+  platform::showProgress();
+  const int lines = g_lines.load();
+  for (int i = 0; i < lines; ++i) {
+    platform::appendLine(platform::kLowerPane, "\tline %d\t:%9.3f\n", i, i * 0.5);
+    platform::setProgress(i * 100 / lines);
+  }
+  // What the window shows while the command still runs.
+  platform::current().runOnMainThread([] {
+    g_barSeen = g_window->progressBar()->isVisible();
+    g_barValue = g_window->progressBar()->value();
+  });
+  platform::hideProgress();
+  return 0;
+}
+
+TEST_F(MainWindowGuiTest, WorkerReportKeepsItsOrderAndTheBarShowsOnlyWhileRunning) {
+  g_window = window_.get();
+  g_lines = 20000;
+  g_barSeen = false;
+  registerDriver(701, reportingDriver);
+  pane(0)->setFocus();
+  selectCommand(701);
+  EXPECT_FALSE(window_->progressBar()->isVisible());
+  ASSERT_TRUE(waitUntilIdle());
+
+  std::string expected;
+  char line[64];
+  for (int i = 0; i < 20000; ++i) {
+    std::snprintf(line, sizeof line, "\tline %d\t:%9.3f\n", i, i * 0.5);
+    expected += line;
+  }
+  EXPECT_EQ(pane(1)->paneText().toStdString(), expected);
+  EXPECT_EQ(window_->statusLabel()->text(), QStringLiteral("status : a long report"));
+  EXPECT_TRUE(g_barSeen.load());
+  EXPECT_EQ(g_barValue.load(), 99);
+  EXPECT_FALSE(window_->progressBar()->isVisible());
+  // The completion rule gives the output the focus, scrolled to its top.
+  EXPECT_EQ(window_->focusWidget(), pane(1));
+  EXPECT_EQ(pane(1)->verticalScrollBar()->value(), 0);
+  EXPECT_TRUE(pane(0)->paneText().startsWith(QStringLiteral("\n\t\tcurrent profile")));
+  g_window = nullptr;
+}
+
+TEST_F(MainWindowGuiTest, CloseIsIgnoredWhileACommandRuns) {
+  workerControl().currentCommand = 805;
+  window_->close();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(window_->isVisible());
+  EXPECT_FALSE(window_->destroyed());
+  workerControl().currentCommand = 0;
+  window_->setGeometry(40, 60, 700, 420);
+  waitFor([&] { return window_->geometry() == QRect(40, 60, 700, 420); }, 1000);
+  const QRect placed = window_->geometry();
+  QSignalSpy ended(window_.get(), &MainWindowWidget::windowsDestroyed);
+  window_->close();
+  EXPECT_EQ(ended.count(), 1);
+  EXPECT_TRUE(window_->destroyed());
+  EXPECT_FALSE(window_->isVisible());
+  EXPECT_FALSE(workerRunning());
+  ASSERT_TRUE(readParameterFile());
+  EXPECT_EQ(savedSettings().windowLeft, placed.x());
+  EXPECT_EQ(savedSettings().windowTop, placed.y());
+  EXPECT_EQ(savedSettings().windowWidth, placed.width());
+  EXPECT_EQ(savedSettings().windowHeight, placed.height());
+}
+
+}  // namespace
+}  // namespace velkora::platform::qt
