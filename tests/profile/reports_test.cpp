@@ -8,8 +8,10 @@
 #include <limits>
 #include <string>
 
+#include "app/settings.h"
 #include "app/settings_record.h"
 #include "platform/headless/headless_platform.h"
+#include "profile/profile_file.h"
 #include "profile/profile_record.h"
 
 namespace velkora {
@@ -228,6 +230,21 @@ TEST_F(ReportTest, FullProfileWithFirstRunDefaults) {
   // The report replaces the pane: it begins by clearing it.
   ASSERT_FALSE(platform_.calls().empty());
   EXPECT_EQ(platform_.calls().front(), "clearPane 0");
+}
+
+TEST_F(ReportTest, FirstRunSettingsGiveTheSameReports) {
+  // The same first run, the way the program makes it: the settings defaults
+  // applied to the profile record.
+  resetProfileRecord();
+  resetSettingsRecords();
+  applyDefaults(workingSettings());
+  applyProfileFromSettings(workingSettings());
+  applyConditionFromSettings(workingSettings());
+  writeFullProfileReport();
+  EXPECT_EQ(upper(), std::string(kHeader) + kHuman + kEquipment + kShifting + kWheel + kTyre +
+                         kBrake + kPowerLoss + kAssistNone + "\n");
+  writeConditionReport(kConditionAll);
+  EXPECT_EQ(upper(), kConditionDefaults);
 }
 
 TEST_F(ReportTest, ConditionWithFirstRunDefaults) {

@@ -21,7 +21,7 @@ QString fromBytes(std::string_view text) {
 }
 
 QMessageBox::Icon iconFor(std::string_view title) {
-  if (title == "attention") return QMessageBox::Question;
+  if (title == "attention" || title == "confirmation") return QMessageBox::Question;
   if (title == "warning") return QMessageBox::Warning;
   if (title == "error" || title == "alert") return QMessageBox::Critical;
   return QMessageBox::Information;
