@@ -439,11 +439,14 @@ void DialogModel::clickArrow(int id, bool up) {
   const int editId = found->id;
   parseFields();
   Control& c = control(editId);
+  double v = c.value;
   if (up) {
-    if (c.value < c.max) setValue(editId, c.value + c.step);
+    if (v < c.max) v += c.step;
   } else {
-    if (c.value > c.min) setValue(editId, c.value - c.step);
+    if (v > c.min) v -= c.step;
   }
+  // The field is rewritten in its format, moved or not.
+  setValue(editId, v);
   onRefresh();
 }
 

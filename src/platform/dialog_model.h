@@ -53,9 +53,10 @@
 //   overflows reads as an infinity and therefore fails every range check.
 // * Arrow rule: the up arrow of a field adds its step when the value is below
 //   the field's max, the down arrow subtracts it when the value is above the
-//   min; the field is then rewritten in its format. So a value outside the
-//   range moves one step back toward it by the inward arrow and not at all by
-//   the other one. The value is limited only by the checks, not by the arrows.
+//   min; the field is then rewritten in its format (also when the value did
+//   not move). So a value outside the range moves one step back toward it
+//   by the inward arrow and not at all by the other one. The value is
+//   limited only by the checks, not by the arrows.
 // * Checks: rangeMessage(id) is "found too small value of <label>" below min,
 //   "found too large value of <label>" above max, or the field's own two
 //   sentences (withMessages). A value that is not a number fails as too small.
