@@ -1,0 +1,254 @@
+// The three sheets as wholes: their pages, every field's range message, and
+// the commands 321, 324 and 325 with the steps that follow the sheet.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/command_executor.h"
+#include "page_fixture.h"
+#include "profile/sheets.h"
+
+namespace velkora::profile {
+namespace {
+
+using platform::SheetDriver;
+using platform::SheetModel;
+using testing::PageTest;
+
+std::vector<std::string> pageTitles(SheetModel& sheet) {
+  std::vector<std::string> titles;
+  for (int i = 0; i < sheet.pageCount(); ++i) titles.push_back(sheet.page(i).title());
+  return titles;
+}
+
+TEST(Sheets, CaptionsAndPages) {
+  auto profile = makeProfileSheet();
+  EXPECT_EQ(profile->caption(), "profile");
+  EXPECT_EQ(pageTitles(*profile), (std::vector<std::string>{"human", "equip", "shift", "wheel",
+                                                            "tyre", "brake", "loss", "e-Assist"}));
+  auto condition = makeConditionSheet();
+  EXPECT_EQ(condition->caption(), "condition");
+  EXPECT_EQ(pageTitles(*condition), (std::vector<std::string>{"course", "peloton"}));
+  auto preference = makePreferenceSheet();
+  EXPECT_EQ(preference->caption(), "preference");
+  EXPECT_EQ(pageTitles(*preference),
+            (std::vector<std::string>{"physiology", "process interval", "specific heat",
+                                      "emittance", "graph", "initial values", "GPS data"}));
+}
+
+// One row per field: a value just outside its range and the message it gives.
+struct MessageRow {
+  int id;
+  const char* text;
+  const char* message;
+};
+
+void expectMessages(const std::function<std::unique_ptr<SheetModel>()>& make,
+                    const std::vector<MessageRow>& rows, platform::HeadlessPlatform& platform) {
+  for (const MessageRow& row : rows) {
+    resetSettingsRecords();
+    testing::fillFirstRunValues(workingSettings());
+    workingSettings().useFtpForTraining = 1;
+    workingSettings().motorLocation = 1;
+    workingSettings().pelotonMode = 1;
+    workingSettings().airDensityMode = 1;
+    platform.clearRecords();
+    auto sheet = make();
+    SheetDriver driver(*sheet);
+    driver.type(row.id, row.text);
+    driver.ok();
+    const auto messages = platform.messages();
+    ASSERT_EQ(messages.size(), 1u) << row.id;
+    EXPECT_EQ(messages[0].text, row.message) << row.id;
+    EXPECT_EQ(messages[0].title, "warning");
+  }
+}
+
+using SheetMessages = PageTest;
+
+TEST_F(SheetMessages, ProfileFields) {
+  expectMessages(makeProfileSheet,
+                 {
+                     {1111, "251", "found too large value of a human height"},
+                     {1112, "29", "found too small value of a human weight"},
+                     {1114, "29", "found too small value of a usual cadence"},
+                     {1115, "301", "found too large value of a maximum cadence"},
+                     {1116, "29", "found too small value of a shift-up cadence"},
+                     {1117, "301", "found too large value of a shift-down cadence"},
+                     {1118, "99", "found too small value of a FTP"},
+                     {1241, "4.9", "found too small value of an equipment weight"},
+                     {1242, "1.1", "found too large value of a shell air ratio"},
+                     {1311, "-0.1", "found too small value of a shifting time loss"},
+                     {1312, "99", "found too small value of a crank length"},
+                     {1321, "0", "found too small value of chainring count"},
+                     {1322, "27", "found too small tooth of chainring"},
+                     {1325, "16", "found too large value of sprockets count"},
+                     {1326, "41", "found too large tooth of sprockets"},
+                     {1421, "31", "found too large inches of a wheel"},
+                     {1426, "2501", "found too large value of a wheel weight"},
+                     {1427, "70.1", "found too large value of a case of wheel regist"},
+                     {1428, "50.1", "found too large value of a case of velocity"},
+                     {1511, "17", "found too small value of a tyre size"},
+                     {1516, "701", "found too large value of a tyre weight"},
+                     {1513, "0.0009", "found too small value of a tyre rolling coefficient"},
+                     {1518, "1.2", "found too large value of a tyre friction coefficient"},
+                     {1641, "49", "found too small value of a brake weight"},
+                     {1644, "301", "found too large value of a brake surface size"},
+                     {1711, "15.1", "found too large value of loss of a shell"},
+                     {1712, "9", "found too small value of torque of a case for a shell"},
+                     {1713, "-1", "found too small value of loss of a mission"},
+                     {1714, "16", "found too large value of loss of a wheel"},
+                     {1715, "301", "found too large value of torque of a case for a wheel"},
+                     {1831, "9999.5", "found illegal maximum e-Power value"},
+                 },
+                 platform_);
+}
+
+TEST_F(SheetMessages, ConditionFields) {
+  expectMessages(makeConditionSheet,
+                 {
+                     {1921, "-30.1", "found too small value of a wind speed"},
+                     {1924, "-1", "found too small value of hecto pascal"},
+                     {1925, "39", "found too small value of the BPN"},
+                     {11951, "1.01", "found too large value of air ratio in a peloton"},
+                     {11952, "29", "found too small value of velocity of a peloton"},
+                     {11953, "101", "found too large value of a number of a peloton"},
+                     {11954, "4", "found too small value of a distance of wheels"},
+                 },
+                 platform_);
+}
+
+TEST_F(SheetMessages, PreferenceFields) {
+  expectMessages(makePreferenceSheet,
+                 {
+                     {2121, "0.51", "found too large value of an energy efficiency"},
+                     {2222, "0.0", "found too small value of a recording interval"},
+                     {2311, "0.09", "found too small value of a specific heat"},
+                     {2413, "1.1", "found too large value of an emittance"},
+                     {2721, "-1", "found too small value of the speed"},
+                     {2722, "5001", "found too large value as the threshold power"},
+                 },
+                 platform_);
+}
+
+// Records the steps that follow a sheet.
+std::vector<std::string> g_steps;
+
+class SheetCommandTest : public PageTest {
+ protected:
+  void SetUp() override {
+    PageTest::SetUp();
+    g_steps.clear();
+    SheetSteps& steps = sheetSteps();
+    steps.copyProfileDefaults = [](SettingsRecord& saved, SettingsRecord& working) {
+      EXPECT_EQ(&saved, &savedSettings());
+      EXPECT_EQ(&working, &workingSettings());
+      g_steps.push_back("copyProfile");
+    };
+    steps.copyConditionDefaults = [](SettingsRecord&, SettingsRecord&) {
+      g_steps.push_back("copyCondition");
+    };
+    steps.copyPreferenceDefaults = [](SettingsRecord&, SettingsRecord&) {
+      g_steps.push_back("copyPreference");
+    };
+    steps.applyProfileFromSettings = [](SettingsRecord& s) {
+      EXPECT_EQ(&s, &workingSettings());
+      g_steps.push_back("applyProfile");
+    };
+    steps.applyConditionFromSettings = [](SettingsRecord&) { g_steps.push_back("applyCondition"); };
+    steps.writeProfileReport = [](int mask) {
+      g_steps.push_back("profileReport " + std::to_string(mask));
+    };
+    steps.writeConditionReport = [](int mask) {
+      g_steps.push_back("conditionReport " + std::to_string(mask));
+    };
+    resetCommandExecutor();
+    registerSheetCommands();
+  }
+  void TearDown() override {
+    resetSheetSteps();
+    resetCommandExecutor();
+    PageTest::TearDown();
+  }
+};
+
+TEST_F(SheetCommandTest, ProfileChangedDerivesAndReports) {
+  std::string caption;
+  platform_.sheetScript = [&](SheetModel& sheet) {
+    caption = sheet.caption();
+    SheetDriver driver(sheet);
+    driver.type(1112, "72").click(1001);
+    return driver.ok();
+  };
+  selectCommand(321);
+  EXPECT_EQ(caption, "profile");
+  EXPECT_EQ(g_steps, (std::vector<std::string>{"copyProfile", "applyProfile", "profileReport 255"}));
+  EXPECT_FALSE(profileChanged());
+  EXPECT_EQ(platform_.focusedPane(), 0);
+  EXPECT_DOUBLE_EQ(workingSettings().bodyWeight, 72);
+  EXPECT_EQ(workingSettings().saveAsDefaultProfile[0], 1u);
+}
+
+TEST_F(SheetCommandTest, UnchangedProfileWritesNoReport) {
+  // Cancelled, or OK with a page that refused: nothing stored.
+  for (bool cancel : {true, false}) {
+    g_steps.clear();
+    platform_.clearRecords();
+    platform_.sheetScript = [cancel](SheetModel& sheet) {
+      SheetDriver driver(sheet);
+      driver.type(1111, "99");
+      return cancel ? driver.cancel() : driver.ok();
+    };
+    selectCommand(321);
+    EXPECT_EQ(g_steps, (std::vector<std::string>{"copyProfile", "applyProfile"}));
+    EXPECT_EQ(platform_.focusCount(), 0);
+  }
+}
+
+TEST_F(SheetCommandTest, ApplyThenCancelStillCountsAsChanged) {
+  platform_.sheetScript = [](SheetModel& sheet) {
+    SheetDriver driver(sheet);
+    driver.type(1921, "3.5");
+    driver.apply();
+    return driver.cancel();
+  };
+  selectCommand(324);
+  EXPECT_EQ(g_steps, (std::vector<std::string>{"copyCondition", "applyCondition",
+                                               "conditionReport 3"}));
+  EXPECT_FALSE(conditionChanged());
+  EXPECT_DOUBLE_EQ(workingSettings().windSpeed, 3.5);
+  EXPECT_EQ(platform_.focusedPane(), 0);
+}
+
+TEST_F(SheetCommandTest, PreferenceRunsOnlyItsCopyStep) {
+  std::string caption;
+  platform_.sheetScript = [&](SheetModel& sheet) {
+    caption = sheet.caption();
+    SheetDriver driver(sheet);
+    driver.click(2111);
+    return driver.ok();
+  };
+  selectCommand(325);
+  EXPECT_EQ(caption, "preference");
+  EXPECT_EQ(g_steps, std::vector<std::string>{"copyPreference"});
+  EXPECT_EQ(platform_.focusCount(), 0);
+  EXPECT_EQ(workingSettings().useFtpForTraining, 1u);
+  EXPECT_FALSE(profileChanged());
+}
+
+TEST_F(SheetCommandTest, PagesChangeOnlyTheirOwnFlag) {
+  platform_.sheetScript = [](SheetModel& sheet) { return SheetDriver(sheet).ok(); };
+  runConditionSheet();  // the first page is created and applied
+  EXPECT_TRUE(conditionChanged());
+  EXPECT_FALSE(profileChanged());
+  resetChangeFlags();
+  runProfileSheet();
+  EXPECT_TRUE(profileChanged());
+  EXPECT_FALSE(conditionChanged());
+}
+
+}  // namespace
+}  // namespace velkora::profile
