@@ -194,7 +194,8 @@ class DialogModel {
 
   // --- user events (renderers and drivers) -------------------------------------
   // Typing: the edit's new text. Dialogs with live parsing parse it at once
-  // and run onRefresh; pages only keep the text.
+  // and run onRefresh; pages only keep the text. Like every user event it is
+  // ignored while the control is disabled.
   void typeText(int id, std::string_view text);
   // A click on the up (true) or down arrow of a number field (edit or
   // up-down id).

@@ -158,6 +158,10 @@ TEST_F(PelotonPageTest, CheckOrderRatioNumberVelocityDistance) {
     platform_.clearRecords();
     PelotonPage page;
     DialogDriver driver(page);
+    // The ratio is typed in "input ratio" mode, the rest in "calculate".
+    for (const auto& [id, text] : row.typed) {
+      if (id == 11951) driver.type(id, text);
+    }
     driver.click(11942);
     for (const auto& [id, text] : row.typed) driver.type(id, text);
     EXPECT_FALSE(page.apply());

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 #include "page_fixture.h"
@@ -249,27 +250,34 @@ TEST_F(AssistPageTest, RangeTextsFollowTheEditedValues) {
 TEST_F(AssistPageTest, ChecksInTheirOrder) {
   struct Row {
     std::vector<int> clicks;
+    std::function<void(SettingsRecord&)> stored;  // values the page is created with
     std::vector<std::pair<int, const char*>> typed;
-    const char* message;  // nullptr: accepted
+    const char* message;                          // nullptr: accepted
   };
+  const auto none = [](SettingsRecord&) {};
   const Row rows[] = {
-      {{1811, 1822}, {}, "found illegal motor location"},
-      {{}, {{1831, "10000"}}, "found illegal maximum e-Power value"},
-      {{}, {{1831, "-1"}}, "found illegal maximum e-Power value"},
-      {{1826}, {}, "found illegal void range 1"},
-      {{1822, 1829}, {}, "found illegal void range 2"},
-      {{}, {{1832, "25"}, {1834, "20"}, {1836, "45"}}, "found illegal speed order of a range 1"},
-      {{}, {{1834, "50"}}, "found illegal speed order of a range 2"},
-      {{1822, 1825}, {{1835, "0"}}, "found non-sense ratio for constant range 1"},
-      {{1822}, {{1833, "0"}}, nullptr},  // range 1 is not tested for a zero ratio
-      {{1822, 1826}, {{1835, "0"}}, nullptr},
-      {{}, {{1832, "-1"}}, "found too small speed of range 0"},
-      {{}, {{1836, "101"}}, "found too large speed of range 2"},
-      {{}, {{1833, "-0.5"}}, "found too small ratio of range 0"},
-      {{}, {{1837, "11"}}, "found too large ratio of range 2"},
+      {{1811, 1822}, none, {}, "found illegal motor location"},
+      {{}, none, {{1831, "10000"}}, "found illegal maximum e-Power value"},
+      {{}, none, {{1831, "-1"}}, "found illegal maximum e-Power value"},
+      {{1826}, none, {}, "found illegal void range 1"},
+      {{1822, 1829}, none, {}, "found illegal void range 2"},
+      {{}, [](SettingsRecord& s) { s.assistRangeEnd[1] = 20; }, {},
+       "found illegal speed order of a range 1"},
+      {{1822, 1825, 1828}, none, {{1834, "25"}, {1836, "24"}},
+       "found illegal speed order of a range 2"},
+      {{1822, 1825}, none, {{1835, "0"}}, "found non-sense ratio for constant range 1"},
+      {{1822}, none, {{1833, "0"}}, nullptr},  // range 1 is not tested for a zero ratio
+      {{1822, 1826}, none, {{1835, "0"}}, nullptr},
+      {{1822}, none, {{1832, "-1"}}, "found too small speed of range 0"},
+      {{1822, 1825, 1828}, none, {{1836, "101"}}, "found too large speed of range 2"},
+      {{1822}, none, {{1833, "-0.5"}}, "found too small ratio of range 0"},
+      {{}, [](SettingsRecord& s) { s.assistRatio[2] = 11; }, {}, "found too large ratio of range 2"},
   };
   for (const Row& row : rows) {
     platform_.clearRecords();
+    testing::fillFirstRunValues(working());
+    working().motorLocation = 1;
+    row.stored(working());
     AssistPage page;
     DialogDriver driver(page);
     for (int id : row.clicks) driver.click(id);

@@ -35,35 +35,44 @@ TEST_F(PreferencePageTest, EnergyEfficiencyLimits) {
 TEST_F(PreferencePageTest, BothIntervalsAreCheckedInEitherMode) {
   struct Row {
     int mode[2];
-    const char* interval[2];
+    double interval[2];
     bool accepted;
   };
   const Row rows[] = {
-      {{0, 0}, {"0.2", "0.05"}, false},  {{0, 0}, {"0.05", "0.009"}, false},
-      {{1, 1}, {"0.05", "0.2"}, false},  {{1, 0}, {"0.005", "0.05"}, false},
-      {{0, 1}, {"0.01", "0.1"}, true},   {{1, 1}, {"0.1", "0.01"}, true},
+      {{0, 0}, {0.2, 0.05}, false},  {{0, 0}, {0.05, 0.009}, false},
+      {{1, 1}, {0.05, 0.2}, false},  {{1, 0}, {0.005, 0.05}, false},
+      {{0, 1}, {0.01, 0.1}, true},   {{1, 1}, {0.1, 0.01}, true},
   };
   for (const Row& row : rows) {
     platform_.clearRecords();
-    working().processIntervalMode[0] = row.mode[0];
-    working().processIntervalMode[1] = row.mode[1];
-    working().recordingInterval[0] = working().recordingInterval[1] = 0.05;
+    for (int i = 0; i < 2; ++i) {
+      working().processIntervalMode[i] = row.mode[i];
+      working().recordingInterval[i] = row.interval[i];
+    }
     ProcessIntervalPage page;
     DialogDriver driver(page);
     EXPECT_EQ(driver.enabled(2221), row.mode[0] == 1);
     EXPECT_EQ(driver.enabled(2222), row.mode[1] == 1);
-    driver.type(2221, row.interval[0]).type(2222, row.interval[1]);
     EXPECT_EQ(page.apply(), row.accepted) << row.interval[0] << " " << row.interval[1];
     if (!row.accepted) {
       const std::string message = warnings().at(0);
       EXPECT_TRUE(message == "found too small value of a recording interval" ||
                   message == "found too large value of a recording interval")
           << message;
-      EXPECT_DOUBLE_EQ(working().recordingInterval[0], 0.05);
-    } else {
-      EXPECT_EQ(working().processIntervalMode[1], row.mode[1]);
     }
   }
+  // A value typed in "input" mode is still checked after switching to "auto".
+  platform_.clearRecords();
+  working().processIntervalMode[0] = 1;
+  working().recordingInterval[0] = 0.05;
+  ProcessIntervalPage page;
+  DialogDriver driver(page);
+  driver.type(2221, "0.2").click(2211);
+  EXPECT_FALSE(driver.enabled(2221));
+  EXPECT_FALSE(page.apply());
+  EXPECT_EQ(warnings(), std::vector<std::string>{"found too large value of a recording interval"});
+  EXPECT_DOUBLE_EQ(working().recordingInterval[0], 0.05);
+  EXPECT_EQ(working().processIntervalMode[0], 1);
 }
 
 TEST_F(PreferencePageTest, IntervalArrowsStopAtTheLimits) {

@@ -77,6 +77,7 @@ TEST_F(HumanPageTest, PositionSetsTheTorsoAngle) {
 }
 
 TEST_F(HumanPageTest, ApplyStoresTheEightValuesAndTheSaveAsDefaultBox) {
+  working().useFtpForTraining = 1;
   HumanPage page;
   DialogDriver driver(page);
   const int ids[8] = {1111, 1112, 1113, 1114, 1115, 1116, 1117, 1118};
@@ -140,10 +141,13 @@ TEST_F(EquipPageTest, AeroRatioOnlyForTheAeroShell) {
 using ShiftPageTest = PageTest;
 
 TEST_F(ShiftPageTest, TeethBeyondTheCountAreNotCheckedButStored) {
+  working().chainringTeeth[2] = 10;
   ShiftPage page;
   DialogDriver driver(page);
   EXPECT_FALSE(driver.enabled(1324));
-  driver.type(1324, "10");
+  driver.type(1324, "12");  // a disabled field takes no typing
+  EXPECT_EQ(driver.text(1324), "10");
+  working().chainringTeeth[2] = 0;
   EXPECT_TRUE(page.apply());
   EXPECT_TRUE(warnings().empty());
   EXPECT_EQ(working().chainringTeeth[2], 10);
@@ -213,8 +217,8 @@ TEST_F(ShiftPageTest, CheckOrder) {
 TEST_F(ShiftPageTest, ApplyStoresCountsAndAllTeeth) {
   ShiftPage page;
   DialogDriver driver(page);
-  driver.type(1311, "0.2").type(1321, "3").type(1324, "30").type(1325, "12").type(1337, "30");
-  driver.type(1340, "9");  // 15th sprocket, not in use
+  driver.type(1311, "0.2").up(1361).type(1324, "30").up(1365, 4).type(1337, "30");
+  driver.type(1340, "9").down(1365, 3);  // the 15th sprocket is no longer in use
   EXPECT_TRUE(page.apply());
   const SettingsRecord& s = working();
   EXPECT_DOUBLE_EQ(s.shiftingTimeLoss, 0.2);

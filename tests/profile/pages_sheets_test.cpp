@@ -46,15 +46,24 @@ struct MessageRow {
   const char* message;
 };
 
+// The stored state in which every field of the rows is enabled.
+void enableFields(SettingsRecord& s) {
+  s.useFtpForTraining = 1;
+  s.shellType = 1;
+  s.motorLocation = 1;
+  s.airDensityMode = 1;
+  s.pelotonMode = 1;
+  s.processIntervalMode[0] = s.processIntervalMode[1] = 1;
+  s.gpsLimitPowerPrediction = 1;
+}
+
 void expectMessages(const std::function<std::unique_ptr<SheetModel>()>& make,
-                    const std::vector<MessageRow>& rows, platform::HeadlessPlatform& platform) {
+                    const std::vector<MessageRow>& rows, platform::HeadlessPlatform& platform,
+                    void (*prepare)(SettingsRecord&) = enableFields) {
   for (const MessageRow& row : rows) {
     resetSettingsRecords();
     testing::fillFirstRunValues(workingSettings());
-    workingSettings().useFtpForTraining = 1;
-    workingSettings().motorLocation = 1;
-    workingSettings().pelotonMode = 1;
-    workingSettings().airDensityMode = 1;
+    prepare(workingSettings());
     platform.clearRecords();
     auto sheet = make();
     SheetDriver driver(*sheet);
@@ -113,12 +122,14 @@ TEST_F(SheetMessages, ConditionFields) {
                      {1921, "-30.1", "found too small value of a wind speed"},
                      {1924, "-1", "found too small value of hecto pascal"},
                      {1925, "39", "found too small value of the BPN"},
-                     {11951, "1.01", "found too large value of air ratio in a peloton"},
                      {11952, "29", "found too small value of velocity of a peloton"},
                      {11953, "101", "found too large value of a number of a peloton"},
                      {11954, "4", "found too small value of a distance of wheels"},
                  },
                  platform_);
+  expectMessages(makeConditionSheet,
+                 {{11951, "1.01", "found too large value of air ratio in a peloton"}}, platform_,
+                 [](SettingsRecord& s) { s.pelotonMode = 0; });
 }
 
 TEST_F(SheetMessages, PreferenceFields) {
