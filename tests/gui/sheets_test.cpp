@@ -29,16 +29,26 @@
 namespace velkora::profile {
 namespace {
 
-QApplication& application() {
-  static int argc = 1;
-  static char name[] = "velkora_tests_gui";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return existing;
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
+// One application for the test program, made before the first test and
+// destroyed after the last one (unless another test file made it).
+class QtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (QCoreApplication::instance() == nullptr) owned_ = new QApplication(argc_, argv_);
+  }
+  void TearDown() override {
+    delete owned_;
+    owned_ = nullptr;
+  }
+
+ private:
+  int argc_ = 1;
+  char name_[18] = "velkora_tests_gui";
+  char* argv_[2] = {name_, nullptr};
+  QApplication* owned_ = nullptr;
+};
+::testing::Environment* const g_qtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 template <typename T>
 T* child(QWidget* window, int id) {
@@ -72,7 +82,7 @@ void saveScreenshot(QWidget* window, const char* name) {
 class QtSheetTest : public testing::PageTest {
  protected:
   void SetUp() override {
-    application();
+    ASSERT_NE(QCoreApplication::instance(), nullptr);
     PageTest::SetUp();
   }
 
