@@ -115,12 +115,10 @@ class PageTest : public ::testing::Test {
     platform::install(&platform_);
     resetSettingsRecords();
     resetChangeFlags();
-    resetPagePhysics();
     fillFirstRunValues(workingSettings());
     fillFirstRunValues(savedSettings());
   }
   void TearDown() override {
-    resetPagePhysics();
     resetChangeFlags();
     platform::install(nullptr);
   }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "page_fixture.h"
+#include "physics/environment.h"
 #include "profile/pages_condition.h"
 
 namespace velkora::profile {
@@ -19,7 +20,7 @@ TEST_F(CoursePageTest, PressureFollowsAltitudeAndTemperatureInModeZero) {
   working().airPressure = 500;  // stale: mode 0 shows the computed pressure
   CoursePage page;
   DialogDriver driver(page);
-  EXPECT_EQ(driver.text(1924), platform::formatReal("%5.1lf", pagePhysics().airPressureFromAltitude(20, 50)));
+  EXPECT_EQ(driver.text(1924), platform::formatReal("%5.1lf", airPressureFromAltitude(20, 50)));
   EXPECT_FALSE(driver.enabled(1924));
   EXPECT_TRUE(driver.enabled(1922));
 
@@ -122,7 +123,7 @@ TEST_F(PelotonPageTest, CalculatedRatioFollowsEveryChange) {
   EXPECT_TRUE(driver.enabled(11943));
   auto shown = [&](int rotate) {
     return platform::formatReal(
-        "%5.3lf", pagePhysics().draftingRatioForPage(1.0, driver.value(11952),
+        "%5.3lf", draftingRatioForPage(1.0, driver.value(11952),
                                                      static_cast<int>(driver.value(11953)),
                                                      static_cast<int>(driver.value(11954)), rotate, 1));
   };

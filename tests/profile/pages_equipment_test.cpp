@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "page_fixture.h"
+#include "physics/resistances.h"
 #include "profile/pages_equipment.h"
 
 namespace velkora::profile {
@@ -30,7 +31,7 @@ class WheelPageTest : public PageTest {
     };
   }
   double predicted(int rim, int spokes, int year) {
-    return pagePhysics().predictWheelResist(rim, spokes, year).resist;
+    return predictWheelResist(rim, spokes, year).resist;
   }
   int seenTarget = -1;
 };

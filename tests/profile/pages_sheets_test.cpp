@@ -9,6 +9,7 @@
 
 #include "app/command_executor.h"
 #include "page_fixture.h"
+#include "profile/profile_record.h"
 #include "profile/sheets.h"
 
 namespace velkora::profile {
@@ -145,43 +146,24 @@ TEST_F(SheetMessages, PreferenceFields) {
                  platform_);
 }
 
-// Records the steps that follow a sheet.
-std::vector<std::string> g_steps;
+// Records the reports written after a sheet.
+std::vector<std::string> g_reports;
 
 class SheetCommandTest : public PageTest {
  protected:
   void SetUp() override {
     PageTest::SetUp();
-    g_steps.clear();
-    SheetSteps& steps = sheetSteps();
-    steps.copyProfileDefaults = [](SettingsRecord& saved, SettingsRecord& working) {
-      EXPECT_EQ(&saved, &savedSettings());
-      EXPECT_EQ(&working, &workingSettings());
-      g_steps.push_back("copyProfile");
-    };
-    steps.copyConditionDefaults = [](SettingsRecord&, SettingsRecord&) {
-      g_steps.push_back("copyCondition");
-    };
-    steps.copyPreferenceDefaults = [](SettingsRecord&, SettingsRecord&) {
-      g_steps.push_back("copyPreference");
-    };
-    steps.applyProfileFromSettings = [](SettingsRecord& s) {
-      EXPECT_EQ(&s, &workingSettings());
-      g_steps.push_back("applyProfile");
-    };
-    steps.applyConditionFromSettings = [](SettingsRecord&) { g_steps.push_back("applyCondition"); };
-    steps.writeProfileReport = [](int mask) {
-      g_steps.push_back("profileReport " + std::to_string(mask));
-    };
-    steps.writeConditionReport = [](int mask) {
-      g_steps.push_back("conditionReport " + std::to_string(mask));
-    };
+    resetProfileRecord();
+    g_reports.clear();
+    sheetReports().profile = [] { g_reports.push_back("profile"); };
+    sheetReports().condition = [] { g_reports.push_back("condition"); };
     resetCommandExecutor();
     registerSheetCommands();
   }
   void TearDown() override {
-    resetSheetSteps();
+    resetSheetReports();
     resetCommandExecutor();
+    resetProfileRecord();
     PageTest::TearDown();
   }
 };
@@ -192,30 +174,40 @@ TEST_F(SheetCommandTest, ProfileChangedDerivesAndReports) {
     caption = sheet.caption();
     SheetDriver driver(sheet);
     driver.type(1112, "72").click(1001);
+    driver.type(1241, "6.5");  // "equip" without its box: not a default
     return driver.ok();
   };
   selectCommand(321);
   EXPECT_EQ(caption, "profile");
-  EXPECT_EQ(g_steps, (std::vector<std::string>{"copyProfile", "applyProfile", "profileReport 255"}));
+  EXPECT_EQ(g_reports, std::vector<std::string>{"profile"});
   EXPECT_FALSE(profileChanged());
   EXPECT_EQ(platform_.focusedPane(), 0);
-  EXPECT_DOUBLE_EQ(workingSettings().bodyWeight, 72);
-  EXPECT_EQ(workingSettings().saveAsDefaultProfile[0], 1u);
+  // The copy step took the ticked page into the defaults and cleared the flags.
+  EXPECT_DOUBLE_EQ(savedSettings().bodyWeight, 72);
+  EXPECT_DOUBLE_EQ(savedSettings().equipmentWeightExceptWheels, 5.8);
+  EXPECT_EQ(workingSettings().saveAsDefaultProfile[0], 0u);
+  // The profile record holds the sheet's values and its derived values.
+  EXPECT_DOUBLE_EQ(profileRecord().bodyWeight, 72);
+  EXPECT_DOUBLE_EQ(profileRecord().equipmentWeightExceptWheels, 6.5);
+  EXPECT_GT(profileRecord().gearCount, 0);
 }
 
 TEST_F(SheetCommandTest, UnchangedProfileWritesNoReport) {
   // Cancelled, or OK with a page that refused: nothing stored.
   for (bool cancel : {true, false}) {
-    g_steps.clear();
+    g_reports.clear();
     platform_.clearRecords();
+    resetProfileRecord();
     platform_.sheetScript = [cancel](SheetModel& sheet) {
       SheetDriver driver(sheet);
       driver.type(1111, "99");
       return cancel ? driver.cancel() : driver.ok();
     };
     selectCommand(321);
-    EXPECT_EQ(g_steps, (std::vector<std::string>{"copyProfile", "applyProfile"}));
+    EXPECT_TRUE(g_reports.empty());
     EXPECT_EQ(platform_.focusCount(), 0);
+    EXPECT_DOUBLE_EQ(profileRecord().bodyHeight, 178);  // applied all the same
+    EXPECT_EQ(profileRecord().gearCount, 0);             // but not derived
   }
 }
 
@@ -227,10 +219,11 @@ TEST_F(SheetCommandTest, ApplyThenCancelStillCountsAsChanged) {
     return driver.cancel();
   };
   selectCommand(324);
-  EXPECT_EQ(g_steps, (std::vector<std::string>{"copyCondition", "applyCondition",
-                                               "conditionReport 3"}));
+  EXPECT_EQ(g_reports, std::vector<std::string>{"condition"});
   EXPECT_FALSE(conditionChanged());
   EXPECT_DOUBLE_EQ(workingSettings().windSpeed, 3.5);
+  EXPECT_DOUBLE_EQ(savedSettings().windSpeed, 0);
+  EXPECT_DOUBLE_EQ(profileRecord().windSpeed, 3.5);
   EXPECT_EQ(platform_.focusedPane(), 0);
 }
 
@@ -239,14 +232,19 @@ TEST_F(SheetCommandTest, PreferenceRunsOnlyItsCopyStep) {
   platform_.sheetScript = [&](SheetModel& sheet) {
     caption = sheet.caption();
     SheetDriver driver(sheet);
-    driver.click(2111);
+    driver.click(2111).click(2001);
+    driver.page(6).click(2711);  // GPS page, not a default
     return driver.ok();
   };
   selectCommand(325);
   EXPECT_EQ(caption, "preference");
-  EXPECT_EQ(g_steps, std::vector<std::string>{"copyPreference"});
+  EXPECT_TRUE(g_reports.empty());
   EXPECT_EQ(platform_.focusCount(), 0);
   EXPECT_EQ(workingSettings().useFtpForTraining, 1u);
+  EXPECT_EQ(savedSettings().useFtpForTraining, 1u);
+  EXPECT_EQ(workingSettings().gpsDetectBraking, 1u);
+  EXPECT_EQ(savedSettings().gpsDetectBraking, 0u);
+  EXPECT_EQ(workingSettings().saveAsDefaultPreference[0], 0u);
   EXPECT_FALSE(profileChanged());
 }
 
