@@ -14,9 +14,11 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -438,6 +440,8 @@ int runPropertySheetWidget(SheetModel& sheet, QWidget* parent) {
     tabs->addTab(scroll, qs(sheet.page(i).title()));
   }
   const QSize available = window.screen() ? window.screen()->availableSize() * 0.8 : QSize(1024, 700);
+  // Wide enough for every tab title as well.
+  largest.setWidth(std::max(largest.width(), tabs->tabBar()->sizeHint().width()));
   const QSize pageSize = largest.boundedTo(available);
   for (QScrollArea* scroll : scrolls) scroll->setMinimumSize(pageSize);
   const auto syncAll = [&] {
