@@ -2,12 +2,14 @@
 
 #include "app/settings.h"
 #include "profile/profile_commands.h"
+#include "profile/sheets.h"
 
 namespace velkora {
 
 void registerCommands() {
   registerCopySteps();
   registerProfileFileCommands();
+  profile::registerSheetCommands();
 }
 
 }  // namespace velkora
