@@ -3,6 +3,7 @@
 #include "app/settings.h"
 #include "profile/profile_commands.h"
 #include "profile/sheets.h"
+#include "simulation/simulation_commands.h"
 
 namespace velkora {
 
@@ -10,6 +11,7 @@ void registerCommands() {
   registerCopySteps();
   registerProfileFileCommands();
   profile::registerSheetCommands();
+  registerSimulationCommands();
 }
 
 }  // namespace velkora

@@ -7,15 +7,17 @@
 
 #include <cstdint>
 
+#include "physics/physics_constants.h"
+
 namespace velkora {
 
 using ResultCode = uint32_t;
 
-// Fatal bits.
+// Fatal bits (0x2, 0x4, 0x8 and 0x4000, ResultNotConverged,
+// ResultSeekFailed, ResultTooShortPower and ResultAssistGap, come from the
+// solvers of the physics core, as do the warnings ResultSeekInaccurate 0x20000
+// and ResultOverMaxPoweredVelocity 0x100000).
 inline constexpr ResultCode ResultIllegalInput = 0x1;
-inline constexpr ResultCode ResultNotConverged = 0x2;
-inline constexpr ResultCode ResultSeekFailed = 0x4;
-inline constexpr ResultCode ResultTooShortPower = 0x8;
 inline constexpr ResultCode ResultCannotDecelerate = 0x10;
 inline constexpr ResultCode ResultCannotAccelerate = 0x20;
 inline constexpr ResultCode ResultCannotDecelerateCoasting = 0x40;
@@ -26,13 +28,10 @@ inline constexpr ResultCode ResultDistanceTooLong = 0x400;
 inline constexpr ResultCode ResultAcceleTooHigh = 0x800;
 inline constexpr ResultCode ResultNoBrakingNeeded = 0x1000;
 inline constexpr ResultCode ResultBrakingIntervalTooShort = 0x2000;
-inline constexpr ResultCode ResultAssistGap = 0x4000;
 // Warning bits.
 inline constexpr ResultCode ResultNonsenseValue = 0x10000;
-inline constexpr ResultCode ResultSeekInaccurate = 0x20000;
 inline constexpr ResultCode ResultWheelSpin = 0x40000;
 inline constexpr ResultCode ResultSlipAndFall = 0x80000;
-inline constexpr ResultCode ResultOverMaxPoweredVelocity = 0x100000;
 inline constexpr ResultCode ResultGearRatioTooLarge = 0x200000;
 inline constexpr ResultCode ResultPowerFaded = 0x400000;
 inline constexpr ResultCode ResultDecelerationSettlesAbove = 0x800000;

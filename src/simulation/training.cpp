@@ -4,7 +4,11 @@
 #include <cmath>
 #include <limits>
 
+#include "app/settings_record.h"
+#include "physics/profile_derivation.h"
+#include "physics/simulation_state.h"
 #include "platform/platform.h"
+#include "profile/profile_record.h"
 #include "simulation/report_format.h"
 
 namespace velkora {
@@ -131,6 +135,39 @@ void reportTrainingFactors(const TrainingReportInputs& in, const TrainingFactors
   appendLine(kLowerPane, "\t%s\t:%9.3lf kcal\n", "energy kilo calorie", f.energyKilocalorie);
   appendLine(kLowerPane, "\t%s\t:%9.3lf kcal except daily basal metabolism\n",
              "required food calorie", f.foodKilocalorie);
+}
+
+void computeTrainingFactors(int kind) {
+  const SimulationState& s = simulationState();
+  PhysiologyGroup& group = physiologyGroup();
+  TrainingInputs in;
+  in.kind = kind;
+  in.power = kind == 0 ? s.pedalingPower : s.meanPedalingPower;
+  in.velocity = s.velocity;
+  in.sectorTime = s.sectorTime;
+  in.useFtp = group.useFtpForTraining != 0;
+  in.ftp = profileRecord().ftp;
+  in.energyEfficiency = group.energyEfficiency;
+  in.floors = trainingLevelFloor().data();
+  in.options = group.powerVelocityOptions;
+  computeTrainingFactors(in, g_factors);
+}
+
+void classifyTrainingLevel(double power) {
+  classifyTrainingLevel(power, trainingLevelFloor().data(), g_factors);
+}
+
+void reportTrainingFactors() {
+  const SimulationState& s = simulationState();
+  const PhysiologyGroup& group = physiologyGroup();
+  TrainingReportInputs in;
+  in.kind = workingSettings().simulationKind;
+  in.useFtp = group.useFtpForTraining != 0;
+  in.ftp = profileRecord().ftp;
+  in.options = group.powerVelocityOptions;
+  in.distance = s.distance;
+  in.sectorTime = s.sectorTime;
+  reportTrainingFactors(in, g_factors);
 }
 
 void openPowerBins(PowerBins& bins, double sectorTime) {

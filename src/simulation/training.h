@@ -61,6 +61,15 @@ struct TrainingReportInputs {
 };
 void reportTrainingFactors(const TrainingReportInputs& in, const TrainingFactors& factors);
 
+// --- the same over the process-wide records of the run --------------------
+// Inputs from SimulationState (pedalingPower or meanPedalingPower, velocity,
+// sectorTime), the physiology group (FTP switch, efficiency, the options of
+// kind 0, completed here) and the profile (ftp, level floors).
+void computeTrainingFactors(int kind);
+void classifyTrainingLevel(double power);
+// Kind from the working settings.
+void reportTrainingFactors();
+
 // Bins of the normalized power of an acceleration or deceleration table run.
 struct PowerBins {
   int count = 0;             // n
