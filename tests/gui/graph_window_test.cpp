@@ -17,16 +17,26 @@
 namespace velkora::views {
 namespace {
 
-QApplication* application() {
-  if (QApplication::instance() == nullptr) {
-    static int argc = 1;
-    static char name[] = "velkora_tests_gui";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return app;
+// One application for the test program, made before the first test and
+// destroyed after the last one (unless another test file made it).
+class QtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (QCoreApplication::instance() == nullptr) owned_ = new QApplication(argc_, argv_);
   }
-  return qobject_cast<QApplication*>(QApplication::instance());
-}
+  void TearDown() override {
+    delete owned_;
+    owned_ = nullptr;
+  }
+
+ private:
+  int argc_ = 1;
+  char name_[18] = "velkora_tests_gui";
+  char* argv_[2] = {name_, nullptr};
+  QApplication* owned_ = nullptr;
+};
+::testing::Environment* const g_graphQtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 QString artifactsDir() {
   const QString dir = QStringLiteral(VELKORA_SOURCE_DIR "/build/artifacts");
@@ -65,7 +75,6 @@ bool hasInk(const QImage& image) {
 class GraphWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    application();
     resetGraphStore();
     platform::install(&sink);
   }
