@@ -5,6 +5,7 @@
 #include "app/settings_record.h"
 #include "physics/simulation_state.h"
 #include "platform/platform.h"
+#include "simulation/graph_store.h"
 #include "simulation/power_velocity.h"
 #include "simulation/training.h"
 
@@ -60,6 +61,9 @@ std::string titleLine(int kind, int variant) {
 // The run of one kind with its records; both are released on every path
 // when this returns.
 ResultCode dispatch(int kind) {
+  // A graph left from an earlier run (its window closed by hand or never
+  // opened) must not be shown as this run's.
+  releaseGraphStore();
   GraphRecord graph;
   ProcessTable table;
   const SimulationKindHooks& hooks = g_kinds[kind];

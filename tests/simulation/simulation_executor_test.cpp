@@ -131,6 +131,16 @@ TEST_F(ExecutorTest, FatalRunStopsAfterTheHeaderWithoutTable) {
   EXPECT_FALSE(sink.progressVisible());
 }
 
+TEST_F(ExecutorTest, AnEarlierGraphIsNotShownForARunWithoutOne) {
+  GraphRecord earlier;
+  earlier.npoints = 2;
+  initGraphRecord(earlier, kGraphPowerVelocity);
+  publishGraphRecord(earlier);
+  ASSERT_NE(loadedGraphStore(), nullptr);
+  run(3, 0);  // no braking solver: no graph of its own
+  EXPECT_EQ(loadedGraphStore(), nullptr);
+}
+
 TEST_F(ExecutorTest, VariantNames) {
   EXPECT_STREQ(simulationVariantName(0, 1), "velocity");
   EXPECT_STREQ(simulationVariantName(1, 8), "constant power");
