@@ -62,13 +62,16 @@ uint32_t DecodeTrackPoints(const FitFileBuffer& buffer, std::span<TrackPoint> po
     if (m.isDefinition()) return;
     if (m.isCompressed()) reference = CompressedTimestamp(reference, m.timeOffset);
     if (m.globalMessage() != kFitRecordMessage) return;
-    const bool stored = next < points.size();
-    TrackPoint scratch{};
-    TrackPoint& t = stored ? points[next] : scratch;
+    if (next >= points.size()) {
+      // Not stored; its timestamp still moves the reference.
+      if (m.has(253)) reference = m.u32(253);
+      return;
+    }
+    TrackPoint& t = points[next];
     if (m.isCompressed()) t.timestamp = reference;
     decodeAll(m, t);
     if (m.has(253)) reference = t.timestamp;
-    if (noValue && stored) {
+    if (noValue) {
       carry(latitude, &TrackPoint::latitude, m, 0, t, next);
       carry(longitude, &TrackPoint::longitude, m, 1, t, next);
       carry(altitude, &TrackPoint::altitude, m, 2, t, next);
@@ -77,7 +80,7 @@ uint32_t DecodeTrackPoints(const FitFileBuffer& buffer, std::span<TrackPoint> po
       if (!m.isValid(7)) t.power = 0;
       if (!m.isValid(13)) t.temperature = 0;
     }
-    if (stored) ++next;
+    ++next;
   });
 }
 
