@@ -51,6 +51,13 @@
 //   position / size x 100; the call is made only when that percentage
 //   changes (one comparison per message otherwise).
 // - No allocation, no copy beyond LastContent; linear in the data size.
+//
+// Passes that copy or rewrite messages (the FIT tools, the analysed-file
+// builder) use m.position, m.size and m.bytes: the whole message as it lies
+// in the data section, header byte first. A data message's fields lie at
+// m.content in definition order (m.definition->fields, their sizes adding up
+// to m.fieldBytes), its developer field bytes after them. Copies of a
+// definition kept beyond the walk get their own FieldIndex (BuildFieldIndex).
 
 #include <cstdint>
 #include <cstring>
