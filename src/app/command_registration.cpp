@@ -1,0 +1,15 @@
+#include "app/command_registration.h"
+
+#include "app/settings.h"
+#include "profile/profile_commands.h"
+#include "profile/sheets.h"
+
+namespace velkora {
+
+void registerCommands() {
+  registerCopySteps();
+  registerProfileFileCommands();
+  profile::registerSheetCommands();
+}
+
+}  // namespace velkora
