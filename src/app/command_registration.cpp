@@ -3,6 +3,8 @@
 #include "app/settings.h"
 #include "profile/profile_commands.h"
 #include "profile/reports.h"
+#include "profile/sheets.h"
+#include "simulation/simulation_commands.h"
 
 namespace velkora {
 
@@ -10,6 +12,8 @@ void registerCommands() {
   registerCopySteps();
   registerProfileFileCommands();
   registerReportCommands();
+  profile::registerSheetCommands();
+  registerSimulationCommands();
 }
 
 }  // namespace velkora
