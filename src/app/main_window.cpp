@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/parameter_file.h"
+#include "platform/dialog_model.h"
 #include "platform/platform.h"
 #include "profile/profile_commands.h"
 
@@ -11,14 +12,36 @@ MainWindowHost* g_host = nullptr;
 
 // --- immediate commands ------------------------------------------------------
 
+// Dialog 107: the program's name and version, and a "continue" button.
+class AboutDialog : public platform::DialogModel {
+ public:
+  AboutDialog() : DialogModel("about") {
+    addReadOnly(111, "");
+    addButton(1, "continue", platform::ButtonRole::Close, 1).isDefault = true;
+  }
+
+ protected:
+  void onCreate() override { setEditText(111, aboutText()); }
+};
+
+// Dialog 108: the question before the program ends.
+class ExitConfirmation : public platform::DialogModel {
+ public:
+  ExitConfirmation() : DialogModel("confirmation") {
+    addHeading("are you sure to exit the program?");
+    addButton(1, "okay", platform::ButtonRole::Close, 1).isDefault = true;
+    addButton(2, "cancel", platform::ButtonRole::Close, 2);
+  }
+};
+
 void aboutCommand(CommandId) {
-  platform::current().messageBox(aboutText(), "about", platform::MessageButtons::Ok);
+  AboutDialog dialog;
+  platform::runModalDialog(dialog);
 }
 
 void exitCommand(CommandId) {
-  const platform::MessageAnswer answer = platform::current().messageBox(
-      "are you sure to exit the program?", "confirmation", platform::MessageButtons::OkCancel);
-  if (answer == platform::MessageAnswer::Ok) onMainWindowCloseRequest();
+  ExitConfirmation dialog;
+  if (platform::runModalDialog(dialog) == 1) onMainWindowCloseRequest();
 }
 
 // --- menu tree ----------------------------------------------------------------

@@ -16,6 +16,7 @@
 
 #include "app/parameter_file.h"
 #include "app/settings_record.h"
+#include "platform/dialog_model.h"
 #include "platform/headless/headless_platform.h"
 #include "profile/profile_record.h"
 #include "profile/reports.h"
@@ -377,24 +378,39 @@ TEST_F(MainWindowStartTest, ProgressBarFailureOnlyWarns) {
 TEST_F(MainWindowStartTest, AboutShowsNameAndVersion) {
   ASSERT_TRUE(onMainWindowCreated(host_));
   platform_.clearRecords();
+  std::string title;
+  std::string line;
+  platform_.dialogScript = [&](platform::DialogModel& dialog) {
+    title = dialog.title();
+    line = dialog.text(111);
+    return *dialog.clickButton(1);
+  };
   selectCommand(302);
-  ASSERT_EQ(platform_.messages().size(), 1u);
-  EXPECT_EQ(platform_.messages()[0].title, "about");
-  EXPECT_EQ(platform_.messages()[0].text, "Velkora version 0.1.0");
+  EXPECT_EQ(title, "about");
+  EXPECT_EQ(line, "Velkora version 0.1.0");
   EXPECT_EQ(platform_.focusCount(), 0);
 }
 
 TEST_F(MainWindowStartTest, ExitAsksAndClosesOnOkay) {
   ASSERT_TRUE(onMainWindowCreated(host_));
-  platform_.messageAnswers.push_back(platform::MessageAnswer::Cancel);
+  std::vector<std::string> shown;
+  int answer = 2;
+  platform_.dialogScript = [&](platform::DialogModel& dialog) {
+    shown.push_back(dialog.title());
+    for (const platform::Control& c : dialog.controls()) shown.push_back(c.text);
+    return *dialog.clickButton(answer);
+  };
   selectCommand(303);
-  ASSERT_EQ(platform_.messages().size(), 1u);
-  EXPECT_EQ(platform_.messages()[0].text, "are you sure to exit the program?");
-  EXPECT_EQ(platform_.messages()[0].title, "confirmation");
-  EXPECT_EQ(platform_.messages()[0].buttons, platform::MessageButtons::OkCancel);
+  EXPECT_EQ(shown, (std::vector<std::string>{"confirmation", "are you sure to exit the program?",
+                                             "okay", "cancel"}));
+  EXPECT_FALSE(host_.destroyed);
+  // Escape counts as cancel.
+  platform_.dialogScript = [](platform::DialogModel& dialog) { return *dialog.cancel(); };
+  selectCommand(303);
   EXPECT_FALSE(host_.destroyed);
 
-  platform_.messageAnswers.push_back(platform::MessageAnswer::Ok);
+  answer = 1;
+  platform_.dialogScript = [&](platform::DialogModel& dialog) { return *dialog.clickButton(answer); };
   selectCommand(303);
   EXPECT_TRUE(host_.destroyed);
   EXPECT_EQ(mainWindowHost(), nullptr);
@@ -413,7 +429,7 @@ TEST_F(MainWindowStartTest, ExitAsksAndClosesOnOkay) {
 TEST_F(MainWindowStartTest, CloseIsIgnoredWhileACommandIsCurrent) {
   ASSERT_TRUE(onMainWindowCreated(host_));
   workerControl().currentCommand = 803;
-  platform_.messageAnswers.push_back(platform::MessageAnswer::Ok);
+  platform_.dialogScript = [](platform::DialogModel& dialog) { return *dialog.clickButton(1); };
   selectCommand(303);
   EXPECT_FALSE(onMainWindowCloseRequest());
   EXPECT_FALSE(host_.destroyed);
