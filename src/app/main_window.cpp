@@ -222,6 +222,7 @@ bool onMainWindowCreated(MainWindowHost& host) {
     platform::current().messageBox("failed to create progress bar", "alert",
                                    platform::MessageButtons::Ok);
   }
+  host.registerGraphWindowClass();
   // Profile and condition into the profile record, derived values and the
   // full profile report in the upper pane.
   applyStartupProfile();

@@ -95,15 +95,19 @@ class MainWindowHost {
   virtual bool createChildWindows() = 0;
   // The progress bar inside the status line, hidden.
   virtual bool createProgressBar() = 0;
+  // Makes the graph window available to the commands (its class, in
+  // window-system terms).
+  virtual void registerGraphWindowClass() {}
   // The main window's present rectangle on the screen.
   virtual WindowRect windowRect() const = 0;
-  // Destroys the panes, the status line and the main window; the run ends.
+  // Closes the graph window, destroys the panes, the status line and the
+  // main window; the run ends.
   virtual void destroyWindows() = 0;
 };
 
 // Runs on creation of the main window: settings start-up, worker start, title,
-// child windows, progress bar, the start-up profile report, focus on the upper
-// pane, 902..904 disabled. Returns false when the window could not be made
+// child windows, progress bar, graph window class, the start-up profile
+// report, focus on the upper pane, 902..904 disabled. Returns false when the window could not be made
 // ready; its windows have then been destroyed and the program ends.
 bool onMainWindowCreated(MainWindowHost& host);
 

@@ -249,6 +249,7 @@ class FakeHost : public MainWindowHost {
     steps.push_back("progress");
     return progressOk;
   }
+  void registerGraphWindowClass() override { steps.push_back("graph"); }
   WindowRect windowRect() const override { return rect; }
   void destroyWindows() override {
     steps.push_back("destroy");
@@ -308,7 +309,7 @@ class MainWindowStartTest : public ::testing::Test {
 TEST_F(MainWindowStartTest, StartUpWritesTheFullProfileAndDisablesTheActivityCommands) {
   ASSERT_TRUE(onMainWindowCreated(host_));
   EXPECT_EQ(host_.title_, "Velkora");
-  EXPECT_EQ(host_.steps, (std::vector<std::string>{"title", "children", "progress"}));
+  EXPECT_EQ(host_.steps, (std::vector<std::string>{"title", "children", "progress", "graph"}));
   EXPECT_EQ(mainWindowHost(), &host_);
   EXPECT_TRUE(workerRunning());
   // A first run: the defaults, written to the parameter file, are the

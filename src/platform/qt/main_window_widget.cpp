@@ -11,6 +11,7 @@
 #include <QStatusBar>
 
 #include "platform/qt/qt_platform.h"
+#include "views/graph_window.h"
 #include "views/pane_commands.h"
 #include "views/result_pane.h"
 
@@ -83,7 +84,11 @@ MainWindowWidget::MainWindowWidget(QtPlatform& platform, QWidget* parent)
 
 MainWindowWidget::~MainWindowWidget() {
   if (g_window == this) g_window = nullptr;
-  if (!destroyed_) platform_.detachWindows();
+  if (!destroyed_) {
+    views::closeGraphWindow();
+    views::setGraphWindowOwner(nullptr);
+    platform_.detachWindows();
+  }
 }
 
 QAction* MainWindowWidget::makeAction(CommandId id, const QString& text) {
@@ -197,6 +202,12 @@ bool MainWindowWidget::createProgressBar() {
   return true;
 }
 
+void MainWindowWidget::registerGraphWindowClass() {
+  views::registerGraphClass();
+  views::setGraphWindowOwner(this);
+  registerGraphWindow(&views::openGraphWindow, &views::closeGraphWindow);
+}
+
 void MainWindowWidget::setPaneDialogs(views::PaneDialogs* dialogs) {
   dialogs_ = dialogs;
   if (panes_[0] && panes_[1]) {
@@ -236,6 +247,8 @@ WindowRect MainWindowWidget::windowRect() const {
 void MainWindowWidget::destroyWindows() {
   if (destroyed_) return;
   destroyed_ = true;
+  views::closeGraphWindow();
+  views::setGraphWindowOwner(nullptr);
   platform_.detachWindows();
   paneCommands_.reset();
   hide();

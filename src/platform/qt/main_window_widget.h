@@ -37,6 +37,7 @@ class MainWindowWidget : public QMainWindow, public MainWindowHost {
   void setTitle(std::string_view title) override;
   bool createChildWindows() override;
   bool createProgressBar() override;
+  void registerGraphWindowClass() override;
   WindowRect windowRect() const override;
   void destroyWindows() override;
 
