@@ -1,0 +1,219 @@
+#pragma once
+// The message walk: the one loop over a FIT data section that every pass
+// shares (the activity load, the track-point decoder, the FIT file tools, the
+// analysed-file builder). A pass is a callback that receives one FitMessage
+// per message, in file order:
+//
+//   uint32_t code = WalkFitMessages(buffer, [&](const FitMessage& m) {
+//     if (m.isDefinition()) return;                    // slot already stored
+//     if (m.globalMessage() == kFitRecordMessage && m.has(253)) {
+//       const uint32_t timestamp = m.u32(253);
+//       ...
+//     }
+//   });
+//
+// Record header byte h (the first byte of every message):
+//   bit 7 set      compressed-timestamp data message: bits 5-6 local type
+//                  (0..3), bits 0-4 time offset in seconds
+//   bit 7 clear, bit 6 set
+//                  definition message (fit_definitions.h): bits 0-3 local type,
+//                  bit 5 developer field definitions follow
+//   both clear     normal data message: bits 0-3 local type (bits 4-5 ignored)
+//
+// Rules of the walk:
+// - It starts with ClearLocalDefinitions, so a pass never depends on what an
+//   earlier pass left in the table; the table holds the state of the last
+//   walk afterwards (SetFieldFlags reads it).
+// - A definition is stored in its slot before the callback sees it.
+// - A data message's content (its fields, then its developer field bytes) has
+//   the size its slot declares; a local type never defined has no fields and
+//   a content of 0 bytes, so its message is the header byte alone.
+// - The content is copied into the LastContent buffer of its local type and
+//   field values are read from that copy. A content over 255 bytes does not
+//   fit a LastContent buffer: its fields are then read from the file image,
+//   bounded by the content.
+// - A field is looked up by number (the later one wins when a definition names
+//   a field twice) and read in the slot's byte order with the width the caller
+//   asks for, whatever size the definition declares. Bytes of that width that
+//   lie past the readable content read as 0, so no read leaves the buffer.
+// - FIT "invalid" values are decoded like any other value; isValid() tells
+//   whether a field holds one (all bits set for its base type, 0x7F.. for the
+//   signed types, 0 for the z types).
+// - A message that would run past the end of the data section is not read:
+//   the walk stops with code 4. It succeeds (0) only when the last message
+//   ends exactly at the end of the section. A negative size is code 4, an
+//   empty section succeeds without calling the callback.
+// - After every message the progress bar is set to the integer part of
+//   position / size x 100; the call is made only when that percentage
+//   changes (one comparison per message otherwise).
+// - No allocation, no copy beyond LastContent; linear in the data size.
+
+#include <cstdint>
+#include <cstring>
+
+#include "fit/fit_bytes.h"
+#include "fit/fit_definitions.h"
+#include "fit/fit_file.h"
+
+namespace velkora {
+
+enum class FitHeaderKind : uint8_t { Definition, Normal, Compressed };
+
+// True when the bytes of a field of `size` bytes hold the FIT invalid value of
+// its base type (every element invalid, for arrays). A size that is not a
+// whole number of elements, or an unknown base type, is never invalid.
+bool IsFitValueInvalid(uint8_t baseType, const uint8_t* bytes, uint32_t size, bool bigEndian);
+
+struct FitMessage {
+  FitHeaderKind kind = FitHeaderKind::Normal;
+  uint8_t headerByte = 0;
+  uint8_t localType = 0;
+  uint8_t timeOffset = 0;      // compressed header only: bits 0-4
+  uint32_t position = 0;       // offset of the header byte in the data section
+  uint32_t size = 0;           // bytes of the whole message, header byte included
+  const uint8_t* bytes = nullptr;  // the message in the file image (header byte first)
+  const LocalDefinition* definition = nullptr;  // the slot of localType
+  const FieldIndex* index = nullptr;
+  // Data messages only (0 / nullptr for definitions):
+  const uint8_t* content = nullptr;  // LastContent of the type, or the image (> 255 bytes)
+  uint32_t contentSize = 0;          // field bytes + developer field bytes
+  uint32_t fieldBytes = 0;           // the developer field bytes follow these
+  uint32_t readable = 0;             // bytes that may be read at content
+
+  bool isDefinition() const { return kind == FitHeaderKind::Definition; }
+  bool isData() const { return kind != FitHeaderKind::Definition; }
+  bool isCompressed() const { return kind == FitHeaderKind::Compressed; }
+  uint16_t globalMessage() const { return definition->globalMessage; }
+  bool bigEndian() const { return definition->architecture != 0; }
+
+  // --- data messages --------------------------------------------------------
+  bool has(uint8_t field) const { return index->fields[field].offsetPlusOne != 0; }
+  // Offset of a field in the content, -1 when the definition lacks it.
+  int offsetOf(uint8_t field) const {
+    return static_cast<int>(index->fields[field].offsetPlusOne) - 1;
+  }
+  // Unsigned value of `width` bytes (1, 2 or 4) at a content offset.
+  uint32_t readAt(uint32_t offset, unsigned width) const {
+    if (offset + width <= readable) return readUnsigned(content + offset, width, bigEndian());
+    uint8_t bytes[4] = {0, 0, 0, 0};
+    for (unsigned k = 0; k < width && k < 4; ++k) {
+      if (offset + k < readable) bytes[k] = content[offset + k];
+    }
+    return readUnsigned(bytes, width, bigEndian());
+  }
+  // Value of a field read with `width` bytes; 0 when the definition lacks it.
+  uint32_t read(uint8_t field, unsigned width) const {
+    const uint16_t at = index->fields[field].offsetPlusOne;
+    return at ? readAt(at - 1u, width) : 0;
+  }
+  uint8_t u8(uint8_t field) const { return static_cast<uint8_t>(read(field, 1)); }
+  uint16_t u16(uint8_t field) const { return static_cast<uint16_t>(read(field, 2)); }
+  uint32_t u32(uint8_t field) const { return read(field, 4); }
+  int8_t s8(uint8_t field) const { return static_cast<int8_t>(u8(field)); }
+  int16_t s16(uint8_t field) const { return static_cast<int16_t>(u16(field)); }
+  int32_t s32(uint8_t field) const { return static_cast<int32_t>(u32(field)); }
+  // The field is in the definition and does not hold its invalid value.
+  bool isValid(uint8_t field) const {
+    const FieldLocation& f = index->fields[field];
+    if (!f.offsetPlusOne) return false;
+    return !IsFitValueInvalid(f.baseType, content + (f.offsetPlusOne - 1u), f.size, bigEndian());
+  }
+  // The developer field bytes (never interpreted).
+  const uint8_t* developerBytes() const { return content + fieldBytes; }
+  uint32_t developerSize() const { return contentSize - fieldBytes; }
+};
+
+namespace detail {
+
+// Progress of one walk: reports only when the percentage changes.
+class WalkProgress {
+ public:
+  explicit WalkProgress(uint32_t end) : end_(end) {}
+  void after(uint32_t position) {
+    if (position >= next_) report(position);
+  }
+
+ private:
+  void report(uint32_t position);
+  uint32_t end_;
+  uint32_t next_ = 0;
+};
+
+}  // namespace detail
+
+// Walks the data section of buffer, calling onMessage(const FitMessage&) for
+// every message. Returns 0, or 4 (ResultFitReadFailed) as described above.
+template <class OnMessage>
+uint32_t WalkFitMessages(const FitFileBuffer& buffer, OnMessage&& onMessage) {
+  ClearLocalDefinitions();
+  if (buffer.dataSize < 1) return buffer.dataSize == 0 ? ResultFitOk : ResultFitReadFailed;
+  if (!buffer.data || buffer.capacity < static_cast<uint32_t>(buffer.dataSize)) {
+    return ResultFitReadFailed;
+  }
+  LocalDefinitionTable& table = localDefinitionTable();
+  const uint8_t* const data = buffer.data.get();
+  const uint32_t end = static_cast<uint32_t>(buffer.dataSize);
+  detail::WalkProgress progress(end);
+  FitMessage m;
+  uint32_t p = 0;
+  while (p < end) {
+    const uint8_t h = data[p];
+    uint8_t type;
+    if (h & 0x80) {
+      type = (h >> 5) & 0x03;
+      m.kind = FitHeaderKind::Compressed;
+      m.timeOffset = h & 0x1F;
+    } else if (h & 0x40) {
+      type = h & 0x0F;
+      const uint32_t length = StoreLocalDefinition(table, data, p, end);
+      if (length == 0) return ResultFitReadFailed;
+      m.kind = FitHeaderKind::Definition;
+      m.headerByte = h;
+      m.localType = type;
+      m.timeOffset = 0;
+      m.position = p;
+      m.size = length;
+      m.bytes = data + p;
+      m.definition = &table.definitions[type];
+      m.index = &table.index[type];
+      m.content = nullptr;
+      m.contentSize = 0;
+      m.fieldBytes = 0;
+      m.readable = 0;
+      onMessage(static_cast<const FitMessage&>(m));
+      p += length;
+      progress.after(p);
+      continue;
+    } else {
+      type = h & 0x0F;
+      m.kind = FitHeaderKind::Normal;
+      m.timeOffset = 0;
+    }
+    const uint32_t contentSize = table.contentSize[type];
+    if (contentSize > end - p - 1) return ResultFitReadFailed;
+    const uint8_t* source = data + p + 1;
+    if (contentSize <= static_cast<uint32_t>(kLastContentCapacity)) {
+      std::memcpy(table.lastContent[type], source, contentSize);
+      m.content = table.lastContent[type];
+      m.readable = kLastContentCapacity;
+    } else {
+      m.content = source;
+      m.readable = contentSize;
+    }
+    m.headerByte = h;
+    m.localType = type;
+    m.position = p;
+    m.size = contentSize + 1;
+    m.bytes = data + p;
+    m.definition = &table.definitions[type];
+    m.index = &table.index[type];
+    m.contentSize = contentSize;
+    m.fieldBytes = table.fieldBytes[type];
+    onMessage(static_cast<const FitMessage&>(m));
+    p += contentSize + 1;
+    progress.after(p);
+  }
+  return ResultFitOk;
+}
+
+}  // namespace velkora

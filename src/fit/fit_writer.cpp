@@ -1,0 +1,284 @@
+#include "fit/fit_writer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "fit/fit_bytes.h"
+#include "fit/fit_crc.h"
+#include "platform/platform.h"
+
+namespace velkora {
+
+namespace {
+std::atomic<int> g_failWriteCall{0};  // counts down; the call that reaches 1 fails
+std::atomic<bool> g_failClose{false};
+std::atomic<unsigned> g_tempCounter{0};
+}  // namespace
+
+namespace fit_testing {
+void failWriteCall(int n) { g_failWriteCall = n; }
+void failClose(bool on) { g_failClose = on; }
+}  // namespace fit_testing
+
+void BuildFitHeader(FitFileBuffer& destination, const FitFileBuffer& source, FitLayout layout) {
+  std::memset(destination.header, 0, sizeof destination.header);
+  std::memcpy(destination.header, source.header, static_cast<size_t>(FitHeaderSize(source)));
+  switch (layout) {
+    case FitLayout::Legacy: destination.header[0] = 12; break;
+    case FitLayout::Modern: destination.header[0] = 14; break;
+    case FitLayout::Keep: break;
+  }
+  writeU32LE(destination.header + 4, static_cast<uint32_t>(destination.dataSize));
+  writeU16LE(destination.header + 12, FitCrc16(destination.header, 12, nullptr, 0));
+  destination.protocolVersion = destination.header[1];
+  destination.profileVersion = readU16LE(destination.header + 2);
+}
+
+void ComputeFitFileCrc(FitFileBuffer& buffer) {
+  const size_t size = buffer.dataSize > 0 ? static_cast<size_t>(buffer.dataSize) : 0;
+  buffer.fileCrc = FitCrc16(buffer.header, static_cast<size_t>(FitHeaderSize(buffer)),
+                            buffer.data.get(), size);
+}
+
+namespace {
+
+bool writeAll(int fd, const uint8_t* bytes, size_t count) {
+  int countdown = g_failWriteCall.load();
+  if (countdown > 0) {
+    g_failWriteCall = countdown - 1;
+    if (countdown == 1) return false;
+  }
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::write(fd, bytes + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// A new, unique file in the destination's directory.
+int createTemporary(const std::string& path, std::string& temporary) {
+  const size_t slash = path.rfind('/');
+  const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[64];
+    std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%u", static_cast<long>(::getpid()),
+                  g_tempCounter.fetch_add(1));
+    temporary = directory + "." + name + suffix;
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
+}  // namespace
+
+uint32_t WriteFitFile(const FitFileBuffer& buffer, const char* path) {
+  if (path == nullptr || path[0] == '\0' || buffer.dataSize < 0) return 1;
+  const size_t size = static_cast<size_t>(buffer.dataSize);
+  if (size > 0 && (!buffer.data || buffer.capacity < size)) return 1;
+  const std::string destination = path;
+  // A directory cannot be replaced by a file.
+  struct stat st;
+  if (::stat(destination.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return 1;
+
+  std::string temporary;
+  const int fd = createTemporary(destination, temporary);
+  if (fd < 0) return 1;
+  uint8_t crc[2];
+  writeU16LE(crc, buffer.fileCrc);
+  bool ok = writeAll(fd, buffer.header, static_cast<size_t>(FitHeaderSize(buffer))) &&
+            writeAll(fd, buffer.data.get(), size) && writeAll(fd, crc, 2);
+  const bool closed = ::close(fd) == 0 && !g_failClose.load();
+  ok = ok && closed && ::rename(temporary.c_str(), destination.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temporary.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+void PutFieldValue32(uint8_t* field, uint32_t value, uint8_t architecture, uint32_t size) {
+  for (uint32_t k = 0; k < size; ++k) {
+    const uint8_t byte = k < 4 ? static_cast<uint8_t>(value >> (8 * k)) : 0;
+    field[architecture == 0 ? k : size - 1 - k] = byte;
+  }
+}
+
+void PutFieldValue16(uint8_t* field, uint16_t value, uint8_t architecture, uint32_t size) {
+  for (uint32_t k = 0; k < size; ++k) {
+    const uint8_t byte = k < 2 ? static_cast<uint8_t>(value >> (8 * k)) : 0;
+    field[architecture == 0 ? k : size - 1 - k] = byte;
+  }
+}
+
+void PutFieldValueFromDouble(uint8_t* field, double value, uint8_t architecture, uint32_t size) {
+  uint16_t bits = 0;
+  if (std::isfinite(value)) {
+    // Truncated toward zero; beyond +-2^62 the low 16 bits are 0 anyway.
+    const double t = std::trunc(value);
+    if (std::fabs(t) < 4.0e18) bits = static_cast<uint16_t>(static_cast<int64_t>(t));
+  }
+  PutFieldValue16(field, bits, architecture, size);
+}
+
+const SportChoice kSportChoices[kSportChoiceCount] = {
+    {"generic", 0},   {"running", 1},   {"cycling", 2},   {"transition", 3}, {"fitness", 4},
+    {"swiming", 5},   {"walking", 6},   {"sedentary", 8}, {"all", 254},
+};
+
+uint8_t SportChoiceValue(int index) {
+  if (index < 0 || index >= kSportChoiceCount) return 0;
+  return kSportChoices[index].value;
+}
+
+const char* SportLabel(uint8_t value) {
+  for (const SportChoice& c : kSportChoices) {
+    if (c.value == value) return c.label;
+  }
+  return nullptr;
+}
+
+int SportFieldOf(uint16_t globalMessage) {
+  if (globalMessage == kFitSessionMessage) return 5;
+  if (globalMessage == kFitLapMessage) return 25;
+  return -1;
+}
+
+namespace {
+
+enum class SpeedForm { None, U16, U32, FirstByte, S16 };
+
+SpeedForm speedFormOf(uint16_t message, uint8_t field) {
+  switch (message) {
+    case kFitSessionMessage:
+      if (field == 14 || field == 15) return SpeedForm::U16;
+      if (field == 124 || field == 125) return SpeedForm::U32;
+      break;
+    case kFitLapMessage:
+      if (field == 13 || field == 14) return SpeedForm::U16;
+      if (field == 110 || field == 111) return SpeedForm::U32;
+      break;
+    case kFitRecordMessage:
+      if (field == 6) return SpeedForm::U16;
+      if (field == 17) return SpeedForm::FirstByte;
+      if (field == 32) return SpeedForm::S16;
+      if (field == 73) return SpeedForm::U32;
+      break;
+    default:
+      break;
+  }
+  return SpeedForm::None;
+}
+
+}  // namespace
+
+bool ConvertSpeedUnit(const FitMessage& m, unsigned fieldPosition, uint8_t* destinationField) {
+  const LocalDefinition& d = *m.definition;
+  if (fieldPosition >= d.fieldCount) return false;
+  const FitFieldDefinition& f = d.fields[fieldPosition];
+  const SpeedForm form = speedFormOf(d.globalMessage, f.number);
+  if (form == SpeedForm::None) return false;
+  uint32_t offset = 0;
+  for (unsigned i = 0; i < fieldPosition; ++i) offset += d.fields[i].size;
+  const uint8_t arch = d.architecture;
+  switch (form) {
+    case SpeedForm::U16: {
+      const double v = m.readAt(offset, 2) / 3.6;
+      PutFieldValue16(destinationField, static_cast<uint16_t>(v), arch, f.size);
+      break;
+    }
+    case SpeedForm::U32: {
+      const double v = m.readAt(offset, 4) / 3.6;
+      PutFieldValue32(destinationField, static_cast<uint32_t>(v), arch, f.size);
+      break;
+    }
+    case SpeedForm::S16: {
+      const double v = static_cast<int16_t>(m.readAt(offset, 2)) / 3.6;
+      PutFieldValue16(destinationField, static_cast<uint16_t>(static_cast<int16_t>(v)), arch,
+                      f.size);
+      break;
+    }
+    case SpeedForm::FirstByte: {
+      if (f.size == 0) break;
+      const double v = m.readAt(offset, 1) / 3.6;
+      std::memset(destinationField, 0, f.size);
+      destinationField[0] = static_cast<uint8_t>(v);
+      break;
+    }
+    case SpeedForm::None: break;
+  }
+  return true;
+}
+
+namespace {
+
+bool directoryExists(const std::string& directory) {
+  struct stat st;
+  return ::stat(directory.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void refuse(const char* text) {
+  platform::current().messageBox(text, "error", platform::MessageButtons::Ok);
+}
+
+constexpr const char* kNoDirectory = "not existing directory for a destination file";
+constexpr const char* kNoFileName = "not existing filename for a destination file";
+
+}  // namespace
+
+uint32_t CheckDestinationPath(std::string& path) {
+  const size_t slash = path.rfind('/');
+  // Without a '/', the name is in the current directory.
+  const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  if (!directoryExists(directory)) {
+    refuse(kNoDirectory);
+    return 1;
+  }
+  const std::string_view name = FitFileName(path);
+  if (name.empty()) {
+    refuse(kNoFileName);
+    return 1;
+  }
+  const size_t dot = name.rfind('.');
+  const std::string_view extension = dot == std::string_view::npos ? "" : name.substr(dot);
+  if (extension != ".fit" && extension != ".FIT") path += ".fit";
+  return 0;
+}
+
+uint32_t CheckDestinationPath(char (&path)[kFitPathCapacity]) {
+  std::string value(path, strnlen(path, kFitPathCapacity));
+  if (const uint32_t code = CheckDestinationPath(value); code != 0) return code;
+  if (value.size() >= static_cast<size_t>(kFitPathCapacity)) {
+    refuse(kNoFileName);
+    return 1;
+  }
+  std::memcpy(path, value.c_str(), value.size() + 1);
+  return 0;
+}
+
+std::string NumberedFileName(const std::string& path, uint32_t number) {
+  const size_t slash = path.rfind('/');
+  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  size_t dot = path.rfind('.');
+  if (dot == std::string::npos || dot < nameStart) dot = path.size();
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%03u", number);
+  return path.substr(0, dot) + "_" + digits + path.substr(dot);
+}
+
+}  // namespace velkora
