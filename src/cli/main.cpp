@@ -1,11 +1,280 @@
-// velkora-cli: the headless front end.
+// velkora-cli: the headless front end. Lists the settings record, and runs a
+// worker command, a profile or condition report or a profile file command
+// without a window: the settings come from the parameter file (or
+// --settings FILE), --set overrides fields, the start-up sequence of the
+// profile runs, input dialogs are taken as accepted with the values they
+// open with, and FILE arguments answer the file dialogs in order.
+
+#include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/command_executor.h"
+#include "app/command_registration.h"
+#include "app/parameter_file.h"
+#include "app/settings.h"
+#include "app/settings_fields.h"
+#include "cli/command_names.h"
+#include "platform/headless/headless_platform.h"
+#include "profile/profile_commands.h"
+
+namespace velkora::cli {
+namespace {
+
+constexpr int kExitBadUsage = 2;
+
+const char kUsage[] =
+    "usage: velkora-cli fields [--settings FILE] [--set NAME=VALUE]...\n"
+    "       velkora-cli run COMMAND [--settings FILE] [--set NAME=VALUE]... [--save] [FILE...]\n"
+    "\n"
+    "COMMAND is a command id (801) or its menu entry in kebab case\n"
+    "(power-and-velocity, load-activity-fit-file, all-profile). NAME is a\n"
+    "settings field as 'velkora-cli fields' lists it (simVelocity[0]), VALUE in\n"
+    "stored units. The parameter file is written only with --save.\n";
+
+// The headless platform, counting the hand-backs of the worker: a worker
+// command that was handed over always comes back through runOnMainThread.
+class CliPlatform : public platform::HeadlessPlatform {
+ public:
+  void runOnMainThread(const std::function<void()>& fn) override {
+    ++handBacks;
+    HeadlessPlatform::runOnMainThread(fn);
+  }
+  std::atomic<int> handBacks{0};
+};
+
+struct Options {
+  std::string command;
+  std::string settingsFile;
+  std::vector<std::string> sets;
+  bool save = false;
+  std::vector<std::string> files;
+};
+
+int badUsage(const std::string& message) {
+  std::fprintf(stderr, "velkora-cli: %s\n", message.c_str());
+  std::fputs(kUsage, stderr);
+  return kExitBadUsage;
+}
+
+// Parses the options after the sub-command; positional arguments go to
+// `positional`. Returns 0 or the exit code of bad usage.
+int parseOptions(int argc, char** argv, bool allowSave, Options& options,
+                 std::vector<std::string>& positional) {
+  bool optionsEnded = false;
+  for (int i = 2; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+      positional.emplace_back(arg);
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "--settings" || arg == "--set") {
+      if (i + 1 >= argc) return badUsage(std::string(arg) + " needs an argument");
+      (arg == "--set" ? options.sets.emplace_back(argv[i + 1]) : options.settingsFile = argv[i + 1]);
+      ++i;
+    } else if (arg.starts_with("--settings=")) {
+      options.settingsFile = std::string(arg.substr(11));
+    } else if (arg.starts_with("--set=")) {
+      options.sets.emplace_back(arg.substr(6));
+    } else if (arg == "--save" && allowSave) {
+      options.save = true;
+    } else {
+      return badUsage("unknown option '" + std::string(arg) + "'");
+    }
+  }
+  return 0;
+}
+
+// Applies one NAME=VALUE to the record; returns 0 or the exit code of bad usage.
+int applySet(const std::string& assignment, SettingsRecord& settings) {
+  const size_t eq = assignment.find('=');
+  if (eq == std::string::npos || eq == 0)
+    return badUsage("malformed --set '" + assignment + "' (expected NAME=VALUE)");
+  const std::string name = assignment.substr(0, eq);
+  const std::string value = assignment.substr(eq + 1);
+  FieldElement element;
+  switch (findSettingsElement(name, element)) {
+    case ElementLookup::UnknownField:
+      return badUsage("unknown field '" + name + "'");
+    case ElementLookup::BadIndex: {
+      const RecordField& f = *element.field;
+      if (f.type == FieldType::Char || f.count == 1)
+        return badUsage("field '" + name + "': " + f.name + " takes no index");
+      return badUsage("field '" + name + "': " + f.name + " needs an index 0.." + std::to_string(f.count - 1));
+    }
+    case ElementLookup::Found:
+      break;
+  }
+  if (!parseElement(*element.field, &settings, element.index, value))
+    return badUsage("bad value '" + value + "' for field '" + name + "' (" +
+                    fieldTypeName(*element.field, false) + ")");
+  return 0;
+}
+
+// The settings as the desktop program starts with them, with the overrides.
+int loadSettings(const Options& options) {
+  if (!options.settingsFile.empty()) setParameterFilePath(options.settingsFile);
+  readParameterFile();
+  placeWindow();
+  if (!parameterFileState().found) applyDefaults(savedSettings());
+  for (const std::string& assignment : options.sets) {
+    if (const int code = applySet(assignment, savedSettings())) return code;
+  }
+  workingSettings() = savedSettings();
+  return 0;
+}
+
+int runFields(int argc, char** argv) {
+  Options options;
+  std::vector<std::string> positional;
+  if (const int code = parseOptions(argc, argv, false, options, positional)) return code;
+  if (!positional.empty()) return badUsage("'fields' takes no argument '" + positional[0] + "'");
+  CliPlatform headless;
+  platform::install(&headless);
+  const int code = loadSettings(options);
+  if (code != 0) return code;
+  const SettingsRecord& settings = savedSettings();
+  for (const RecordField& f : settingsFields()) {
+    const uint32_t elements = f.type == FieldType::Char ? 1 : f.count;
+    for (uint32_t i = 0; i < elements; ++i) {
+      std::printf("%5u  %-9s  %-32s  %s\n", f.offset + i * f.elementSize(),
+                  fieldTypeName(f, false).c_str(), elementName(f, i).c_str(),
+                  formatElement(f, &settings, i).c_str());
+    }
+  }
+  platform::install(nullptr);
+  return 0;
+}
+
+void printOutcome(const CliPlatform& headless, int pane) {
+  const std::string text = headless.paneText(pane);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+  for (const auto& message : headless.messages())
+    std::fprintf(stderr, "velkora-cli: message box '%s': %s\n", message.title.c_str(), message.text.c_str());
+  const std::string status = headless.statusText();
+  if (!status.empty()) std::fprintf(stderr, "%s\n", status.c_str());
+}
+
+int resultExit(const std::string& name, uint32_t result) {
+  if (result == 0) return 0;
+  std::fprintf(stderr, "velkora-cli: %s ended with result %u (0x%08X)\n", name.c_str(), result, result);
+  return 1;
+}
+
+// Runs a worker command through the executor and waits for its hand-back.
+// Returns false when the command did not start (its dialog was not accepted).
+bool runWorkerCommand(CliPlatform& headless, CommandId id) {
+  const int before = headless.handBacks;
+  selectCommand(id);
+  waitUntilIdle();
+  return headless.handBacks != before;
+}
+
+int runCommand(int argc, char** argv) {
+  Options options;
+  std::vector<std::string> positional;
+  if (const int code = parseOptions(argc, argv, true, options, positional)) return code;
+  if (positional.empty()) return badUsage("'run' needs a COMMAND");
+  const std::optional<int> parsed = parseCommand(positional[0]);
+  if (!parsed) return badUsage("unknown command '" + positional[0] + "'");
+  const CommandId id = *parsed;
+  options.files.assign(positional.begin() + 1, positional.end());
+  const std::string name = std::to_string(id) + " (" + std::string(commandName(id)) + ")";
+
+  const bool worker = isWorkerCommand(id);
+  const bool report = id >= 501 && id <= 512;
+  const bool profileFile = id == 322 || id == 323;
+  if (!worker && !report && !profileFile)
+    return badUsage("command " + name +
+                    " needs a window; velkora-cli runs worker commands, the reports 501..512 "
+                    "and the profile files 322, 323");
+  if (profileFile && options.files.size() != 1) return badUsage("command " + name + " needs one FILE");
+  if (id == 901 && options.files.empty()) return badUsage("command " + name + " needs a FIT FILE");
+
+  CliPlatform headless;
+  platform::install(&headless);
+  if (const int code = loadSettings(options)) return code;
+  registerCommands();
+  applyStartupProfile();
+
+  // From here on only what the command does is shown.
+  headless.clearPane(platform::kUpperPane);
+  headless.clearPane(platform::kLowerPane);
+  headless.setStatusText("");
+  headless.clearRecords();
+  headless.dialogScript = [](platform::DialogModel&) { return 1; };
+  headless.sheetScript = [](platform::SheetModel&) { return 1; };
+  for (const std::string& file : options.files) headless.fileAnswers.push_back({true, file});
+
+  int exitCode = 0;
+  int pane = platform::kUpperPane;
+  if (profileFile) {
+    const ProfileCommandResult result = id == 322 ? loadProfileCommand() : saveProfileCommand();
+    printOutcome(headless, pane);
+    exitCode = result == ProfileCommandResult::Done ? 0 : 1;
+  } else if (report) {
+    selectCommand(id);
+    printOutcome(headless, pane);
+    if (!hasDriver(id)) {
+      std::fprintf(stderr, "velkora-cli: the report %s has not landed yet\n", name.c_str());
+      exitCode = 1;
+    }
+  } else {
+    pane = platform::kLowerPane;
+    startWorker(nullptr);
+    bool loaded = true;
+    // The activity commands work on a loaded activity: with a FILE, load it first.
+    if (id >= 902 && id <= 904 && !options.files.empty()) {
+      loaded = runWorkerCommand(headless, 901) && workerControl().lastResult == 0 && menuItemEnabled(id);
+    }
+    const bool ran = loaded && runWorkerCommand(headless, id);
+    const uint32_t result = workerControl().lastResult;
+    requestClose();
+    printOutcome(headless, pane);
+    if (!loaded) {
+      if (!hasDriver(901)) std::fprintf(stderr, "velkora-cli: command 901 has no driver yet\n");
+      std::fprintf(stderr, "velkora-cli: the activity cannot be used for %s\n", name.c_str());
+      exitCode = 1;
+    } else if (!ran) {
+      std::fprintf(stderr, "velkora-cli: command %s did not start (its input dialog was not accepted)\n",
+                   name.c_str());
+      exitCode = 1;
+    } else if (!hasDriver(id)) {
+      std::fprintf(stderr, "velkora-cli: command %s has no driver yet\n", name.c_str());
+      exitCode = 1;
+    } else {
+      exitCode = resultExit(name, result);
+    }
+  }
+  for (const auto& unused : headless.fileAnswers)
+    std::fprintf(stderr, "velkora-cli: FILE '%s' was not used\n", unused.path.c_str());
+
+  if (options.save && writeParameterFile() != 0) {
+    std::fprintf(stderr, "velkora-cli: failed to open .par file '%s'\n", parameterFilePath().c_str());
+    exitCode = 1;
+  }
+  platform::install(nullptr);
+  return exitCode;
+}
+
+}  // namespace
+}  // namespace velkora::cli
 
 int main(int argc, char** argv) {
-  (void)argv;
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: velkora-cli fields | run COMMAND [options] [FILE...]\n");
-    return 2;
+  using namespace velkora::cli;
+  if (argc < 2) return badUsage("no sub-command");
+  const std::string_view sub = argv[1];
+  if (sub == "--help" || sub == "-h" || sub == "help") {
+    std::fputs(kUsage, stdout);
+    return 0;
   }
-  return 2;
+  if (sub == "fields") return runFields(argc, argv);
+  if (sub == "run") return runCommand(argc, argv);
+  return badUsage("unknown sub-command '" + std::string(sub) + "'");
 }

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace velkora {
+
+// Registers every subsystem's drivers, input dialogs, immediate handlers and
+// copy steps with the command executor. Both front ends call it once, before
+// startWorker. A subsystem that lands adds its registration call here.
+void registerCommands();
+
+}  // namespace velkora

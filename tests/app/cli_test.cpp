@@ -1,0 +1,155 @@
+// velkora-cli, run as a program.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/record_layout.h"
+#include "app/settings_fields.h"
+#include "app/temp_dir.h"
+
+namespace velkora {
+namespace {
+
+using test_support::readBytes;
+using test_support::TempDir;
+
+struct Outcome {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string quoted(const std::string& arg) {
+  std::string q = "'";
+  for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(binary)) GTEST_SKIP() << "velkora-cli is not built";
+  }
+
+  // Runs velkora-cli in the temporary directory with the settings file there.
+  Outcome cli(const std::vector<std::string>& args) {
+    std::string command = "cd " + quoted(tmp.dir()) + " && " + quoted(binary);
+    for (const std::string& a : args) command += " " + quoted(a);
+    command += " >" + quoted(tmp.file("out.txt")) + " 2>" + quoted(tmp.file("err.txt"));
+    const int status = std::system(command.c_str());
+    Outcome o;
+    o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    o.out = slurp(tmp.file("out.txt"));
+    o.err = slurp(tmp.file("err.txt"));
+    std::filesystem::remove(tmp.file("out.txt"));
+    std::filesystem::remove(tmp.file("err.txt"));
+    return o;
+  }
+
+  std::string settings() const { return tmp.file("test.par"); }
+
+  const std::string binary = VELKORA_BINARY_DIR "/src/velkora-cli";
+  TempDir tmp;
+};
+
+TEST_F(CliTest, FieldsListsTheWholeRecordWithoutWritingIt) {
+  const Outcome o = cli({"fields", "--settings", settings(), "--set", "bodyWeight=72.5"});
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  size_t elements = 0;
+  for (const RecordField& f : settingsFields()) elements += f.type == FieldType::Char ? 1 : f.count;
+  std::istringstream lines(o.out);
+  std::string line;
+  size_t count = 0;
+  while (std::getline(lines, line)) ++count;
+  EXPECT_EQ(count, elements);
+  EXPECT_NE(o.out.find("  520  f64        bodyWeight                        72.5\n"), std::string::npos);
+  EXPECT_NE(o.out.find(" 1528  f64        simVelocity[0]                    11.11111111111111\n"), std::string::npos);
+  EXPECT_NE(o.out.find("  248  char[260]  profileFileName                   default.pro\n"), std::string::npos);
+  EXPECT_NE(o.out.find(" 2404  i32        timestampOptions[4]               0\n"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(settings()));
+}
+
+TEST_F(CliTest, BadSetsNameTheField) {
+  struct Case {
+    std::string assignment;
+    std::string named;
+  };
+  const Case cases[] = {
+      {"simPowr[0]=300", "simPowr[0]"},   {"simPower=300", "simPower"},
+      {"simPower[6]=300", "simPower[6]"}, {"simPower[0]=fast", "simPower[0]"},
+      {"simPower[0]=nan", "simPower[0]"}, {"bodyWeight", "bodyWeight"},
+      {"bodyWeight[1]=3", "bodyWeight[1]"}, {"windowLeft=1e3", "windowLeft"},
+      {"expressGraph=-1", "expressGraph"}, {"=3", "=3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.assignment);
+    const Outcome o = cli({"run", "801", "--settings", settings(), "--set", c.assignment});
+    EXPECT_EQ(o.exitCode, 2);
+    EXPECT_NE(o.err.find("'" + c.named + "'"), std::string::npos) << o.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(settings()));
+}
+
+TEST_F(CliTest, BadUsage) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{}, {"walk"}, {"run"}, {"run", "fly"}, {"run", "801", "--fast"},
+                                             {"run", "about"}, {"run", "load-profile-data"},
+                                             {"run", "801", "--settings"}, {"fields", "extra"}}) {
+    EXPECT_EQ(cli(args).exitCode, 2) << (args.empty() ? "" : args.back());
+  }
+}
+
+TEST_F(CliTest, RunReachesTheExecutorAndSavesOnlyWhenAsked) {
+  for (const char* command : {"801", "power-and-velocity"}) {
+    const Outcome o = cli({"run", command, "--settings", settings(), "--set", "simPower[0]=300"});
+    if (o.err.find("has no driver yet") != std::string::npos) {
+      EXPECT_EQ(o.exitCode, 1);
+      EXPECT_NE(o.err.find("801 (power-and-velocity)"), std::string::npos) << o.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(settings()));
+  }
+  cli({"run", "801", "--settings", settings(), "--set", "simPower[0]=300", "--save"});
+  const std::vector<uint8_t> file = readBytes(settings());
+  ASSERT_EQ(file.size(), 2428u);
+  EXPECT_EQ(readF64le(&file[12 + 1576]), 300);
+  EXPECT_EQ(readF64le(&file[12 + 520]), 60);  // the defaults around it
+  // The saved value is the next run's default.
+  const Outcome o = cli({"fields", "--settings", settings()});
+  EXPECT_NE(o.out.find(" 1576  f64        simPower[0]                       300\n"), std::string::npos);
+}
+
+TEST_F(CliTest, ProfileFilesRoundTrip) {
+  Outcome o = cli({"run", "save-current-profile", "--settings", settings(), "--set", "bodyWeight=77", "p.pro"});
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  EXPECT_NE(o.err.find("status : success to save current profile to 'p.pro'\n"), std::string::npos) << o.err;
+  EXPECT_EQ(readBytes(tmp.file("p.pro")).size(), 876u);
+
+  o = cli({"run", "322", "--settings", settings(), "--save", tmp.file("p.pro")});
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  EXPECT_NE(o.err.find("status : success to load current profile from 'p.pro'\n"), std::string::npos) << o.err;
+  // The loaded profile became the default.
+  o = cli({"fields", "--settings", settings()});
+  EXPECT_NE(o.out.find("  520  f64        bodyWeight                        77\n"), std::string::npos);
+  EXPECT_NE(o.out.find("  248  char[260]  profileFileName                   p.pro\n"), std::string::npos);
+
+  o = cli({"run", "load-profile-data", "--settings", settings(), "missing.pro"});
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_NE(o.err.find("status : failed to open an existing file\n"), std::string::npos) << o.err;
+}
+
+}  // namespace
+}  // namespace velkora
