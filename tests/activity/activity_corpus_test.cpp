@@ -141,7 +141,9 @@ TEST_F(ActivityCorpus, EveryFileLoadsOrIsRefused) {
     const uint32_t express = run(902);
     text = pane();
     EXPECT_FALSE(hasNonFinite(text)) << text;
-    if (it != expected.end()) EXPECT_EQ(express, it->second.express);
+    if (it != expected.end()) {
+      EXPECT_EQ(express, it->second.express);
+    }
     if (express == 0) {
       EXPECT_TRUE(contains(text, "remarkable fields data"));
       EXPECT_EQ(headless.statusText(), "status : express remarkable fields data of '" + name + "'");
