@@ -2,12 +2,16 @@
 
 #include "app/settings.h"
 #include "profile/profile_commands.h"
+#include "profile/sheets.h"
+#include "simulation/simulation_commands.h"
 
 namespace velkora {
 
 void registerCommands() {
   registerCopySteps();
   registerProfileFileCommands();
+  profile::registerSheetCommands();
+  registerSimulationCommands();
 }
 
 }  // namespace velkora

@@ -75,9 +75,13 @@ std::string fieldTypeName(const RecordField& field, bool withCount) {
     case FieldType::U32: name = "u32"; break;
     case FieldType::I32: name = "i32"; break;
     case FieldType::F64: name = "f64"; break;
-    case FieldType::Char: return "char[" + std::to_string(field.count) + "]";
+    case FieldType::Char: name = "char"; withCount = true; break;
   }
-  if (withCount && field.count > 1) name += "[" + std::to_string(field.count) + "]";
+  if (withCount && (field.count > 1 || field.type == FieldType::Char)) {
+    name += '[';
+    name += std::to_string(field.count);
+    name += ']';
+  }
   return name;
 }
 

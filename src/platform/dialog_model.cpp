@@ -421,7 +421,8 @@ void DialogModel::create() {
 
 void DialogModel::typeText(int id, std::string_view text) {
   Control* c = findMutable(id);
-  if (!c || c->id != id || !(c->kind == ControlKind::Number || c->kind == ControlKind::Text))
+  if (!c || c->id != id || !c->enabled ||
+      !(c->kind == ControlKind::Number || c->kind == ControlKind::Text))
     return;
   std::string t(text);
   if (c->maxLength > 0 && t.size() > c->maxLength) t.resize(c->maxLength);

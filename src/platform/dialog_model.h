@@ -59,7 +59,7 @@
 //   limited only by the checks, not by the arrows.
 // * Checks: rangeMessage(id) is "found too small value of <label>" below min,
 //   "found too large value of <label>" above max, or the field's own two
-//   sentences (withMessages). A value that is not a number fails as too small.
+//   sentences (setMessages). A value that is not a number fails as too small.
 //   The first failing check is shown in a message box titled "warning"
 //   (platform::current().messageBox, no owner window).
 // * Dialogs: a button declared with ButtonRole::Check runs check() and then
@@ -80,6 +80,36 @@
 //   Apply apply every created page in order, each on its own, and OK closes
 //   the sheet even when a page refused its values. Pages never visited check
 //   and store nothing.
+//
+// * User events on a disabled control do nothing (no typing, arrows or
+//   clicks), as on screen; its value is still checked.
+//
+// Input dialogs of the worker commands take their values in onCreate from
+// initialSettings() (app/settings.h: savedSettings or workingSettings as the
+// preference says), property pages always from workingSettings. Values shown
+// in other units than they are stored (kph for m/s) are converted in onCreate
+// and accept(). Run a dialog with runModalDialog(), a sheet with
+// runModalSheet(); both return the platform's result.
+//
+// A sketch of an input dialog:
+//
+//   class CadenceDialog : public DialogModel {
+//    public:
+//     CadenceDialog() : DialogModel("cadence theory") {
+//       addCombo(4111, "calculation target", {"cadence", "power"});
+//       addReal(4121, 4131, "cadence", "rpm", "%7.1lf", 1, 30, 300, "a cadence");
+//       addCheckBox(3011, "save as default");
+//       addButton(1, "Calculate", ButtonRole::Check, 1);
+//       addButton(2, "Cancel", ButtonRole::Close, 2);
+//     }
+//    protected:
+//     void onCreate() override { setValue(4121, initialSettings().theoryCadence[0]); }
+//     void onRefresh() override { setEnabled(4121, selection(4111) != 0); }
+//     bool accept(int) override {
+//       workingSettings().theoryCadence[0] = value(4121);
+//       return true;
+//     }
+//   };
 //
 // Texts: the model never formats with the user's locale; formats are printf
 // formats of one value ("%5.1lf", "%d", "%4d").
@@ -194,7 +224,8 @@ class DialogModel {
 
   // --- user events (renderers and drivers) -------------------------------------
   // Typing: the edit's new text. Dialogs with live parsing parse it at once
-  // and run onRefresh; pages only keep the text.
+  // and run onRefresh; pages only keep the text. Like every user event it is
+  // ignored while the control is disabled.
   void typeText(int id, std::string_view text);
   // A click on the up (true) or down arrow of a number field (edit or
   // up-down id).

@@ -3,13 +3,14 @@
 // shares: the page is loaded from workingSettings when it is created, stores
 // into workingSettings when it is applied and passes its checks, keeps its
 // "save as default" check box in a flag of workingSettings, and tells the
-// main window that the profile or the condition changed.
+// main window that the profile or the condition changed (change_flags.h).
 
 #include <cstdint>
 #include <string>
 
 #include "app/settings_record.h"
 #include "platform/dialog_model.h"
+#include "profile/change_flags.h"
 
 namespace velkora::profile {
 
@@ -21,30 +22,6 @@ enum class PageGroup { Profile, Condition, Preference };
 // saveAsDefaultCourse (condition 0), saveAsDefaultPeloton (condition 1) or
 // saveAsDefaultPreference[index].
 uint32_t& saveAsDefaultFlag(SettingsRecord& settings, PageGroup group, int index);
-
-// Set by the profile pages and the condition pages when they store their
-// values; read and cleared by the sheet commands (and cleared by a profile
-// load and at start-up).
-bool& profileChanged();
-bool& conditionChanged();
-void resetChangeFlags();
-
-// The physical operations the pages show values of. They are set to the
-// physics module's functions by the front end; the defaults compute the same
-// page formulas, so that the pages work on their own.
-struct WheelResistPrediction {
-  double resist;    // W
-  double velocity;  // kph at which the resistance applies
-};
-struct PagePhysics {
-  double (*torsoAngleForPosition)(int position);
-  WheelResistPrediction (*predictWheelResist)(int rimDepth, int spokeCount, int modelYear);
-  double (*airPressureFromAltitude)(double temperature, double altitude);
-  double (*draftingRatioForPage)(double ratio, double velocity, int number, int wheelDistance,
-                                 int rotate, int mode);
-};
-PagePhysics& pagePhysics();
-void resetPagePhysics();
 
 class SettingsPage : public platform::DialogModel {
  public:

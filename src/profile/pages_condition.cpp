@@ -1,5 +1,7 @@
 #include "profile/pages_condition.h"
 
+#include "physics/environment.h"
+
 namespace velkora::profile {
 namespace {
 
@@ -46,7 +48,7 @@ void CoursePage::onRefresh() {
   setEnabled(1922, computed);
   setEnabled(1923, computed);
   setEnabled(1924, !computed);
-  if (computed) setValue(1924, pagePhysics().airPressureFromAltitude(value(1923), value(1922)));
+  if (computed) setValue(1924, airPressureFromAltitude(value(1923), value(1922)));
 }
 
 void CoursePage::storeFields(SettingsRecord& s) {
@@ -100,7 +102,7 @@ void PelotonPage::onRefresh() {
   setEnabled(11944, calculate);
   // Riding alone (ratio 1.0) needs no velocity.
   setEnabled(11952, calculate || value(11951) < 1.0);
-  const double ratio = pagePhysics().draftingRatioForPage(
+  const double ratio = draftingRatioForPage(
       value(11951), value(11952), intValue(11953), intValue(11954), radioValue(kRotateGroup), mode);
   setEditText(11955, platform::formatReal("%5.3lf", ratio));
 }

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "physics/resistances.h"
+
 namespace velkora::profile {
 namespace {
 
@@ -112,12 +114,12 @@ void WheelPage::runWheelPrediction(int side) {
   if (platform::runModalDialog(dialog) != 1) return;
 
   const WheelResistPrediction p =
-      pagePhysics().predictWheelResist(s.rimDepth[side], s.spokeCount[side], s.modelYear[side]);
+      predictWheelResist(s.rimDepth[side], s.spokeCount[side], s.modelYear[side]);
   double resist = p.resist;
   if (side == 1) resist *= 0.6;
   resist *= intValue(kWheelSize[side]) / 28.0;
   setValue(kWheelResist[side], resist);
-  setValue(kWheelVelocity[side], p.velocity);
+  setValue(kWheelVelocity[side], p.velocityKph);
   // Both wheels' fields are rewritten from the staging copy.
   const int other = 1 - side;
   setValue(kWheelResist[other], value(kWheelResist[other]));

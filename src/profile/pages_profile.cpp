@@ -1,5 +1,7 @@
 #include "profile/pages_profile.h"
 
+#include "physics/resistances.h"
+
 namespace velkora::profile {
 namespace {
 
@@ -33,7 +35,7 @@ void HumanPage::load(const SettingsRecord& s) {
   setSelection(1131, s.ridingPosition);
   // A chosen position shows its own angle instead of the stored one.
   const bool typed = s.ridingPosition <= 0 || s.ridingPosition >= kPositionCount;
-  setValue(1113, typed ? s.torsoAngle : pagePhysics().torsoAngleForPosition(s.ridingPosition));
+  setValue(1113, typed ? s.torsoAngle : torsoAngleForPosition(s.ridingPosition));
   setValue(1114, s.cadenceUsual);
   setValue(1115, s.cadencePoweredMax);
   setValue(1116, s.cadenceShiftUp);
@@ -51,7 +53,7 @@ void HumanPage::onCommand(int id) {
   if (id != 1131) return;
   const int position = selection(1131);
   if (position > 0 && position < kPositionCount)
-    setValue(1113, pagePhysics().torsoAngleForPosition(position));
+    setValue(1113, torsoAngleForPosition(position));
 }
 
 void HumanPage::storeFields(SettingsRecord& s) {

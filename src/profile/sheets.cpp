@@ -1,5 +1,6 @@
 #include "profile/sheets.h"
 
+#include "app/settings.h"
 #include "physics/gear_table.h"
 #include "physics/profile_derivation.h"
 #include "platform/platform.h"
@@ -8,16 +9,20 @@
 #include "profile/pages_equipment.h"
 #include "profile/pages_preference.h"
 #include "profile/pages_profile.h"
+#include "profile/profile_file.h"
+#include "profile/profile_report.h"
 
 namespace velkora::profile {
 namespace {
 
-SheetSteps g_steps;
+// The condition report is not part of the report module yet.
+const SheetReports kDefaultReports = {writeFullProfileReport, nullptr};
+SheetReports g_reports = kDefaultReports;
 
 }  // namespace
 
-SheetSteps& sheetSteps() { return g_steps; }
-void resetSheetSteps() { g_steps = SheetSteps(); }
+SheetReports& sheetReports() { return g_reports; }
+void resetSheetReports() { g_reports = kDefaultReports; }
 
 std::unique_ptr<platform::SheetModel> makeProfileSheet() {
   auto sheet = std::make_unique<platform::SheetModel>("profile");
@@ -68,35 +73,33 @@ int runPreferenceSheet() {
 
 void setupProfile() {
   runProfileSheet();
-  const SheetSteps& steps = sheetSteps();
-  if (steps.copyProfileDefaults) steps.copyProfileDefaults(savedSettings(), workingSettings());
-  if (steps.applyProfileFromSettings) steps.applyProfileFromSettings(workingSettings());
+  SettingsRecord& working = workingSettings();
+  copyProfileDefaults(savedSettings(), working);
+  applyProfileFromSettings(working);
   if (!profileChanged()) return;
   deriveProfileValues();
   buildGearTable();
-  if (steps.writeProfileReport) steps.writeProfileReport(255);
+  if (sheetReports().profile) sheetReports().profile();
   profileChanged() = false;
   platform::current().focusPane(platform::kUpperPane);
 }
 
 void setupCondition() {
   runConditionSheet();
-  const SheetSteps& steps = sheetSteps();
-  if (steps.copyConditionDefaults) steps.copyConditionDefaults(savedSettings(), workingSettings());
-  if (steps.applyConditionFromSettings) steps.applyConditionFromSettings(workingSettings());
+  SettingsRecord& working = workingSettings();
+  copyConditionDefaults(savedSettings(), working);
+  applyConditionFromSettings(working);
   if (!conditionChanged()) return;
   deriveProfileValues();
   buildGearTable();
-  if (steps.writeConditionReport) steps.writeConditionReport(3);
+  if (sheetReports().condition) sheetReports().condition();
   conditionChanged() = false;
   platform::current().focusPane(platform::kUpperPane);
 }
 
 void setupPreference() {
   runPreferenceSheet();
-  const SheetSteps& steps = sheetSteps();
-  if (steps.copyPreferenceDefaults)
-    steps.copyPreferenceDefaults(savedSettings(), workingSettings());
+  copyPreferenceDefaults(savedSettings(), workingSettings());
 }
 
 void runSheetCommand(CommandId id) {

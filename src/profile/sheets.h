@@ -25,20 +25,15 @@ int runProfileSheet();
 int runConditionSheet();
 int runPreferenceSheet();
 
-// The steps that follow a sheet, provided by the settings, profile-file and
-// report modules. A step left empty is skipped.
-struct SheetSteps {
-  void (*copyProfileDefaults)(SettingsRecord& saved, SettingsRecord& working) = nullptr;
-  void (*copyConditionDefaults)(SettingsRecord& saved, SettingsRecord& working) = nullptr;
-  void (*copyPreferenceDefaults)(SettingsRecord& saved, SettingsRecord& working) = nullptr;
-  void (*applyProfileFromSettings)(SettingsRecord& settings) = nullptr;
-  void (*applyConditionFromSettings)(SettingsRecord& settings) = nullptr;
-  // Profile report with a section mask (255 all), condition report (3 both).
-  void (*writeProfileReport)(int sectionMask) = nullptr;
-  void (*writeConditionReport)(int sectionMask) = nullptr;
+// The reports written after a sheet changed something: the full profile
+// report (321) and the condition report with both sections (324). A report
+// left empty is not written.
+struct SheetReports {
+  void (*profile)();
+  void (*condition)();
 };
-SheetSteps& sheetSteps();
-void resetSheetSteps();
+SheetReports& sheetReports();
+void resetSheetReports();
 
 // Commands 321, 324 and 325 (immediate, main thread).
 void setupProfile();

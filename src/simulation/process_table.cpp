@@ -1,0 +1,109 @@
+#include "simulation/process_table.h"
+
+#include <algorithm>
+
+#include "platform/platform.h"
+
+namespace velkora {
+namespace {
+
+template <typename T>
+void zeroFill(std::vector<T>& column, size_t n) {
+  std::vector<T>(n, T{}).swap(column);
+}
+
+template <typename T>
+void release(std::vector<T>& column) {
+  std::vector<T>().swap(column);
+}
+
+}  // namespace
+
+bool allocateProcessTable(ProcessTable& table) {
+  releaseProcessTable(table);
+  const int count = std::max(table.count, 0);
+  if (count > kMaxProcessRows) {
+    table.count = 0;
+    return false;
+  }
+  table.count = count;
+  const size_t n = static_cast<size_t>(count) + 1;
+  zeroFill(table.time, n);
+  zeroFill(table.velocity, n);
+  zeroFill(table.power, n);
+  zeroFill(table.torque, n);
+  zeroFill(table.force, n);
+  zeroFill(table.accele, n);
+  zeroFill(table.distance, n);
+  zeroFill(table.frontTeeth, n);
+  zeroFill(table.rearTeeth, n);
+  zeroFill(table.ratio, n);
+  zeroFill(table.cadence, n);
+  zeroFill(table.frontBrakeTemperature, n);
+  zeroFill(table.rearBrakeTemperature, n);
+  zeroFill(table.frontHeat, n);
+  zeroFill(table.rearHeat, n);
+  zeroFill(table.frontRadiate, n);
+  zeroFill(table.rearRadiate, n);
+  zeroFill(table.frontResidual, n);
+  zeroFill(table.rearResidual, n);
+  return true;
+}
+
+void releaseProcessTable(ProcessTable& table) {
+  release(table.time);
+  release(table.velocity);
+  release(table.power);
+  release(table.torque);
+  release(table.force);
+  release(table.accele);
+  release(table.distance);
+  release(table.frontTeeth);
+  release(table.rearTeeth);
+  release(table.ratio);
+  release(table.cadence);
+  release(table.frontBrakeTemperature);
+  release(table.rearBrakeTemperature);
+  release(table.frontHeat);
+  release(table.rearHeat);
+  release(table.frontRadiate);
+  release(table.rearRadiate);
+  release(table.frontResidual);
+  release(table.rearResidual);
+}
+
+void printProcessHeader(int kind, int braking, int tableInKilowatt) {
+  using platform::appendLine;
+  using platform::kLowerPane;
+  platform::appendToPane(kLowerPane, "\n\n");
+  if (braking == 1 || kind == 3)
+    platform::appendToPane(kLowerPane, "\tprocess of braking powered (wheel)thrust based as follows\n");
+  else if (kind == 1)
+    platform::appendToPane(kLowerPane, "\tprocess of acceleration powered pedaling based as follows\n");
+  else if (kind == 2)
+    platform::appendToPane(kLowerPane, "\tprocess of deceleration powered pedaling based as follows\n");
+  platform::appendToPane(kLowerPane, "\n");
+  const char* format = "%8s,%8s,%9s,%8s,%8s,%8s,%8s,%6s,%6s,%8s\n";
+  appendLine(kLowerPane, format, "time", "velocity", "power", "torque", "force", "accele",
+             "distance", "gear", "ratio", "cadence");
+  appendLine(kLowerPane, format, "sec", "kph", tableInKilowatt == 1 ? "kW" : "W", "Nm", "kgf",
+             "mpss", "m", "t", "", "rpm");
+}
+
+void printProcessRows(const ProcessTable& table) {
+  const int capacity = table.capacity();
+  int rows = std::clamp(table.count, 0, capacity);
+  if (rows < capacity && table.time[rows] != 0.0) ++rows;
+  platform::ProgressRange range{0.0, static_cast<double>(rows), 0.0};
+  for (int i = 0; i < rows; ++i) {
+    platform::appendLine(platform::kLowerPane,
+                         "%8.3lf,%8.3lf,%9.3lf,%8.3lf,%8.3lf,%8.3lf,%8.3lf,%3d/%2d,%6.3lf,%8.3lf\n",
+                         table.time[i], table.velocity[i] * 3.6, table.power[i], table.torque[i],
+                         table.force[i], table.accele[i], table.distance[i], table.frontTeeth[i],
+                         table.rearTeeth[i], table.ratio[i], table.cadence[i]);
+    range.current = i;
+    platform::stepProgressRange(range);
+  }
+}
+
+}  // namespace velkora

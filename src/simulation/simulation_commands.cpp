@@ -1,0 +1,21 @@
+#include "simulation/simulation_commands.h"
+
+#include "app/command_executor.h"
+#include "physics/simulation_state.h"
+#include "simulation/simulation_dialogs.h"
+#include "simulation/simulation_executor.h"
+#include "simulation/theory.h"
+
+namespace velkora {
+
+void registerSimulationCommands() {
+  registerSimulationDriver(simulationDriver);
+  registerSimulationSetup(setupSimulationState);
+  for (CommandId id : {701, 702, 703}) {
+    registerDriver(id, theoryDriver);
+    registerPreparation(id, prepareTheoryCommand);
+  }
+  registerPreparation(801, preparePowerVelocityCommand);
+}
+
+}  // namespace velkora

@@ -1,0 +1,246 @@
+// The three sheets and the prediction dialog rendered with Qt (offscreen):
+// open, click a spin arrow, type an invalid value, press OK or the dialog's
+// button, and check the warning and what was stored. The first page of each
+// sheet is saved as a screenshot under build/artifacts/.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <functional>
+#include <string>
+
+#include "platform/qt/dialog_renderer.h"
+#include "profile/page_fixture.h"
+#include "profile/pages_equipment.h"
+#include "profile/sheets.h"
+
+namespace velkora::profile {
+namespace {
+
+// One application for the test program, made before the first test and
+// destroyed after the last one (unless another test file made it).
+class QtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (QCoreApplication::instance() == nullptr) owned_ = new QApplication(argc_, argv_);
+  }
+  void TearDown() override {
+    delete owned_;
+    owned_ = nullptr;
+  }
+
+ private:
+  int argc_ = 1;
+  char name_[18] = "velkora_tests_gui";
+  char* argv_[2] = {name_, nullptr};
+  QApplication* owned_ = nullptr;
+};
+::testing::Environment* const g_qtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+template <typename T>
+T* child(QWidget* window, int id) {
+  T* w = window->findChild<T*>(QStringLiteral("c%1").arg(id));
+  EXPECT_NE(w, nullptr) << "control " << id;
+  return w;
+}
+
+// Types as a user would: the old text is selected and replaced key by key.
+void typeInto(QWidget* widget, const QString& text) {
+  QLineEdit* edit = qobject_cast<QLineEdit*>(widget);
+  if (!edit) edit = widget->findChild<QLineEdit*>();
+  ASSERT_NE(edit, nullptr);
+  edit->setFocus();
+  edit->selectAll();
+  for (QChar ch : text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+    QApplication::sendEvent(edit, &press);
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+    QApplication::sendEvent(edit, &release);
+  }
+}
+
+void saveScreenshot(QWidget* window, const char* name) {
+  const QString dir = QStringLiteral(VELKORA_SOURCE_DIR "/build/artifacts");
+  QDir().mkpath(dir);
+  QApplication::processEvents();
+  EXPECT_TRUE(window->grab().save(dir + "/" + name)) << name;
+}
+
+class QtSheetTest : public testing::PageTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(QCoreApplication::instance(), nullptr);
+    PageTest::SetUp();
+  }
+
+  // Runs `steps` on the modal window once it is shown.
+  void whenShown(std::function<void(QWidget*)> steps) {
+    QTimer::singleShot(0, [steps] {
+      QWidget* window = QApplication::activeModalWidget();
+      ASSERT_NE(window, nullptr);
+      steps(window);
+    });
+  }
+
+  static void pressOk(QWidget* window) {
+    window->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+  }
+};
+
+TEST_F(QtSheetTest, ProfileSheet) {
+  auto sheet = makeProfileSheet();
+  bool applyAfterTyping = true;
+  bool applyAfterClick = false;
+  whenShown([&](QWidget* window) {
+    EXPECT_EQ(window->windowTitle(), "profile");
+    saveScreenshot(window, "sheet_profile.png");
+    QPushButton* apply = window->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Apply);
+    auto* height = child<QAbstractSpinBox>(window, 1111);
+    height->stepUp();
+    EXPECT_EQ(height->text(), "179.0");
+    auto* tabs = window->findChild<QTabWidget*>();
+    tabs->setCurrentIndex(2);  // shift
+    typeInto(child<QAbstractSpinBox>(window, 1312), "99");
+    applyAfterTyping = apply->isEnabled();
+
+    tabs->setCurrentIndex(0);
+    EXPECT_FALSE(child<QAbstractSpinBox>(window, 1113)->isEnabled());  // drop position
+    child<QComboBox>(window, 1131)->activated(3);                      // bracket
+    EXPECT_EQ(child<QAbstractSpinBox>(window, 1113)->text(), " 41.0");
+    applyAfterClick = apply->isEnabled();
+    tabs->setCurrentIndex(1);  // equip
+    child<QCheckBox>(window, 1221)->click();
+    pressOk(window);
+  });
+  EXPECT_EQ(platform::qt::runPropertySheetWidget(*sheet, nullptr), 1);
+  EXPECT_FALSE(applyAfterTyping);  // arrows and typing do not enable Apply
+  EXPECT_TRUE(applyAfterClick);
+  EXPECT_EQ(warnings(), std::vector<std::string>{"found too small value of a crank length"});
+  EXPECT_DOUBLE_EQ(working().bodyHeight, 179.0);
+  EXPECT_EQ(working().ridingPosition, 3);
+  EXPECT_DOUBLE_EQ(working().torsoAngle, 41.0);
+  EXPECT_DOUBLE_EQ(working().crankLength, 172.5);  // "shift" refused its values
+  EXPECT_EQ(working().weightExceptWheels, 0);
+  EXPECT_TRUE(profileChanged());
+}
+
+TEST_F(QtSheetTest, ConditionSheet) {
+  auto sheet = makeConditionSheet();
+  whenShown([&](QWidget* window) {
+    EXPECT_EQ(window->windowTitle(), "condition");
+    saveScreenshot(window, "sheet_condition.png");
+    EXPECT_FALSE(child<QAbstractSpinBox>(window, 1924)->isEnabled());
+    auto* altitude = child<QAbstractSpinBox>(window, 1922);
+    typeInto(altitude, "999");
+    altitude->stepUp();  // 1000 m, and the pressure follows
+    typeInto(child<QAbstractSpinBox>(window, 1923), "15");
+    child<QAbstractSpinBox>(window, 1923)->stepUp();
+    child<QAbstractSpinBox>(window, 1923)->stepDown();
+    EXPECT_EQ(child<QAbstractSpinBox>(window, 1924)->text(), "898.7");
+    typeInto(child<QAbstractSpinBox>(window, 1925), "39");
+    window->findChild<QTabWidget*>()->setCurrentIndex(1);
+    child<QRadioButton>(window, 11942)->click();
+    EXPECT_TRUE(child<QRadioButton>(window, 11942)->isChecked());
+    EXPECT_FALSE(child<QRadioButton>(window, 11941)->isChecked());
+    child<QAbstractSpinBox>(window, 11953)->stepUp();
+    pressOk(window);
+  });
+  EXPECT_EQ(platform::qt::runPropertySheetWidget(*sheet, nullptr), 1);
+  EXPECT_EQ(warnings(), std::vector<std::string>{"found too small value of the BPN"});
+  EXPECT_DOUBLE_EQ(working().altitude, 50.0);  // "course" stored nothing
+  EXPECT_EQ(working().pelotonMode, 1);
+  EXPECT_EQ(working().pelotonNumber, 11);
+  EXPECT_TRUE(conditionChanged());
+}
+
+TEST_F(QtSheetTest, PreferenceSheet) {
+  auto sheet = makePreferenceSheet();
+  whenShown([&](QWidget* window) {
+    EXPECT_EQ(window->windowTitle(), "preference");
+    saveScreenshot(window, "sheet_preference.png");
+    auto* efficiency = child<QAbstractSpinBox>(window, 2121);
+    efficiency->stepDown();
+    EXPECT_EQ(efficiency->text(), "0.199");
+    child<QCheckBox>(window, 2111)->click();
+    auto* tabs = window->findChild<QTabWidget*>();
+    tabs->setCurrentIndex(1);
+    auto* interval = child<QAbstractSpinBox>(window, 2222);
+    EXPECT_FALSE(interval->isEnabled());
+    child<QRadioButton>(window, 2214)->click();  // "input"
+    EXPECT_TRUE(interval->isEnabled());
+    typeInto(interval, "0.5");
+    child<QRadioButton>(window, 2213)->click();  // back to "auto": still checked
+    EXPECT_FALSE(interval->isEnabled());
+    tabs->setCurrentIndex(6);
+    EXPECT_FALSE(child<QAbstractSpinBox>(window, 2722)->isEnabled());
+    child<QCheckBox>(window, 2712)->click();
+    EXPECT_TRUE(child<QAbstractSpinBox>(window, 2722)->isEnabled());
+    pressOk(window);
+  });
+  EXPECT_EQ(platform::qt::runPropertySheetWidget(*sheet, nullptr), 1);
+  EXPECT_EQ(warnings(), std::vector<std::string>{"found too large value of a recording interval"});
+  EXPECT_DOUBLE_EQ(working().energyEfficiency, 0.199);
+  EXPECT_EQ(working().useFtpForTraining, 1u);
+  EXPECT_EQ(working().gpsLimitPowerPrediction, 1u);
+  EXPECT_DOUBLE_EQ(working().recordingInterval[1], 0.01);
+  EXPECT_FALSE(profileChanged());
+}
+
+TEST_F(QtSheetTest, CancelStoresNothing) {
+  auto sheet = makeProfileSheet();
+  whenShown([&](QWidget* window) {
+    child<QAbstractSpinBox>(window, 1112)->stepUp();
+    window->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+  });
+  EXPECT_EQ(platform::qt::runPropertySheetWidget(*sheet, nullptr), 0);
+  EXPECT_DOUBLE_EQ(working().bodyWeight, 60.0);
+  EXPECT_FALSE(profileChanged());
+}
+
+TEST_F(QtSheetTest, PredictionDialogStaysOpenUntilItsValuesPass) {
+  WheelPredictionDialog dialog(1);
+  bool stayedOpen = false;
+  whenShown([&](QWidget* window) {
+    EXPECT_EQ(window->windowTitle(), "predict wheel resist");
+    saveScreenshot(window, "dialog_predict_wheel_resist.png");
+    typeInto(child<QAbstractSpinBox>(window, 1452), "40");
+    child<QPushButton>(window, 1)->click();
+    stayedOpen = window->isVisible();
+    child<QAbstractSpinBox>(window, 1452)->stepDown();  // 39: still refused
+    child<QAbstractSpinBox>(window, 1452)->stepBy(-3);
+    EXPECT_EQ(child<QAbstractSpinBox>(window, 1452)->text(), "36");
+    child<QPushButton>(window, 1)->click();
+  });
+  EXPECT_EQ(platform::qt::runDialogWidget(dialog, nullptr), 1);
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_EQ(warnings(), std::vector<std::string>{"found too large value of a spoke count"});
+  EXPECT_EQ(working().spokeCount[1], 36);
+}
+
+TEST_F(QtSheetTest, EscapeCancelsTheDialog) {
+  WheelPredictionDialog dialog(0);
+  whenShown([&](QWidget* window) {
+    typeInto(child<QAbstractSpinBox>(window, 1451), "5");
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(window, &escape);
+  });
+  EXPECT_EQ(platform::qt::runDialogWidget(dialog, nullptr), 2);
+  EXPECT_TRUE(platform_.messages().empty());
+  EXPECT_EQ(working().rimDepth[0], 50);
+}
+
+}  // namespace
+}  // namespace velkora::profile
