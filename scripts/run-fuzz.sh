@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS
-# (default 60) from seeds written by the target itself (--write-seeds DIR).
+# (default 60) from seeds written by the target itself (the environment
+# variable VELKORA_FUZZ_WRITE_SEEDS names the directory) and from its past
+# crashers in fuzz/regressions/<target>/. Any crash, leak, timeout or
+# sanitizer report fails the script; the failing input is kept in
+# build/fuzz/artifacts/<target>/ (add it to fuzz/regressions/<target>/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-60}
@@ -11,12 +15,22 @@ if [ -z "$targets" ]; then
 fi
 cmake --preset fuzz
 cmake --build --preset fuzz -j "$(nproc)"
+# Every sanitizer report ends the run with an error.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:${ASAN_OPTIONS:-}"
+export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1:${UBSAN_OPTIONS:-}"
 for src in $targets; do
   name=$(basename "$src" .cpp)
   corpus=build/fuzz/corpus/$name
-  mkdir -p "$corpus"
-  [ -d "fuzz/regressions/$name" ] && cp -n fuzz/regressions/$name/* "$corpus"/ 2>/dev/null || true
-  VELKORA_FUZZ_WRITE_SEEDS="$corpus" "build/fuzz/fuzz/$name" -runs=0 "$corpus" >/dev/null 2>&1 || true
+  artifacts=build/fuzz/artifacts/$name/
+  mkdir -p "$corpus" "$artifacts"
+  # Past crashers first: each must now run cleanly.
+  if [ -d "fuzz/regressions/$name" ] && [ -n "$(ls -A "fuzz/regressions/$name")" ]; then
+    echo "replaying regressions of $name"
+    "build/fuzz/fuzz/$name" -runs=0 -artifact_prefix="$artifacts" "fuzz/regressions/$name"
+    cp -n "fuzz/regressions/$name"/* "$corpus"/ 2>/dev/null || true
+  fi
+  VELKORA_FUZZ_WRITE_SEEDS="$corpus" "build/fuzz/fuzz/$name" -runs=0 -artifact_prefix="$artifacts" "$corpus"
   echo "fuzzing $name for $seconds s"
-  "build/fuzz/fuzz/$name" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 "$corpus"
+  "build/fuzz/fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -error_exitcode=77 -artifact_prefix="$artifacts" -print_final_stats=1 "$corpus"
 done

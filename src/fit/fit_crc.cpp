@@ -24,15 +24,16 @@ constexpr uint16_t byteStep(uint16_t crc, uint8_t byte) {
 // Slicing tables derived from the nibble steps: kSlices[0][b] is the register
 // after folding byte b into a zero register; kSlices[k] folds k more zero
 // bytes after it. The CRC is linear, so crc' = step(crc ^ b) for one byte and
-// eight bytes combine by exclusive or.
+// sixteen bytes combine by exclusive or.
+constexpr int kSliceCount = 16;
 struct SliceTables {
-  uint16_t t[8][256];
+  uint16_t t[kSliceCount][256];
 };
 
 constexpr SliceTables makeSlices() {
   SliceTables s{};
   for (unsigned b = 0; b < 256; ++b) s.t[0][b] = byteStep(0, static_cast<uint8_t>(b));
-  for (unsigned k = 1; k < 8; ++k) {
+  for (unsigned k = 1; k < kSliceCount; ++k) {
     for (unsigned b = 0; b < 256; ++b) {
       const uint16_t prev = s.t[k - 1][b];
       s.t[k][b] = static_cast<uint16_t>((prev >> 8) ^ s.t[0][prev & 0xFF]);
@@ -52,12 +53,14 @@ uint16_t FitCrc16Byte(uint16_t crc, uint8_t byte) { return byteStep(crc, byte); 
 uint16_t FitCrc16Update(uint16_t crc, const uint8_t* bytes, size_t count) {
   const auto& t = kSlices.t;
   size_t i = 0;
-  for (; i + 8 <= count; i += 8) {
+  for (; i + 16 <= count; i += 16) {
     const uint8_t* p = bytes + i;
     const uint8_t b0 = static_cast<uint8_t>(p[0] ^ (crc & 0xFF));
     const uint8_t b1 = static_cast<uint8_t>(p[1] ^ (crc >> 8));
-    crc = static_cast<uint16_t>(t[7][b0] ^ t[6][b1] ^ t[5][p[2]] ^ t[4][p[3]] ^ t[3][p[4]] ^
-                                t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]]);
+    crc = static_cast<uint16_t>(t[15][b0] ^ t[14][b1] ^ t[13][p[2]] ^ t[12][p[3]] ^
+                                t[11][p[4]] ^ t[10][p[5]] ^ t[9][p[6]] ^ t[8][p[7]] ^
+                                t[7][p[8]] ^ t[6][p[9]] ^ t[5][p[10]] ^ t[4][p[11]] ^
+                                t[3][p[12]] ^ t[2][p[13]] ^ t[1][p[14]] ^ t[0][p[15]]);
   }
   for (; i < count; ++i) {
     crc = static_cast<uint16_t>((crc >> 8) ^ t[0][(crc ^ bytes[i]) & 0xFF]);

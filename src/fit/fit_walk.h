@@ -29,13 +29,17 @@
 //   the size its slot declares; a local type never defined has no fields and
 //   a content of 0 bytes, so its message is the header byte alone.
 // - The content is copied into the LastContent buffer of its local type and
-//   field values are read from that copy. A content over 255 bytes does not
-//   fit a LastContent buffer: its fields are then read from the file image,
-//   bounded by the content.
+//   field values are those of that copy. Inside the content the copy equals
+//   the file image, so reads are served from the image (a read right after
+//   the copy would stall on it); only bytes past the content come from the
+//   LastContent buffer (what earlier, longer contents of the type left
+//   there). A content over 255 bytes does not fit a LastContent buffer: it is
+//   not copied and is read from the image alone.
 // - A field is looked up by number (the later one wins when a definition names
 //   a field twice) and read in the slot's byte order with the width the caller
-//   asks for, whatever size the definition declares. Bytes of that width that
-//   lie past the readable content read as 0, so no read leaves the buffer.
+//   asks for, whatever size the definition declares. Bytes of that width past
+//   the 255 bytes of a LastContent buffer (or past a content over 255 bytes)
+//   read as 0, so no read leaves its buffer.
 // - FIT "invalid" values are decoded like any other value; isValid() tells
 //   whether a field holds one (all bits set for its base type, 0x7F.. for the
 //   signed types, 0 for the z types).
@@ -47,6 +51,13 @@
 //   position / size x 100; the call is made only when that percentage
 //   changes (one comparison per message otherwise).
 // - No allocation, no copy beyond LastContent; linear in the data size.
+//
+// Passes that copy or rewrite messages (the FIT tools, the analysed-file
+// builder) use m.position, m.size and m.bytes: the whole message as it lies
+// in the data section, header byte first. A data message's fields lie at
+// m.content in definition order (m.definition->fields, their sizes adding up
+// to m.fieldBytes), its developer field bytes after them. Copies of a
+// definition kept beyond the walk get their own FieldIndex (BuildFieldIndex).
 
 #include <cstdint>
 #include <cstring>
@@ -64,6 +75,37 @@ enum class FitHeaderKind : uint8_t { Definition, Normal, Compressed };
 // whole number of elements, or an unknown base type, is never invalid.
 bool IsFitValueInvalid(uint8_t baseType, const uint8_t* bytes, uint32_t size, bool bigEndian);
 
+// The same, with the single values of the common base types decided inline.
+inline bool IsFitValueInvalidInline(uint8_t baseType, const uint8_t* p, uint32_t size,
+                                    bool bigEndian) {
+  switch (baseType & 0x1F) {
+    case 0:   // enum
+    case 2:   // uint8
+    case 13:  // byte
+      if (size == 1) return p[0] == 0xFF;
+      break;
+    case 1:  // sint8
+      if (size == 1) return p[0] == 0x7F;
+      break;
+    case 3:  // sint16
+      if (size == 2) return (bigEndian ? readU16BE(p) : readU16LE(p)) == 0x7FFF;
+      break;
+    case 4:  // uint16
+      if (size == 2) return readU16LE(p) == 0xFFFF;
+      break;
+    case 5:  // sint32
+      if (size == 4) return (bigEndian ? readU32BE(p) : readU32LE(p)) == 0x7FFFFFFF;
+      break;
+    case 6:  // uint32
+    case 8:  // float32
+      if (size == 4) return readU32LE(p) == 0xFFFFFFFF;
+      break;
+    default:
+      break;
+  }
+  return IsFitValueInvalid(baseType, p, size, bigEndian);
+}
+
 struct FitMessage {
   FitHeaderKind kind = FitHeaderKind::Normal;
   uint8_t headerByte = 0;
@@ -75,10 +117,10 @@ struct FitMessage {
   const LocalDefinition* definition = nullptr;  // the slot of localType
   const FieldIndex* index = nullptr;
   // Data messages only (0 / nullptr for definitions):
-  const uint8_t* content = nullptr;  // LastContent of the type, or the image (> 255 bytes)
-  uint32_t contentSize = 0;          // field bytes + developer field bytes
-  uint32_t fieldBytes = 0;           // the developer field bytes follow these
-  uint32_t readable = 0;             // bytes that may be read at content
+  const uint8_t* content = nullptr;      // the content in the file image
+  uint32_t contentSize = 0;              // field bytes + developer field bytes
+  uint32_t fieldBytes = 0;               // the developer field bytes follow these
+  const uint8_t* lastContent = nullptr;  // LastContent of the type; nullptr over 255 bytes
 
   bool isDefinition() const { return kind == FitHeaderKind::Definition; }
   bool isData() const { return kind != FitHeaderKind::Definition; }
@@ -94,12 +136,8 @@ struct FitMessage {
   }
   // Unsigned value of `width` bytes (1, 2 or 4) at a content offset.
   uint32_t readAt(uint32_t offset, unsigned width) const {
-    if (offset + width <= readable) return readUnsigned(content + offset, width, bigEndian());
-    uint8_t bytes[4] = {0, 0, 0, 0};
-    for (unsigned k = 0; k < width && k < 4; ++k) {
-      if (offset + k < readable) bytes[k] = content[offset + k];
-    }
-    return readUnsigned(bytes, width, bigEndian());
+    if (offset + width <= contentSize) return readUnsigned(content + offset, width, bigEndian());
+    return readPastContent(offset, width);
   }
   // Value of a field read with `width` bytes; 0 when the definition lacks it.
   uint32_t read(uint8_t field, unsigned width) const {
@@ -116,14 +154,47 @@ struct FitMessage {
   bool isValid(uint8_t field) const {
     const FieldLocation& f = index->fields[field];
     if (!f.offsetPlusOne) return false;
-    return !IsFitValueInvalid(f.baseType, content + (f.offsetPlusOne - 1u), f.size, bigEndian());
+    return !IsFitValueInvalidInline(f.baseType, content + (f.offsetPlusOne - 1u), f.size,
+                                    bigEndian());
   }
   // The developer field bytes (never interpreted).
   const uint8_t* developerBytes() const { return content + fieldBytes; }
   uint32_t developerSize() const { return contentSize - fieldBytes; }
+
+ private:
+  uint32_t readPastContent(uint32_t offset, unsigned width) const {
+    uint8_t bytes[4] = {0, 0, 0, 0};
+    for (unsigned k = 0; k < width && k < 4; ++k) {
+      const uint32_t at = offset + k;
+      if (at < contentSize) {
+        bytes[k] = content[at];
+      } else if (lastContent != nullptr && at < static_cast<uint32_t>(kLastContentCapacity)) {
+        bytes[k] = lastContent[at];
+      }
+    }
+    return readUnsigned(bytes, width, bigEndian());
+  }
 };
 
 namespace detail {
+
+// Copies n <= 255 bytes without a string instruction (slow for short runs):
+// overlapping fixed-size moves that stay inside [0, n).
+inline void copyContent(uint8_t* to, const uint8_t* from, uint32_t n) {
+  if (n >= 16) {
+    uint32_t i = 0;
+    for (; i + 16 <= n; i += 16) std::memcpy(to + i, from + i, 16);
+    if (i < n) std::memcpy(to + n - 16, from + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else {
+    for (uint32_t i = 0; i < n; ++i) to[i] = from[i];
+  }
+}
 
 // Progress of one walk: reports only when the percentage changes.
 class WalkProgress {
@@ -179,7 +250,7 @@ uint32_t WalkFitMessages(const FitFileBuffer& buffer, OnMessage&& onMessage) {
       m.content = nullptr;
       m.contentSize = 0;
       m.fieldBytes = 0;
-      m.readable = 0;
+      m.lastContent = nullptr;
       onMessage(static_cast<const FitMessage&>(m));
       p += length;
       progress.after(p);
@@ -193,13 +264,12 @@ uint32_t WalkFitMessages(const FitFileBuffer& buffer, OnMessage&& onMessage) {
     if (contentSize > end - p - 1) return ResultFitReadFailed;
     const uint8_t* source = data + p + 1;
     if (contentSize <= static_cast<uint32_t>(kLastContentCapacity)) {
-      std::memcpy(table.lastContent[type], source, contentSize);
-      m.content = table.lastContent[type];
-      m.readable = kLastContentCapacity;
+      detail::copyContent(table.lastContent[type], source, contentSize);
+      m.lastContent = table.lastContent[type];
     } else {
-      m.content = source;
-      m.readable = contentSize;
+      m.lastContent = nullptr;
     }
+    m.content = source;
     m.headerByte = h;
     m.localType = type;
     m.position = p;

@@ -10,75 +10,93 @@ constexpr double kSemicircleToDegrees = 180.0 / 2147483648.0;
 double degrees(uint32_t raw) { return static_cast<int32_t>(raw) * kSemicircleToDegrees; }
 double altitudeMetres(uint32_t raw) { return raw / 5.0 - 500.0; }
 
-void decodeAll(const FitMessage& m, TrackPoint& t) {
-  const FieldIndex& x = *m.index;
-  if (x[253].offsetPlusOne) t.timestamp = m.readAt(x[253].offsetPlusOne - 1u, 4);
-  if (x[0].offsetPlusOne) t.latitude = degrees(m.readAt(x[0].offsetPlusOne - 1u, 4));
-  if (x[1].offsetPlusOne) t.longitude = degrees(m.readAt(x[1].offsetPlusOne - 1u, 4));
-  if (x[2].offsetPlusOne) t.altitude = altitudeMetres(m.readAt(x[2].offsetPlusOne - 1u, 2));
-  if (x[3].offsetPlusOne) t.heartRate = m.readAt(x[3].offsetPlusOne - 1u, 1);
-  if (x[4].offsetPlusOne) t.cadence = m.readAt(x[4].offsetPlusOne - 1u, 1);
-  if (x[5].offsetPlusOne) t.distance = m.readAt(x[5].offsetPlusOne - 1u, 4) / 100.0;
-  if (x[6].offsetPlusOne) t.speed = m.readAt(x[6].offsetPlusOne - 1u, 2) / 1000.0;
-  if (x[7].offsetPlusOne) t.power = m.readAt(x[7].offsetPlusOne - 1u, 2);
-  if (x[13].offsetPlusOne) {
-    t.temperature = static_cast<int8_t>(m.readAt(x[13].offsetPlusOne - 1u, 1));
-  }
-}
-
 // A value carried over records that lack a valid one.
 struct Carried {
   bool seen = false;
   double last = 0;
 };
 
+class Decoder {
+ public:
+  Decoder(std::span<TrackPoint> points, bool noValue) : points_(points), noValue_(noValue) {}
+
+  void onMessage(const FitMessage& m) {
+    if (m.isDefinition()) return;
+    if (m.isCompressed()) reference_ = CompressedTimestamp(reference_, m.timeOffset);
+    if (m.globalMessage() != kFitRecordMessage) return;
+    const FieldIndex& x = *m.index;
+    if (next_ >= points_.size()) {
+      // Not stored; its timestamp still moves the reference.
+      if (x[253].offsetPlusOne) reference_ = m.readAt(x[253].offsetPlusOne - 1u, 4);
+      return;
+    }
+    TrackPoint& t = points_[next_];
+    if (m.isCompressed()) t.timestamp = reference_;
+    if (x[253].offsetPlusOne) {
+      t.timestamp = m.readAt(x[253].offsetPlusOne - 1u, 4);
+      reference_ = t.timestamp;
+    }
+    bool valid;
+    if (read(m, x[0], 4, valid, raw_)) t.latitude = degrees(raw_);
+    if (noValue_) carry(latitude_, &TrackPoint::latitude, t, valid);
+    if (read(m, x[1], 4, valid, raw_)) t.longitude = degrees(raw_);
+    if (noValue_) carry(longitude_, &TrackPoint::longitude, t, valid);
+    if (read(m, x[2], 2, valid, raw_)) t.altitude = altitudeMetres(raw_);
+    if (noValue_) carry(altitude_, &TrackPoint::altitude, t, valid);
+    if (read(m, x[3], 1, valid, raw_)) t.heartRate = valid ? raw_ : 0;
+    if (read(m, x[4], 1, valid, raw_)) t.cadence = valid ? raw_ : 0;
+    if (read(m, x[5], 4, valid, raw_)) t.distance = raw_ / 100.0;
+    if (read(m, x[6], 2, valid, raw_)) t.speed = raw_ / 1000.0;
+    if (read(m, x[7], 2, valid, raw_)) t.power = valid ? raw_ : 0;
+    if (read(m, x[13], 1, valid, raw_)) t.temperature = valid ? static_cast<int8_t>(raw_) : 0;
+    ++next_;
+  }
+
+ private:
+  // Reads a field the definition has; valid is false only for an invalid
+  // value in the no-value reading (and for a missing field).
+  bool read(const FitMessage& m, const FieldLocation& f, unsigned width, bool& valid,
+            uint32_t& raw) const {
+    if (!f.offsetPlusOne) {
+      valid = false;
+      return false;
+    }
+    const uint32_t offset = f.offsetPlusOne - 1u;
+    raw = m.readAt(offset, width);
+    valid = !noValue_ ||
+            !IsFitValueInvalidInline(f.baseType, m.content + offset, f.size, m.bigEndian());
+    return true;
+  }
+
+  // Position and altitude without a valid value (invalid or missing): the
+  // last valid one; the entries before the first valid one get it when it
+  // comes.
+  void carry(Carried& c, double TrackPoint::*member, TrackPoint& t, bool valid) {
+    if (valid) {
+      if (!c.seen) {
+        for (size_t i = 0; i < next_; ++i) points_[i].*member = t.*member;
+        c.seen = true;
+      }
+      c.last = t.*member;
+    } else {
+      t.*member = c.seen ? c.last : 0;
+    }
+  }
+
+  std::span<TrackPoint> points_;
+  const bool noValue_;
+  uint32_t reference_ = 0;
+  size_t next_ = 0;
+  uint32_t raw_ = 0;
+  Carried latitude_, longitude_, altitude_;
+};
+
 }  // namespace
 
 uint32_t DecodeTrackPoints(const FitFileBuffer& buffer, std::span<TrackPoint> points,
                            FitInvalidValues invalid) {
-  uint32_t reference = 0;
-  size_t next = 0;
-  const bool noValue = invalid == FitInvalidValues::NoValue;
-  Carried latitude, longitude, altitude;
-
-  // Position and altitude without a valid value: the last valid one; the
-  // entries before the first valid one get it when it comes.
-  auto carry = [&](Carried& c, double TrackPoint::*member, const FitMessage& m, uint8_t field,
-                   TrackPoint& t, size_t index) {
-    if (m.isValid(field)) {
-      if (!c.seen) {
-        for (size_t i = 0; i < index; ++i) points[i].*member = t.*member;
-        c.seen = true;
-      }
-      c.last = t.*member;
-    } else if (c.seen) {
-      t.*member = c.last;
-    } else {
-      t.*member = 0;
-    }
-  };
-
-  return WalkFitMessages(buffer, [&](const FitMessage& m) {
-    if (m.isDefinition()) return;
-    if (m.isCompressed()) reference = CompressedTimestamp(reference, m.timeOffset);
-    if (m.globalMessage() != kFitRecordMessage) return;
-    const bool stored = next < points.size();
-    TrackPoint scratch{};
-    TrackPoint& t = stored ? points[next] : scratch;
-    if (m.isCompressed()) t.timestamp = reference;
-    decodeAll(m, t);
-    if (m.has(253)) reference = t.timestamp;
-    if (noValue && stored) {
-      carry(latitude, &TrackPoint::latitude, m, 0, t, next);
-      carry(longitude, &TrackPoint::longitude, m, 1, t, next);
-      carry(altitude, &TrackPoint::altitude, m, 2, t, next);
-      if (!m.isValid(3)) t.heartRate = 0;
-      if (!m.isValid(4)) t.cadence = 0;
-      if (!m.isValid(7)) t.power = 0;
-      if (!m.isValid(13)) t.temperature = 0;
-    }
-    if (stored) ++next;
-  });
+  Decoder decoder(points, invalid == FitInvalidValues::NoValue);
+  return WalkFitMessages(buffer, [&](const FitMessage& m) { decoder.onMessage(m); });
 }
 
 }  // namespace velkora

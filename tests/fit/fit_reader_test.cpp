@@ -96,20 +96,20 @@ TEST_F(FitReaderFiles, CheckFitFileCodes) {
 
 TEST_F(FitReaderFiles, BothHeaderLayoutsPassTheCrcOfTheirOwnHeader) {
   const FitImage image = smallActivity();
-  for (int headerSize : {12, 14}) {
+  for (int headerSize : {12, 14, 13, 0}) {  // any size byte other than 14 means 12
     const std::string path = put("h" + std::to_string(headerSize) + ".fit", image.file(headerSize));
     FitFileBuffer buffer;
     ASSERT_EQ(CheckFitFile(buffer, path.c_str()), 0u);
     EXPECT_EQ(buffer.dataSize, static_cast<int32_t>(image.dataSection().size()));
     ASSERT_EQ(AllocateFitData(buffer), 0u);
     EXPECT_EQ(ReadFitFile(buffer, path.c_str()), 0u) << headerSize;
-    EXPECT_EQ(FitHeaderSize(buffer), headerSize);
+    EXPECT_EQ(FitHeaderSize(buffer), headerSize == 14 ? 14 : 12);
     EXPECT_EQ(buffer.protocolVersion, 0x10);
     EXPECT_EQ(buffer.profileVersion, 2093);
     EXPECT_EQ(std::memcmp(buffer.data.get(), image.dataSection().data(),
                           image.dataSection().size()),
               0);
-    if (headerSize == 12) {
+    if (headerSize != 14) {
       EXPECT_EQ(buffer.header[12], 0);
       EXPECT_EQ(buffer.header[13], 0);
     }

@@ -197,6 +197,23 @@ TEST(FitWalk, WideReadsAtTheEndOfTheContentStayInTheBuffer) {
   EXPECT_EQ(contentSize, 255u);
 }
 
+TEST(FitWalk, WideReadsPastTheContentSeeWhatTheLastContentHolds) {
+  // The 6-byte content of the first definition stays in the LastContent
+  // buffer of type 0; a later 2-byte content overwrites only its first bytes.
+  FitImage image;
+  image.define(0, 21, {f32(9), f16(8)}).data(0, {0x44332211, 0x6655});
+  image.define(0, 20, {f8(3), f8(253)}).data(0, {0x77, 0x88});
+  image.define(1, 20, {f8(253)}).data(1, {0x99});  // another type: nothing left there
+  FitFileBuffer buffer = section(image.dataSection());
+  std::vector<uint32_t> reads;
+  EXPECT_EQ(WalkFitMessages(buffer,
+                            [&](const FitMessage& m) {
+                              if (m.isData() && m.globalMessage() == 20) reads.push_back(m.u32(253));
+                            }),
+            0u);
+  EXPECT_EQ(reads, (std::vector<uint32_t>{0x55443388u, 0x00000099u}));
+}
+
 TEST(FitWalk, ContentOver255BytesIsReadFromTheImage) {
   std::vector<fixture::Field> fields;
   for (uint8_t n = 0; n < 100; ++n) fields.push_back({static_cast<uint8_t>(n + 10), 4, 0x86});
