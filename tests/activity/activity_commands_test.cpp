@@ -275,6 +275,33 @@ TEST_F(ActivityCommands, ExpressWithoutEffectiveSector) {
   expectMenu(false, false, false);
 }
 
+TEST_F(ActivityCommands, SaveAsDefaultReachesTheSavedSettings) {
+  registerCopySteps();
+  ASSERT_EQ(load(write(straightRide(10, 8.0))), 0u);
+  headless.dialogScript = [](platform::DialogModel& dialog) {
+    platform::DialogDriver d(dialog);
+    d.type(ExpressSourceDataDialog::kInclination, "30").click(ExpressSourceDataDialog::kSaveAsDefault);
+    return d.press(ExpressSourceDataDialog::kExpress).value_or(0);
+  };
+  selectCommand(902);
+  waitUntilIdle();
+  EXPECT_EQ(workerControl().lastResult, 0u);
+  EXPECT_EQ(workingSettings().expressUnrealInclination, 30.0);
+  EXPECT_EQ(savedSettings().expressUnrealInclination, 30.0);
+}
+
+TEST_F(ActivityCommands, RecordDefinitionWithoutRecords) {
+  Ride ride = straightRide(0, 8.0);
+  ASSERT_EQ(load(write(ride)), 0u);
+  EXPECT_TRUE(contains(pane(), "\trecord messages\t\t: existing, record data counted 0\n"));
+  // No record holds a value: nothing counts as recorded.
+  EXPECT_EQ(activityModel().analysisMode, kAnalysisImpossible);
+  expectMenu(false, false, false);
+  // The driver itself copes with an empty track.
+  EXPECT_EQ(expressSourceData(), 32u);
+  EXPECT_FALSE(headless.progressVisible());
+}
+
 TEST_F(ActivityCommands, ExpressCancelledRunsNothing) {
   ASSERT_EQ(load(write(straightRide(10, 8.0))), 0u);
   const std::string before = pane();
