@@ -1,5 +1,6 @@
 #include "app/command_registration.h"
 
+#include "activity/activity_commands.h"
 #include "app/settings.h"
 #include "profile/profile_commands.h"
 #include "profile/sheets.h"
@@ -12,6 +13,7 @@ void registerCommands() {
   registerProfileFileCommands();
   profile::registerSheetCommands();
   registerSimulationCommands();
+  registerActivityCommands();
 }
 
 }  // namespace velkora
