@@ -1,5 +1,6 @@
 #include "app/command_registration.h"
 
+#include "activity/activity_commands.h"
 #include "app/settings.h"
 #include "profile/profile_commands.h"
 #include "profile/reports.h"
@@ -14,6 +15,7 @@ void registerCommands() {
   registerReportCommands();
   profile::registerSheetCommands();
   registerSimulationCommands();
+  registerActivityCommands();
 }
 
 }  // namespace velkora

@@ -1,0 +1,16 @@
+#include "activity/activity_commands.h"
+
+#include "activity/activity_load.h"
+#include "activity/express_source_data.h"
+#include "app/command_executor.h"
+
+namespace velkora {
+
+void registerActivityCommands() {
+  registerDriver(901, LoadActivity);
+  registerDriver(902, expressSourceData);
+  registerPreparation(902, runExpressSourceDataDialog);
+  registerAnalysisModeSource(loadedAnalysisMode);
+}
+
+}  // namespace velkora
