@@ -79,6 +79,12 @@ QString ResultPane::paneText() const {
 }
 
 void ResultPane::focusAndScrollToTop() {
+  // The caret goes to the top too: reports are appended at the end, so a
+  // caret left there would pull the view back down to the last line as
+  // soon as the pane takes the focus or lays out the new text.
+  QTextCursor cursor = textCursor();
+  cursor.movePosition(QTextCursor::Start);
+  setTextCursor(cursor);
   setFocus(Qt::OtherFocusReason);
   verticalScrollBar()->setValue(verticalScrollBar()->minimum());
 }

@@ -331,6 +331,13 @@ TEST_F(MainWindowGuiTest, WorkerReportKeepsItsOrderAndTheBarShowsOnlyWhileRunnin
   // The completion rule gives the output the focus, scrolled to its top.
   EXPECT_EQ(window_->focusWidget(), pane(1));
   EXPECT_EQ(pane(1)->verticalScrollBar()->value(), 0);
+  // It stays at the top once the pane has laid out the new text.
+  for (int i = 0; i < 20; ++i) {
+    QCoreApplication::processEvents();
+    QTest::qWait(5);
+  }
+  EXPECT_EQ(pane(1)->verticalScrollBar()->value(), 0);
+  EXPECT_EQ(pane(1)->textCursor().position(), 0);
   EXPECT_TRUE(pane(0)->paneText().startsWith(QStringLiteral("\n\t\tcurrent profile")));
   g_window = nullptr;
 }

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include <clocale>
+
 #include "app/command_registration.h"
 #include "app/main_window.h"
 #include "app/parameter_file.h"
@@ -16,6 +18,9 @@ namespace velkora::platform::qt {
 
 int runDesktopProgram(int argc, char** argv) {
   QApplication app(argc, argv);
+  // QApplication takes the user's locale for the C library too; reports and
+  // inputs are formatted and parsed with a decimal point whatever the locale.
+  std::setlocale(LC_NUMERIC, "C");
   QApplication::setApplicationName(QStringLiteral("Velkora"));
   QApplication::setQuitOnLastWindowClosed(false);
 
