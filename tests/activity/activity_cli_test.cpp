@@ -16,6 +16,7 @@
 #include "app/settings.h"
 #include "app/settings_record.h"
 #include "app/temp_dir.h"
+#include "common/first_run.h"
 #include "fit/activity_model.h"
 #include "platform/headless/headless_platform.h"
 #include "ride_fixture.h"
@@ -71,10 +72,8 @@ class ActivityCli : public ::testing::Test {
   // and the dialog taken as it opens, as the cli does.
   std::string inProcess(bool express) {
     resetCommandExecutor();
-    resetSettingsRecords();
     resetActivityModel();
-    applyDefaults(savedSettings());
-    workingSettings() = savedSettings();
+    test_support::setFirstRunSettings();
     platform::HeadlessPlatform headless;
     platform::install(&headless);
     registerActivityCommands();

@@ -1,3 +1,4 @@
+#include "common/first_run.h"
 #include "profile/profile_file.h"
 
 #include <gtest/gtest.h>
@@ -261,8 +262,7 @@ TEST_F(ProfileTest, MissingFileAndFailedWrite) {
 }
 
 TEST_F(ProfileTest, LoadCommandPutsTheProfileIntoBothSettings) {
-  applyDefaults(savedSettings());
-  workingSettings() = savedSettings();
+  test_support::setFirstRunSettings();
   applyStartupProfile();
   ProfileRecord fromFile = profileRecord();
   fromFile.bodyWeight = 81;
@@ -298,8 +298,7 @@ TEST_F(ProfileTest, LoadCommandPutsTheProfileIntoBothSettings) {
 }
 
 TEST_F(ProfileTest, CancelledOrFailedCommandsDoNothing) {
-  applyDefaults(savedSettings());
-  workingSettings() = savedSettings();
+  test_support::setFirstRunSettings();
   const SettingsRecord saved = savedSettings();
   headless.fileAnswers.push_back({false, ""});
   EXPECT_EQ(loadProfileCommand(), ProfileCommandResult::Cancelled);
