@@ -14,7 +14,7 @@
 #include "app/command_executor.h"
 #include "app/settings.h"
 #include "app/settings_record.h"
-#include "app/temp_dir.h"
+#include "common/temp_dir.h"
 #include "common/first_run.h"
 #include "platform/headless/dialog_driver.h"
 #include "platform/headless/headless_platform.h"

@@ -12,7 +12,7 @@
 
 #include "app/record_layout.h"
 #include "app/settings_fields.h"
-#include "app/temp_dir.h"
+#include "common/temp_dir.h"
 
 namespace velkora {
 namespace {

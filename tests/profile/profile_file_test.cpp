@@ -12,7 +12,7 @@
 #include "app/record_layout.h"
 #include "app/settings.h"
 #include "app/settings_fields.h"
-#include "app/temp_dir.h"
+#include "common/temp_dir.h"
 #include "platform/headless/headless_platform.h"
 #include "profile/change_flags.h"
 #include "profile/profile_commands.h"
