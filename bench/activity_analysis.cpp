@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../tests/activity/ride_fixture.h"
+#include "../tests/common/first_run.h"
 #include "activity/activity_commands.h"
 #include "activity/track_analysis.h"
 #include "app/command_executor.h"
@@ -79,9 +80,7 @@ void BM_LoadAndExpressTenHours(benchmark::State& state) {
   ride_fixture::buildRide(noisyRide(kTenHours)).write(path);
 
   resetCommandExecutor();
-  resetSettingsRecords();
-  applyDefaults(savedSettings());
-  workingSettings() = savedSettings();
+  test_support::setFirstRunSettings();
   platform::HeadlessPlatform headless;
   platform::install(&headless);
   registerActivityCommands();

@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "../tests/common/first_run.h"
 #include "physics/gear_table.h"
 #include "physics/physics_constants.h"
 #include "physics/profile_derivation.h"
@@ -15,67 +16,18 @@ namespace {
 
 using namespace velkora;
 
-// The first-run rider and bicycle, a calm day at 50 m, a 3 % climb.
+// The first-run rider and bicycle in a group, with a 2 m/s wind and a 3 %
+// climb; with e-Assist a crank motor over a constant and a linear range.
 void setUpRider(bool assisted) {
-  resetProfileRecord();
   resetSimulationState();
+  test_support::setFirstRunProfile();
   ProfileRecord& p = profileRecord();
-  p.bodyHeight = 178;
-  p.bodyWeight = 60;
-  p.torsoAngle = 30;
-  p.cadenceUsual = 90;
-  p.cadencePoweredMax = 120;
-  p.cadenceShiftUp = 110;
-  p.cadenceShiftDown = 85;
-  p.ftp = 270;
-  p.wear = 1;
-  p.helmet = 1;
-  p.weightExceptWheels = 1;
-  p.equipmentWeightExceptWheels = 5.8;
-  p.crankLength = 172.5;
-  p.chainringCount = 2;
-  p.sprocketCount = 11;
-  const int32_t rings[2] = {51, 42};
-  const int32_t sprockets[11] = {11, 12, 13, 14, 15, 17, 19, 21, 23, 25, 27};
-  for (int i = 0; i < 2; ++i) p.chainringTeeth[i] = rings[i];
-  for (int i = 0; i < 11; ++i) p.sprocketTeeth[i] = sprockets[i];
-  p.frontWheelWeight = 500;
-  p.rearWheelWeight = 700;
-  p.wheelSizeInch[0] = p.wheelSizeInch[1] = 28;
-  p.wheelResist[0] = 20;
-  p.wheelResist[1] = 12;
-  p.wheelResistVelocity[0] = p.wheelResistVelocity[1] = 50;
-  p.tyreSize[0] = 20;
-  p.tyreSize[1] = 23;
-  p.tyreWeight[0] = 180;
-  p.tyreWeight[1] = 210;
-  p.rollingCoefficient[0] = 0.004;
-  p.rollingCoefficient[1] = 0.003;
-  p.frictionCoefficient[0] = 0.85;
-  p.frictionCoefficient[1] = 0.75;
-  p.brakePartSize[0] = p.brakePartSize[1] = 50;
-  p.shellLoss = 3;
-  p.shellLossTorque = 50;
-  p.missionLoss = 3;
-  p.wheelLoss = 3;
-  p.wheelLossTorque = 20;
   p.motorLocation = assisted ? MotorCrank : MotorNone;
-  p.maxAssistPower = 250;
   p.assistRangeType[0] = AssistRangeConstant;
-  p.assistRangeEnd[0] = 25;
   p.assistRatio[0] = 1.0;
   p.assistRangeType[1] = AssistRangeLinear;
-  p.assistRangeEnd[1] = 32;
   p.assistRatio[1] = 0.5;
-  p.assistRangeEnd[2] = 45;
-  p.altitude = 50;
-  p.temperature = 20;
-  p.roadBpn = 75;
   p.pelotonMode = 1;
-  p.pelotonVelocity = 40;
-  p.pelotonNumber = 10;
-  p.pelotonWheelDistance = 30;
-  p.pelotonRotate = 1;
   deriveProfileValues();
   buildGearTable();
   SimulationState& s = simulationState();

@@ -2,6 +2,7 @@
 // set-up, solver, training figures, the 100-point graph, the report.
 #include <benchmark/benchmark.h>
 
+#include "../tests/common/first_run.h"
 #include "app/settings.h"
 #include "app/settings_record.h"
 #include "physics/gear_table.h"
@@ -18,11 +19,8 @@ using namespace velkora;
 
 struct FirstRun {
   FirstRun() {
-    resetSettingsRecords();
-    applyDefaults(savedSettings());
-    workingSettings() = savedSettings();
-    applyProfileFromSettings(workingSettings());
-    applyConditionFromSettings(workingSettings());
+    test_support::setFirstRunSettings();
+    test_support::setFirstRunProfile(workingSettings());
     deriveProfileValues();
     buildGearTable();
     platform::install(&sink);

@@ -37,6 +37,20 @@ int32_t saturatingSum(int32_t a, int32_t b) {
   return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
 }
 
+using S = SettingsRecord;
+
+// copyField for each named field.
+template <class... Fields>
+void copyFields(S& to, const S& from, Fields... fields) {
+  (copyField(to.*fields, from.*fields), ...);
+}
+
+// The entry k of each named array.
+template <class... Arrays>
+void copyEntries(S& to, const S& from, int k, Arrays... arrays) {
+  (((to.*arrays)[k] = (from.*arrays)[k]), ...);
+}
+
 void clearFlags(uint32_t* flags, size_t count) { std::fill(flags, flags + count, 0u); }
 
 }  // namespace
@@ -191,52 +205,30 @@ int selectedBrakeEntry(int brakeSystem, int side) {
 void copyProfileDefaults(SettingsRecord& saved, SettingsRecord& w) {
   const uint32_t* flag = w.saveAsDefaultProfile;
   if (flag[0]) {  // PROF1 human
-    copyField(saved.bodyHeight, w.bodyHeight);
-    copyField(saved.bodyWeight, w.bodyWeight);
-    copyField(saved.ridingPosition, w.ridingPosition);
-    copyField(saved.torsoAngle, w.torsoAngle);
-    copyField(saved.cadenceUsual, w.cadenceUsual);
-    copyField(saved.cadencePoweredMax, w.cadencePoweredMax);
-    copyField(saved.cadenceShiftUp, w.cadenceShiftUp);
-    copyField(saved.cadenceShiftDown, w.cadenceShiftDown);
-    copyField(saved.ftp, w.ftp);
+    copyFields(saved, w,
+               &S::bodyHeight, &S::bodyWeight, &S::ridingPosition, &S::torsoAngle, &S::cadenceUsual,
+               &S::cadencePoweredMax, &S::cadenceShiftUp, &S::cadenceShiftDown, &S::ftp);
     fillAll(saved.theoryCadence, w.cadenceUsual);
     fillAll(saved.theoryCadencePoweredMax, w.cadencePoweredMax);
   }
   if (flag[1]) {  // PROF2 equipment
-    copyField(saved.wear, w.wear);
-    copyField(saved.helmet, w.helmet);
-    copyField(saved.weightExceptWheels, w.weightExceptWheels);
-    copyField(saved.equipmentWeight, w.equipmentWeight);
-    copyField(saved.equipmentWeightExceptWheels, w.equipmentWeightExceptWheels);
-    copyField(saved.shellType, w.shellType);
-    copyField(saved.shellAeroRatio, w.shellAeroRatio);
+    copyFields(saved, w,
+               &S::wear, &S::helmet, &S::weightExceptWheels, &S::equipmentWeight,
+               &S::equipmentWeightExceptWheels, &S::shellType, &S::shellAeroRatio);
   }
   if (flag[2]) {  // PROF3 shifting
-    copyField(saved.shiftingTimeLoss, w.shiftingTimeLoss);
-    copyField(saved.crankLength, w.crankLength);
-    copyField(saved.chainringCount, w.chainringCount);
-    copyField(saved.sprocketCount, w.sprocketCount);
-    copyField(saved.chainringTeeth, w.chainringTeeth);
-    copyField(saved.sprocketTeeth, w.sprocketTeeth);
+    copyFields(saved, w,
+               &S::shiftingTimeLoss, &S::crankLength, &S::chainringCount, &S::sprocketCount,
+               &S::chainringTeeth, &S::sprocketTeeth);
   }
   if (flag[3]) {  // PROF4 wheel
-    copyField(saved.frontWheelWeight, w.frontWheelWeight);
-    copyField(saved.rearWheelWeight, w.rearWheelWeight);
-    copyField(saved.wheelWeightTotal, w.wheelWeightTotal);
-    copyField(saved.wheelSizeInch, w.wheelSizeInch);
-    copyField(saved.wheelResist, w.wheelResist);
-    copyField(saved.wheelResistVelocity, w.wheelResistVelocity);
-    copyField(saved.wheelPredictTarget, w.wheelPredictTarget);
-    copyField(saved.rimDepth, w.rimDepth);
-    copyField(saved.spokeCount, w.spokeCount);
-    copyField(saved.modelYear, w.modelYear);
+    copyFields(saved, w,
+               &S::frontWheelWeight, &S::rearWheelWeight, &S::wheelWeightTotal, &S::wheelSizeInch,
+               &S::wheelResist, &S::wheelResistVelocity, &S::wheelPredictTarget, &S::rimDepth,
+               &S::spokeCount, &S::modelYear);
   }
   if (flag[4]) {  // PROF5 tyre
-    copyField(saved.tyreSize, w.tyreSize);
-    copyField(saved.tyreWeight, w.tyreWeight);
-    copyField(saved.rollingCoefficient, w.rollingCoefficient);
-    copyField(saved.frictionCoefficient, w.frictionCoefficient);
+    copyFields(saved, w, &S::tyreSize, &S::tyreWeight, &S::rollingCoefficient, &S::frictionCoefficient);
   }
   if (flag[5]) {  // PROF6 brake: the system of each side and its entries
     copyField(saved.brakeSystem, w.brakeSystem);
@@ -249,18 +241,13 @@ void copyProfileDefaults(SettingsRecord& saved, SettingsRecord& w) {
     }
   }
   if (flag[6]) {  // PROF7 power loss
-    copyField(saved.shellLoss, w.shellLoss);
-    copyField(saved.shellLossTorque, w.shellLossTorque);
-    copyField(saved.missionLoss, w.missionLoss);
-    copyField(saved.wheelLoss, w.wheelLoss);
-    copyField(saved.wheelLossTorque, w.wheelLossTorque);
+    copyFields(saved, w,
+               &S::shellLoss, &S::shellLossTorque, &S::missionLoss, &S::wheelLoss, &S::wheelLossTorque);
   }
   if (flag[7]) {  // PROF8 e-Assist
-    copyField(saved.motorLocation, w.motorLocation);
-    copyField(saved.maxAssistPower, w.maxAssistPower);
-    copyField(saved.assistRangeType, w.assistRangeType);
-    copyField(saved.assistRangeEnd, w.assistRangeEnd);
-    copyField(saved.assistRatio, w.assistRatio);
+    copyFields(saved, w,
+               &S::motorLocation, &S::maxAssistPower, &S::assistRangeType, &S::assistRangeEnd,
+               &S::assistRatio);
   }
   copyField(saved.profileFileName, w.profileFileName);
   clearFlags(w.saveAsDefaultProfile, 8);
@@ -268,21 +255,14 @@ void copyProfileDefaults(SettingsRecord& saved, SettingsRecord& w) {
 
 void copyConditionDefaults(SettingsRecord& saved, SettingsRecord& w) {
   if (w.saveAsDefaultCourse) {
-    copyField(saved.windSpeed, w.windSpeed);
-    copyField(saved.airDensityMode, w.airDensityMode);
-    copyField(saved.altitude, w.altitude);
-    copyField(saved.temperature, w.temperature);
-    copyField(saved.airPressure, w.airPressure);
-    copyField(saved.roadBpn, w.roadBpn);
-    copyField(saved.roadWetness, w.roadWetness);
+    copyFields(saved, w,
+               &S::windSpeed, &S::airDensityMode, &S::altitude, &S::temperature, &S::airPressure,
+               &S::roadBpn, &S::roadWetness);
   }
   if (w.saveAsDefaultPeloton) {
-    copyField(saved.pelotonMode, w.pelotonMode);
-    copyField(saved.pelotonDragRatio, w.pelotonDragRatio);
-    copyField(saved.pelotonVelocity, w.pelotonVelocity);
-    copyField(saved.pelotonNumber, w.pelotonNumber);
-    copyField(saved.pelotonWheelDistance, w.pelotonWheelDistance);
-    copyField(saved.pelotonRotate, w.pelotonRotate);
+    copyFields(saved, w,
+               &S::pelotonMode, &S::pelotonDragRatio, &S::pelotonVelocity, &S::pelotonNumber,
+               &S::pelotonWheelDistance, &S::pelotonRotate);
   }
   w.saveAsDefaultCourse = 0;
   w.saveAsDefaultPeloton = 0;
@@ -291,26 +271,21 @@ void copyConditionDefaults(SettingsRecord& saved, SettingsRecord& w) {
 void copyPreferenceDefaults(SettingsRecord& saved, SettingsRecord& w) {
   const uint32_t* flag = w.saveAsDefaultPreference;
   if (flag[0]) {
-    copyField(saved.useFtpForTraining, w.useFtpForTraining);
-    copyField(saved.energyEfficiency, w.energyEfficiency);
+    copyFields(saved, w, &S::useFtpForTraining, &S::energyEfficiency);
   }
   if (flag[1]) {
-    copyField(saved.processIntervalMode, w.processIntervalMode);
-    copyField(saved.recordingInterval, w.recordingInterval);
+    copyFields(saved, w, &S::processIntervalMode, &S::recordingInterval);
   }
   if (flag[2]) copyField(saved.specificHeat, w.specificHeat);
   if (flag[3]) copyField(saved.emittance, w.emittance);
   if (flag[4]) {
-    copyField(saved.expressGraph, w.expressGraph);
-    copyField(saved.frequencyBandPowerVelocity, w.frequencyBandPowerVelocity);
-    copyField(saved.frequencyBandCornering, w.frequencyBandCornering);
+    copyFields(saved, w, &S::expressGraph, &S::frequencyBandPowerVelocity, &S::frequencyBandCornering);
   }
   if (flag[5]) copyField(saved.initialValuesMode, w.initialValuesMode);
   if (flag[6]) {
-    copyField(saved.gpsThresholdSpeed, w.gpsThresholdSpeed);
-    copyField(saved.gpsDetectBraking, w.gpsDetectBraking);
-    copyField(saved.gpsLimitPowerPrediction, w.gpsLimitPowerPrediction);
-    copyField(saved.gpsThresholdPower, w.gpsThresholdPower);
+    copyFields(saved, w,
+               &S::gpsThresholdSpeed, &S::gpsDetectBraking, &S::gpsLimitPowerPrediction,
+               &S::gpsThresholdPower);
   }
   clearFlags(w.saveAsDefaultPreference, 7);
 }
@@ -320,12 +295,9 @@ void copyTheoryDefaults(SettingsRecord& saved, SettingsRecord& w) {
   if (k < 0 || k > 2) return;  // no dialog of that kind: nothing to copy
   if (w.saveAsDefaultTheory[k]) {
     saved.theoryVariant = w.theoryVariant;
-    saved.theoryPower[k] = w.theoryPower[k];
-    saved.theoryTorque[k] = w.theoryTorque[k];
-    saved.theoryForce[k] = w.theoryForce[k];
-    saved.theoryMaxPower[k] = w.theoryMaxPower[k];
-    saved.theoryVelocity[k] = w.theoryVelocity[k];
-    saved.theoryInclination[k] = w.theoryInclination[k];
+    copyEntries(saved, w, k,
+                &S::theoryPower, &S::theoryTorque, &S::theoryForce, &S::theoryMaxPower, &S::theoryVelocity,
+                &S::theoryInclination);
     if (k == 1) saved.pedalingInput = w.pedalingInput;
     if (k == 2) {
       saved.gearCombinationInput = w.gearCombinationInput;
@@ -341,17 +313,10 @@ void copySimulationDefaults(SettingsRecord& saved, SettingsRecord& w) {
   if (k < 0 || k > 5) return;  // no dialog of that kind: nothing to copy
   if (w.saveAsDefaultSimulation[k]) {
     saved.simulationVariant = w.simulationVariant;
-    saved.simVelocity[k] = w.simVelocity[k];
-    saved.simPower[k] = w.simPower[k];
-    saved.simForce[k] = w.simForce[k];
-    saved.simStartVelocity[k] = w.simStartVelocity[k];
-    saved.simEndVelocity[k] = w.simEndVelocity[k];
-    saved.simLegTime[k] = w.simLegTime[k];
-    saved.simAccele[k] = w.simAccele[k];
-    saved.simGravity[k] = w.simGravity[k];
-    saved.simDistance[k] = w.simDistance[k];
-    saved.simInclination[k] = w.simInclination[k];
-    saved.simOption[k] = w.simOption[k];
+    copyEntries(saved, w, k,
+                &S::simVelocity, &S::simPower, &S::simForce, &S::simStartVelocity, &S::simEndVelocity,
+                &S::simLegTime, &S::simAccele, &S::simGravity, &S::simDistance, &S::simInclination,
+                &S::simOption);
     switch (k) {
       case 0:
         copyField(saved.powerVelocityOptions, w.powerVelocityOptions);
@@ -391,17 +356,12 @@ void copyGpsDefaults(SettingsRecord& saved, SettingsRecord& w) {
     flag[2] = 1;
   }
   if (flag[0]) {
-    copyField(saved.expressOption, w.expressOption);
-    copyField(saved.expressUnrealInclination, w.expressUnrealInclination);
-    copyField(saved.expressUnrealAcceleration, w.expressUnrealAcceleration);
+    copyFields(saved, w, &S::expressOption, &S::expressUnrealInclination, &S::expressUnrealAcceleration);
   }
   if (flag[1]) {
-    copyField(saved.analyseOptions, w.analyseOptions);
-    copyField(saved.analyseUnrealInclination, w.analyseUnrealInclination);
-    copyField(saved.analyseUnrealAcceleration, w.analyseUnrealAcceleration);
-    copyField(saved.analyseWindSpeed, w.analyseWindSpeed);
-    copyField(saved.analyseTemperature, w.analyseTemperature);
-    copyField(saved.analyseIntOptions, w.analyseIntOptions);
+    copyFields(saved, w,
+               &S::analyseOptions, &S::analyseUnrealInclination, &S::analyseUnrealAcceleration,
+               &S::analyseWindSpeed, &S::analyseTemperature, &S::analyseIntOptions);
   }
   if (flag[2]) copyField(saved.createOptions, w.createOptions);
   if (flag[3]) copyField(saved.combineOptions, w.combineOptions);

@@ -82,7 +82,7 @@ std::string graphTickLabel(double value) {
     while (!text.empty() && text.back() == '0') text.pop_back();
     if (!text.empty() && text.back() == '.') text.pop_back();
   }
-  if (text == "-0") text = "0";
+  if (text == "-0") text = '0';  // a char: GCC 12 warns (-Wrestrict) wrongly on the literal
   return text;
 }
 

@@ -15,7 +15,9 @@
 #include "app/command_executor.h"
 #include "app/settings.h"
 #include "app/settings_record.h"
-#include "app/temp_dir.h"
+#include "common/cli_run.h"
+#include "common/first_run.h"
+#include "common/temp_dir.h"
 #include "fit/activity_model.h"
 #include "platform/headless/headless_platform.h"
 #include "ride_fixture.h"
@@ -25,24 +27,7 @@ namespace {
 
 using test_support::TempDir;
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string quoted(const std::string& arg) {
-  std::string q = "'";
-  for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-struct Outcome {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
+using Outcome = test_support::CliOutcome;
 
 class ActivityCli : public ::testing::Test {
  protected:
@@ -55,26 +40,14 @@ class ActivityCli : public ::testing::Test {
 
   using Ride = ride_fixture::Ride;
 
-  Outcome cli(const std::vector<std::string>& args) {
-    std::string command = "cd " + quoted(tmp.dir()) + " && " + quoted(binary);
-    for (const std::string& a : args) command += " " + quoted(a);
-    command += " >" + quoted(tmp.file("out.txt")) + " 2>" + quoted(tmp.file("err.txt"));
-    const int status = std::system(command.c_str());
-    Outcome o;
-    o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    o.out = slurp(tmp.file("out.txt"));
-    o.err = slurp(tmp.file("err.txt"));
-    return o;
-  }
+  Outcome cli(const std::vector<std::string>& args) { return test_support::runCli(binary, tmp, args); }
 
   // The lower pane after 901 (and 902) in this process, with the defaults
   // and the dialog taken as it opens, as the cli does.
   std::string inProcess(bool express) {
     resetCommandExecutor();
-    resetSettingsRecords();
     resetActivityModel();
-    applyDefaults(savedSettings());
-    workingSettings() = savedSettings();
+    test_support::setFirstRunSettings();
     platform::HeadlessPlatform headless;
     platform::install(&headless);
     registerActivityCommands();

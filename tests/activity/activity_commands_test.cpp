@@ -14,7 +14,8 @@
 #include "app/command_executor.h"
 #include "app/settings.h"
 #include "app/settings_record.h"
-#include "app/temp_dir.h"
+#include "common/first_run.h"
+#include "common/temp_dir.h"
 #include "platform/headless/dialog_driver.h"
 #include "platform/headless/headless_platform.h"
 #include "ride_fixture.h"
@@ -60,10 +61,8 @@ class ActivityCommands : public ::testing::Test {
  protected:
   void SetUp() override {
     resetCommandExecutor();
-    resetSettingsRecords();
     resetActivityModel();
-    applyDefaults(savedSettings());
-    workingSettings() = savedSettings();
+    test_support::setFirstRunSettings();
     platform::install(&headless);
     registerActivityCommands();
     startWorker(nullptr);

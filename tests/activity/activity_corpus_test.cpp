@@ -20,6 +20,7 @@
 #include "app/command_executor.h"
 #include "app/settings.h"
 #include "app/settings_record.h"
+#include "common/first_run.h"
 #include "fit/activity_model.h"
 #include "platform/headless/dialog_driver.h"
 #include "platform/headless/headless_platform.h"
@@ -47,10 +48,8 @@ class ActivityCorpus : public ::testing::Test {
   void SetUp() override {
     if (!fs::is_directory(kCorpus)) GTEST_SKIP() << "no FIT corpus at " << kCorpus;
     resetCommandExecutor();
-    resetSettingsRecords();
     resetActivityModel();
-    applyDefaults(savedSettings());
-    workingSettings() = savedSettings();
+    test_support::setFirstRunSettings();
     platform::install(&headless);
     registerActivityCommands();
     startWorker(nullptr);

@@ -8,6 +8,7 @@
 #include "activity/express_source_data.h"
 #include "app/settings.h"
 #include "app/settings_record.h"
+#include "common/first_run.h"
 #include "platform/headless/dialog_driver.h"
 #include "platform/headless/headless_platform.h"
 
@@ -19,9 +20,7 @@ using D = ExpressSourceDataDialog;
 class ExpressDialog : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetSettingsRecords();
-    applyDefaults(savedSettings());
-    workingSettings() = savedSettings();
+    test_support::setFirstRunSettings();
     platform::install(&headless);
   }
   void TearDown() override { platform::install(nullptr); }

@@ -12,7 +12,8 @@
 
 #include "app/record_layout.h"
 #include "app/settings_fields.h"
-#include "app/temp_dir.h"
+#include "common/cli_run.h"
+#include "common/temp_dir.h"
 
 namespace velkora {
 namespace {
@@ -20,24 +21,8 @@ namespace {
 using test_support::readBytes;
 using test_support::TempDir;
 
-struct Outcome {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
+using Outcome = test_support::CliOutcome;
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string quoted(const std::string& arg) {
-  std::string q = "'";
-  for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
 
 class CliTest : public ::testing::Test {
  protected:
@@ -46,19 +31,7 @@ class CliTest : public ::testing::Test {
   }
 
   // Runs velkora-cli in the temporary directory with the settings file there.
-  Outcome cli(const std::vector<std::string>& args) {
-    std::string command = "cd " + quoted(tmp.dir()) + " && " + quoted(binary);
-    for (const std::string& a : args) command += " " + quoted(a);
-    command += " >" + quoted(tmp.file("out.txt")) + " 2>" + quoted(tmp.file("err.txt"));
-    const int status = std::system(command.c_str());
-    Outcome o;
-    o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    o.out = slurp(tmp.file("out.txt"));
-    o.err = slurp(tmp.file("err.txt"));
-    std::filesystem::remove(tmp.file("out.txt"));
-    std::filesystem::remove(tmp.file("err.txt"));
-    return o;
-  }
+  Outcome cli(const std::vector<std::string>& args) { return test_support::runCli(binary, tmp, args); }
 
   std::string settings() const { return tmp.file("test.par"); }
 

@@ -13,6 +13,7 @@
 #include "app/record_layout.h"
 #include "app/settings.h"
 #include "app/settings_fields.h"
+#include "common/first_run.h"
 #include "platform/headless/headless_platform.h"
 
 namespace velkora {
@@ -336,10 +337,8 @@ class CopyStepsThroughExecutor : public ::testing::Test {
  protected:
   void SetUp() override {
     resetCommandExecutor();
-    resetSettingsRecords();
     platform::install(&headless);
-    applyDefaults(savedSettings());
-    workingSettings() = savedSettings();
+    test_support::setFirstRunSettings();
     registerCopySteps();
     startWorker(nullptr);
   }

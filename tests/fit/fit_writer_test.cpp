@@ -103,7 +103,7 @@ TEST_F(WriteFitFileTest, RoundTripInBothLayouts) {
     EXPECT_EQ(FitHeaderSize(back), headerSize);
     EXPECT_EQ(std::memcmp(back.data.get(), legacy.data.get(), static_cast<size_t>(d.dataSize)), 0);
   }
-  EXPECT_EQ(dir.names(), std::vector<std::string>{"out.fit"});  // no temporary left
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.fit"});  // no temporary left
 }
 
 TEST_F(WriteFitFileTest, AFailedWriteLeavesNoFileAndTheOldOneIntact) {
@@ -115,7 +115,7 @@ TEST_F(WriteFitFileTest, AFailedWriteLeavesNoFileAndTheOldOneIntact) {
     fit_testing::failWriteCall(failing);
     EXPECT_EQ(WriteFitFile(d, path.c_str()), 1u) << failing;
     EXPECT_EQ(fixture::readFile(path), old);
-    EXPECT_EQ(dir.names(), std::vector<std::string>{"ride.fit"});
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"ride.fit"});
   }
   fit_testing::failWriteCall(0);
   const std::string fresh = dir.file("fresh.fit");
@@ -124,7 +124,7 @@ TEST_F(WriteFitFileTest, AFailedWriteLeavesNoFileAndTheOldOneIntact) {
   fit_testing::failClose(false);
   struct stat st;
   EXPECT_NE(::stat(fresh.c_str(), &st), 0);
-  EXPECT_EQ(dir.names(), std::vector<std::string>{"ride.fit"});
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"ride.fit"});
   // Replacing works once writes succeed.
   EXPECT_EQ(WriteFitFile(d, path.c_str()), 0u);
   EXPECT_EQ(fixture::readFile(path).size(), static_cast<size_t>(14 + d.dataSize + 2));
@@ -138,7 +138,7 @@ TEST_F(WriteFitFileTest, UncreatableDestinations) {
   FitFileBuffer unallocated;
   unallocated.dataSize = 10;
   EXPECT_EQ(WriteFitFile(unallocated, dir.file("u.fit").c_str()), 1u);
-  EXPECT_TRUE(dir.names().empty());
+  EXPECT_TRUE(dir.entries().empty());
 }
 
 TEST(PutFieldValue, ByteOrdersAndSizes) {

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "artifacts_dir.h"
 #include "platform/headless/headless_platform.h"
 #include "simulation/graph_record.h"
 #include "simulation/graph_store.h"
@@ -17,32 +18,7 @@
 namespace velkora::views {
 namespace {
 
-// One application for the test program, made before the first test and
-// destroyed after the last one (unless another test file made it).
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    if (QCoreApplication::instance() == nullptr) owned_ = new QApplication(argc_, argv_);
-  }
-  void TearDown() override {
-    delete owned_;
-    owned_ = nullptr;
-  }
-
- private:
-  int argc_ = 1;
-  char name_[18] = "velkora_tests_gui";
-  char* argv_[2] = {name_, nullptr};
-  QApplication* owned_ = nullptr;
-};
-::testing::Environment* const g_graphQtEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
-QString artifactsDir() {
-  const QString dir = QStringLiteral(VELKORA_SOURCE_DIR "/build/artifacts");
-  QDir().mkpath(dir);
-  return dir;
-}
+using velkora::testing::artifactsDir;
 
 // A record of the mode with npoints rows of smooth curves (series 0 rising,
 // the others various shapes, some negative).

@@ -21,6 +21,7 @@
 #include <functional>
 #include <string>
 
+#include "artifacts_dir.h"
 #include "platform/qt/dialog_renderer.h"
 #include "profile/page_fixture.h"
 #include "profile/pages_equipment.h"
@@ -28,27 +29,6 @@
 
 namespace velkora::profile {
 namespace {
-
-// One application for the test program, made before the first test and
-// destroyed after the last one (unless another test file made it).
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    if (QCoreApplication::instance() == nullptr) owned_ = new QApplication(argc_, argv_);
-  }
-  void TearDown() override {
-    delete owned_;
-    owned_ = nullptr;
-  }
-
- private:
-  int argc_ = 1;
-  char name_[18] = "velkora_tests_gui";
-  char* argv_[2] = {name_, nullptr};
-  QApplication* owned_ = nullptr;
-};
-::testing::Environment* const g_qtEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 template <typename T>
 T* child(QWidget* window, int id) {
@@ -73,10 +53,8 @@ void typeInto(QWidget* widget, const QString& text) {
 }
 
 void saveScreenshot(QWidget* window, const char* name) {
-  const QString dir = QStringLiteral(VELKORA_SOURCE_DIR "/build/artifacts");
-  QDir().mkpath(dir);
   QApplication::processEvents();
-  EXPECT_TRUE(window->grab().save(dir + "/" + name)) << name;
+  EXPECT_TRUE(window->grab().save(velkora::testing::artifactsDir() + "/" + name)) << name;
 }
 
 class QtSheetTest : public testing::PageTest {

@@ -276,7 +276,7 @@ TEST_F(AssistPageTest, ChecksInTheirOrder) {
   };
   for (const Row& row : rows) {
     platform_.clearRecords();
-    testing::fillFirstRunValues(working());
+    working() = test_support::firstRunSettings();
     working().motorLocation = 1;
     row.stored(working());
     AssistPage page;

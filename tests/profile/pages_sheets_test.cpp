@@ -63,7 +63,7 @@ void expectMessages(const std::function<std::unique_ptr<SheetModel>()>& make,
                     void (*prepare)(SettingsRecord&) = enableFields) {
   for (const MessageRow& row : rows) {
     resetSettingsRecords();
-    testing::fillFirstRunValues(workingSettings());
+    workingSettings() = test_support::firstRunSettings();
     prepare(workingSettings());
     platform.clearRecords();
     auto sheet = make();

@@ -1,3 +1,4 @@
+#include "common/first_run.h"
 #include "profile/profile_file.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@
 #include "app/record_layout.h"
 #include "app/settings.h"
 #include "app/settings_fields.h"
-#include "app/temp_dir.h"
+#include "common/temp_dir.h"
 #include "platform/headless/headless_platform.h"
 #include "profile/change_flags.h"
 #include "profile/profile_commands.h"
@@ -261,8 +262,7 @@ TEST_F(ProfileTest, MissingFileAndFailedWrite) {
 }
 
 TEST_F(ProfileTest, LoadCommandPutsTheProfileIntoBothSettings) {
-  applyDefaults(savedSettings());
-  workingSettings() = savedSettings();
+  test_support::setFirstRunSettings();
   applyStartupProfile();
   ProfileRecord fromFile = profileRecord();
   fromFile.bodyWeight = 81;
@@ -298,8 +298,7 @@ TEST_F(ProfileTest, LoadCommandPutsTheProfileIntoBothSettings) {
 }
 
 TEST_F(ProfileTest, CancelledOrFailedCommandsDoNothing) {
-  applyDefaults(savedSettings());
-  workingSettings() = savedSettings();
+  test_support::setFirstRunSettings();
   const SettingsRecord saved = savedSettings();
   headless.fileAnswers.push_back({false, ""});
   EXPECT_EQ(loadProfileCommand(), ProfileCommandResult::Cancelled);

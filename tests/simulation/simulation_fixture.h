@@ -12,6 +12,7 @@
 
 #include "app/settings.h"
 #include "app/settings_record.h"
+#include "common/first_run.h"
 #include "physics/gear_table.h"
 #include "physics/profile_derivation.h"
 #include "physics/simulation_state.h"
@@ -51,8 +52,7 @@ class SimulationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     resetSimulationRecords();
-    applyDefaults(savedSettings());
-    workingSettings() = savedSettings();
+    test_support::setFirstRunSettings();
     applyProfile();
     platform::install(&sink);
   }

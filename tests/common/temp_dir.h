@@ -25,7 +25,8 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
-  // The directory, ending with '/'.
+  // The directory, without and with the closing '/'.
+  const std::string& path() const { return path_; }
   std::string dir() const { return path_ + "/"; }
   std::string file(const std::string& name) const { return dir() + name; }
   // Names of the entries in the directory.
