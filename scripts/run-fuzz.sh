@@ -31,6 +31,13 @@ for src in $targets; do
   fi
   VELKORA_FUZZ_WRITE_SEEDS="$corpus" "build/fuzz/fuzz/$name" -runs=0 -artifact_prefix="$artifacts" "$corpus"
   echo "fuzzing $name for $seconds s"
-  "build/fuzz/fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -error_exitcode=77 -artifact_prefix="$artifacts" -print_final_stats=1 "$corpus"
+  # libFuzzer's progress lines go to a log; on failure its end is shown.
+  log=build/fuzz/$name.log
+  if ! "build/fuzz/fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -error_exitcode=77 -artifact_prefix="$artifacts" -print_final_stats=1 "$corpus" >"$log" 2>&1; then
+    tail -n 80 "$log"
+    echo "fuzzing $name failed; the input is in $artifacts"
+    exit 1
+  fi
+  grep -E '^stat::number_of_executed_units|^Done ' "$log" || true
 done
