@@ -248,6 +248,35 @@ TEST_F(SheetCommandTest, PreferenceRunsOnlyItsCopyStep) {
   EXPECT_FALSE(profileChanged());
 }
 
+// With the program's own reports: a changed condition writes the condition
+// report with both sections into the upper pane, a changed profile the full
+// profile report.
+TEST_F(SheetCommandTest, DefaultReportsAreWrittenIntoTheUpperPane) {
+  resetSheetReports();
+  platform_.sheetScript = [](SheetModel& sheet) {
+    SheetDriver driver(sheet);
+    driver.type(1921, "3.5");
+    return driver.ok();
+  };
+  selectCommand(324);
+  const std::string condition = platform_.paneText(0);
+  EXPECT_NE(condition.find("current condition"), std::string::npos) << condition;
+  EXPECT_NE(condition.find(" course condition"), std::string::npos) << condition;
+  EXPECT_NE(condition.find(" air drag ratio under peloton / train"), std::string::npos)
+      << condition;
+  EXPECT_EQ(platform_.focusedPane(), 0);
+
+  platform_.sheetScript = [](SheetModel& sheet) {
+    SheetDriver driver(sheet);
+    driver.type(1112, "72");
+    return driver.ok();
+  };
+  selectCommand(321);
+  const std::string profile = platform_.paneText(0);
+  EXPECT_NE(profile.find(" human build and abilities"), std::string::npos) << profile;
+  EXPECT_EQ(profile.find("current condition"), std::string::npos) << profile;
+}
+
 TEST_F(SheetCommandTest, PagesChangeOnlyTheirOwnFlag) {
   platform_.sheetScript = [](SheetModel& sheet) { return SheetDriver(sheet).ok(); };
   runConditionSheet();  // the first page is created and applied
