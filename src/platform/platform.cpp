@@ -1,5 +1,6 @@
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cassert>
 #include <cmath>
@@ -54,7 +55,8 @@ void stepProgressRange(const ProgressRange& range) {
   if (!(span != 0.0)) return;  // empty or NaN range: nothing to show
   const double fraction = (range.current - range.start) / span * 100.0;
   if (!std::isfinite(fraction)) return;
-  setProgress(static_cast<int>(fraction));
+  // A position far outside the range (a tiny span) would not fit an int.
+  setProgress(static_cast<int>(std::clamp(fraction, 0.0, 100.0)));
 }
 
 void appendLine(int pane, const char* format, ...) {

@@ -62,6 +62,30 @@ TEST(MainWindowLayout, ProgressBarInsideTheStatusLine) {
   }
 }
 
+// The bar's position from a progress range: the integer part of the share
+// of the range that is done, inside 0..100; an empty range leaves it alone.
+TEST(MainWindowProgress, PositionFromAProgressRange) {
+  const struct {
+    double start, end, current;
+    int position;
+  } rows[] = {
+      {0, 200, 50, 25},    {10, 20, 12.5, 25},  {0, 3, 2, 66},     {100, 0, 25, 75},
+      {0, 10, 10, 100},    {0, 10, 25, 100},    {0, 10, -3, 0},    {0, 1e-300, 1, 100},
+      {0, 1e-300, -1, 0},  {5, 5, 7, 42},       {0, 10, 1e307, 100},
+  };
+  for (const auto& row : rows) {
+    platform::HeadlessPlatform headless;
+    platform::install(&headless);
+    platform::showProgress();
+    platform::setProgress(42);
+    platform::stepProgressRange({row.start, row.end, row.current});
+    EXPECT_EQ(headless.progressPosition(), row.position)
+        << row.start << ".." << row.end << " at " << row.current;
+    platform::hideProgress();
+    platform::install(nullptr);
+  }
+}
+
 // The menu tree written out as (path, text, id), id 0 for separators.
 struct MenuRow {
   std::string path;
