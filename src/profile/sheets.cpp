@@ -15,8 +15,9 @@
 namespace velkora::profile {
 namespace {
 
-// The condition report is not part of the report module yet.
-const SheetReports kDefaultReports = {writeFullProfileReport, nullptr};
+void writeBothConditionSections() { writeConditionReport(kConditionAll); }
+
+const SheetReports kDefaultReports = {writeFullProfileReport, writeBothConditionSections};
 SheetReports g_reports = kDefaultReports;
 
 }  // namespace
