@@ -112,28 +112,32 @@ constexpr RecordField kSettingsFields[] = {
 std::span<const RecordField> settingsFields() { return kSettingsFields; }
 
 ElementLookup findSettingsElement(std::string_view name, FieldElement& out) {
-  std::string_view base = name;
-  bool indexed = false;
-  uint32_t index = 0;
   const size_t open = name.find('[');
-  if (open != std::string_view::npos) {
-    base = name.substr(0, open);
-    const std::string_view rest = name.substr(open + 1);
-    if (rest.size() < 2 || rest.back() != ']') return ElementLookup::BadIndex;
-    const std::string_view digits = rest.substr(0, rest.size() - 1);
-    const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
-    if (ec != std::errc() || ptr != digits.data() + digits.size()) return ElementLookup::BadIndex;
-    indexed = true;
-  }
+  const std::string_view base = name.substr(0, open);
+  const RecordField* field = nullptr;
   for (const RecordField& f : kSettingsFields) {
-    if (base != f.name) continue;
-    const bool isArray = f.type != FieldType::Char && f.count > 1;
-    out.field = &f;
-    if (isArray != indexed || (indexed && index >= f.count)) return ElementLookup::BadIndex;
-    out.index = index;
+    if (base == f.name) field = &f;
+  }
+  if (field == nullptr) return ElementLookup::UnknownField;
+  out.field = field;
+
+  // The field is known from here on: a malformed or missing index is a bad
+  // index of that field.
+  const bool isArray = field->type != FieldType::Char && field->count > 1;
+  if (open == std::string_view::npos) {
+    if (isArray) return ElementLookup::BadIndex;
+    out.index = 0;
     return ElementLookup::Found;
   }
-  return ElementLookup::UnknownField;
+  const std::string_view rest = name.substr(open + 1);
+  if (!isArray || rest.size() < 2 || rest.back() != ']') return ElementLookup::BadIndex;
+  const std::string_view digits = rest.substr(0, rest.size() - 1);
+  uint32_t index = 0;
+  const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+  if (ec != std::errc() || ptr != digits.data() + digits.size() || index >= field->count)
+    return ElementLookup::BadIndex;
+  out.index = index;
+  return ElementLookup::Found;
 }
 
 std::string elementName(const RecordField& field, uint32_t index) {

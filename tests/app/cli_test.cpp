@@ -67,6 +67,9 @@ TEST_F(CliTest, BadSetsNameTheField) {
       {"simPower[0]=nan", "simPower[0]"}, {"bodyWeight", "bodyWeight"},
       {"bodyWeight[1]=3", "bodyWeight[1]"}, {"windowLeft=1e3", "windowLeft"},
       {"expressGraph=-1", "expressGraph"}, {"=3", "=3"},
+      {"simPower[-1]=3", "simPower[-1]"}, {"simPower[0]]=3", "simPower[0]]"},
+      {"simPower[x]=3", "simPower[x]"},   {"simPower[]=3", "simPower[]"},
+      {"simPowr[-1]=3", "simPowr[-1]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.assignment);

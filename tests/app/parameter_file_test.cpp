@@ -186,14 +186,17 @@ TEST(SettingsLayout, ElementLookupByName) {
       {"simVelocity[0]", ElementLookup::Found, 1528},
       {"simVelocity[5]", ElementLookup::Found, 1568},
       {"profileFileName", ElementLookup::Found, 248},
-      {"simVelocity", ElementLookup::BadIndex, 0},
-      {"simVelocity[6]", ElementLookup::BadIndex, 0},
-      {"simVelocity[-1]", ElementLookup::BadIndex, 0},
-      {"simVelocity[x]", ElementLookup::BadIndex, 0},
-      {"simVelocity[0", ElementLookup::BadIndex, 0},
-      {"bodyWeight[0]", ElementLookup::BadIndex, 0},
-      {"profileFileName[0]", ElementLookup::BadIndex, 0},
+      {"simVelocity", ElementLookup::BadIndex, 1528},
+      {"simVelocity[6]", ElementLookup::BadIndex, 1528},
+      {"simVelocity[-1]", ElementLookup::BadIndex, 1528},
+      {"simVelocity[x]", ElementLookup::BadIndex, 1528},
+      {"simVelocity[0", ElementLookup::BadIndex, 1528},
+      {"simVelocity[0]]", ElementLookup::BadIndex, 1528},
+      {"simVelocity[]", ElementLookup::BadIndex, 1528},
+      {"bodyWeight[0]", ElementLookup::BadIndex, 520},
+      {"profileFileName[0]", ElementLookup::BadIndex, 248},
       {"bodyweight", ElementLookup::UnknownField, 0},
+      {"bodyweight[0", ElementLookup::UnknownField, 0},
       {"", ElementLookup::UnknownField, 0},
   };
   for (const Case& c : cases) {
@@ -201,6 +204,11 @@ TEST(SettingsLayout, ElementLookupByName) {
     EXPECT_EQ(findSettingsElement(c.name, e), c.expected) << c.name;
     if (c.expected == ElementLookup::Found) {
       EXPECT_EQ(e.field->offset + e.index * e.field->elementSize(), c.offset) << c.name;
+    }
+    if (c.expected == ElementLookup::BadIndex) {
+      // The caller names the field in its message.
+      ASSERT_NE(e.field, nullptr) << c.name;
+      EXPECT_EQ(e.field->offset, c.offset) << c.name;
     }
   }
 }

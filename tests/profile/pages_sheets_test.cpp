@@ -227,6 +227,35 @@ TEST_F(SheetCommandTest, ApplyThenCancelStillCountsAsChanged) {
   EXPECT_EQ(platform_.focusedPane(), 0);
 }
 
+TEST_F(SheetCommandTest, ChangedSheetsWriteTheirReportIntoTheUpperPane) {
+  // The reports the program writes, not the recording stand-ins.
+  resetSheetReports();
+  struct Case {
+    CommandId id;
+    int field;
+    const char* value;
+    const char* heading;
+  };
+  for (const Case& c : {Case{321, 1112, "72", " human build and abilities"},
+                        Case{324, 1921, "3.5", "\t\tcurrent condition\n"}}) {
+    SCOPED_TRACE(c.id);
+    platform_.clearPane(platform::kUpperPane);
+    platform_.sheetScript = [&c](SheetModel& sheet) {
+      SheetDriver driver(sheet);
+      driver.type(c.field, c.value);
+      return driver.ok();
+    };
+    selectCommand(c.id);
+    EXPECT_NE(platform_.paneText(platform::kUpperPane).find(c.heading), std::string::npos)
+        << platform_.paneText(platform::kUpperPane);
+    EXPECT_EQ(platform_.focusedPane(), 0);
+  }
+  // The condition report shows both sections.
+  const std::string upper = platform_.paneText(platform::kUpperPane);
+  EXPECT_NE(upper.find(" course condition"), std::string::npos) << upper;
+  EXPECT_NE(upper.find(" air drag ratio under peloton / train"), std::string::npos) << upper;
+}
+
 TEST_F(SheetCommandTest, PreferenceRunsOnlyItsCopyStep) {
   std::string caption;
   platform_.sheetScript = [&](SheetModel& sheet) {
