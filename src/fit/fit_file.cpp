@@ -17,8 +17,16 @@ namespace {
 // Closes the descriptor on every path.
 class InputFile {
  public:
+  // A directory opens on this system but is no file to read: it counts as a
+  // file that cannot be opened.
   explicit InputFile(const char* path) {
-    if (path != nullptr && path[0] != '\0') fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (path == nullptr || path[0] == '\0') return;
+    fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+      ::close(fd_);
+      fd_ = -1;
+    }
   }
   ~InputFile() {
     if (fd_ >= 0) ::close(fd_);

@@ -129,9 +129,10 @@ void PutFieldValue16(uint8_t* field, uint16_t value, uint8_t architecture, uint3
 void PutFieldValueFromDouble(uint8_t* field, double value, uint8_t architecture, uint32_t size) {
   uint16_t bits = 0;
   if (std::isfinite(value)) {
-    // Truncated toward zero; beyond +-2^62 the low 16 bits are 0 anyway.
-    const double t = std::trunc(value);
-    if (std::fabs(t) < 4.0e18) bits = static_cast<uint16_t>(static_cast<int64_t>(t));
+    // Truncated toward zero; the remainder by 2^16 is exact for every double,
+    // so the low 16 bits are kept also beyond the range of a 64-bit integer.
+    const double low = std::fmod(std::trunc(value), 65536.0);
+    bits = static_cast<uint16_t>(static_cast<int32_t>(low));
   }
   PutFieldValue16(field, bits, architecture, size);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <random>
 
 #include "fit/fit_crc.h"
@@ -92,6 +93,10 @@ TEST_F(FitReaderFiles, CheckFitFileCodes) {
   FitFileBuffer buffer;
   EXPECT_EQ(CheckFitFile(buffer, dir.file("missing.fit").c_str()), 2u);
   EXPECT_EQ(CheckFitFile(buffer, ""), 1u);
+  // A directory with a FIT name is no file that can be opened.
+  const std::string folder = dir.file("folder.fit");
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  EXPECT_EQ(CheckFitFile(buffer, folder.c_str()), 2u);
 }
 
 TEST_F(FitReaderFiles, BothHeaderLayoutsPassTheCrcOfTheirOwnHeader) {
@@ -175,6 +180,9 @@ TEST_F(FitReaderFiles, ReadFitFileFailures) {
   }
   FitFileBuffer buffer;
   EXPECT_EQ(ReadFitFile(buffer, dir.file("missing.fit").c_str()), 2u);
+  const std::string folder = dir.file("folder.fit");
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  EXPECT_EQ(ReadFitFile(buffer, folder.c_str()), 2u);
 }
 
 TEST_F(FitReaderFiles, TrailingBytesAfterTheFileCrcAreNotRead) {

@@ -179,6 +179,10 @@ TEST(PutFieldValue, FromDouble) {
   } cases[] = {
       {2777.9, 2777}, {-1.5, 0xFFFF}, {-100.0, static_cast<uint16_t>(-100)}, {70000.7, 70000 & 0xFFFF},
       {0.99, 0},      {1e300, 0},     {-1e300, 0},
+      // Past the 64-bit integer range the low 16 bits still count.
+      {4611686018427387904.0 + 1024.0, 0x0400},
+      {-(4611686018427387904.0 + 1024.0), static_cast<uint16_t>(-1024)},
+      {9223372036854775808.0 + 6144.0, 0x1800},
   };
   for (const Case& c : cases) {
     uint8_t field[2] = {0xEE, 0xEE};
