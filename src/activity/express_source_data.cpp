@@ -245,9 +245,12 @@ int reportRemarkableFields(std::span<const TrackPoint> points, uint32_t statisti
   units = cell;
   for (int c = 0; c < kColumnCount; ++c) {
     if (!present[c]) continue;
-    std::snprintf(cell, sizeof cell, ",%9s", kColumnTexts[c].header);
+    // The clock time is one character wider than the other cells; its
+    // header and unit take the same width as its values.
+    const char* format = c == kTimestamp ? ",%10s" : ",%9s";
+    std::snprintf(cell, sizeof cell, format, kColumnTexts[c].header);
     header += cell;
-    std::snprintf(cell, sizeof cell, ",%9s", kColumnTexts[c].unit);
+    std::snprintf(cell, sizeof cell, format, kColumnTexts[c].unit);
     units += cell;
   }
   header += '\n';

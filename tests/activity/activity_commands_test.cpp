@@ -210,10 +210,13 @@ TEST_F(ActivityCommands, ExpressSourceDataEndToEnd) {
             0u);
   EXPECT_TRUE(contains(text, "\n remarkable fields in the record, stats due to outlier rejection and smoothing\n\n"));
   EXPECT_TRUE(contains(text, "\n remarkable fields data due to outlier rejection and smoothing\n\n"
-                             "\tsector,timestamp,  heading, altitude, inclinat,    speed, distance, temperat\n"
-                             "\t      ,      UTC,   degree,        m,        %,      kph,       km,      Cel\n"));
+                             "\tsector, timestamp,  heading, altitude, inclinat,    speed, distance, temperat\n"
+                             "\t      ,       UTC,   degree,        m,        %,      kph,       km,      Cel\n"));
   const std::vector<std::string> rows = tableRows(text);
   ASSERT_EQ(rows.size(), 30u);
+  // Header, unit line and values share the column widths.
+  const std::string header = "\tsector, timestamp,  heading, altitude, inclinat,    speed, distance, temperat";
+  for (const std::string& row : rows) EXPECT_EQ(row.size(), header.size()) << row;
   // 1000000000 is 01:46:40 of its day; heading north-east; 28.8 kph.
   EXPECT_EQ(rows[0].substr(0, 29), "\t     1,  01:46:40,     45.0,");
   for (const std::string& row : rows) EXPECT_TRUE(contains(row, ",     28.8,")) << row;
@@ -239,8 +242,8 @@ TEST_F(ActivityCommands, ExpressColumnsFollowTheRecordedFields) {
   ASSERT_EQ(load(write(straightRide(12, 7.0, kTime | kDistance | kSpeed | kCadence))), 0u);
   ASSERT_EQ(express(), 0u);
   std::string text = pane();
-  EXPECT_TRUE(contains(text, "\tsector,timestamp,    speed, distance,  cadence\n"));
-  EXPECT_TRUE(contains(text, "\t      ,      UTC,      kph,       km,      rpm\n"));
+  EXPECT_TRUE(contains(text, "\tsector, timestamp,    speed, distance,  cadence\n"));
+  EXPECT_TRUE(contains(text, "\t      ,       UTC,      kph,       km,      rpm\n"));
   EXPECT_FALSE(contains(text, "brake"));
 
   // Smoothing off: the plain titles.
