@@ -8,8 +8,12 @@ namespace velkora {
 double assistRatioForSpeed(double velocity) {
   const ProfileRecord& profile = profileRecord();
   const double kph = velocity * 3.6;
+  // The end of a range belongs to it. Speeds reach here as kph / 3.6, and
+  // kph / 3.6 x 3.6 can come out a rounding step above kph (30 kph gives
+  // 30.000000000000004), so the end is compared in m/s, converted the same
+  // way as the speed itself.
   int32_t range = 0;
-  while (range < 3 && !(profile.assistRangeEnd[range] >= kph)) ++range;
+  while (range < 3 && !(profile.assistRangeEnd[range] / 3.6 >= velocity)) ++range;
   if (range == 3) return 0.0;
   switch (profile.assistRangeType[range]) {
     case AssistRangeConstant:

@@ -28,6 +28,13 @@ TEST_F(AssistTest, RangeEndIsInclusive) {
   EXPECT_EQ(assistRatioForSpeed(kph(24.0)), 1.0);
   EXPECT_EQ(assistRatioForSpeed(kph(24.001)), 0.0);
   EXPECT_EQ(assistRatioForSpeed(kph(60)), 0.0);
+  // Ends whose speed in m/s does not return exactly to kph when multiplied
+  // by 3.6 are inclusive too.
+  for (const double end : {7.5, 15.0, 30.0, 59.5, 60.0, 60.3}) {
+    setRange(0, AssistRangeConstant, end, 1.0);
+    EXPECT_EQ(assistRatioForSpeed(kph(end)), 1.0) << end;
+    EXPECT_EQ(assistRatioForSpeed(kph(end + 0.001)), 0.0) << end;
+  }
 }
 
 TEST_F(AssistTest, LinearRangeRunsFromThePreviousRatio) {

@@ -208,18 +208,24 @@ TEST_F(AssistedSolverTest, PowerForVelocityClearsTheRunValuesFirst) {
 }
 
 TEST_F(AssistedSolverTest, TargetInTheCutOffStepIsTheAssistGap) {
-  double below = 0.0, above = 0.0;
-  powerForVelocityAssisted(0, 25 / 3.6, below);
-  powerForVelocityAssisted(0, 25.001 / 3.6, above);
-  ASSERT_LT(below * 1.2, above);
-  double v = 0.0;
-  const uint32_t flags = velocityForPowerAssisted(0, v, (below + above) / 2);
-  EXPECT_TRUE(flags & ResultAssistGap);
-  EXPECT_FALSE(flags & ResultSeekFailed);
-  EXPECT_EQ(state().assistCutoffSpeed, 25.0);
-  EXPECT_DOUBLE_EQ(state().assistCutoffSpeedAbove, 25.001);
-  EXPECT_DOUBLE_EQ(state().assistCutoffPower, below);
-  EXPECT_DOUBLE_EQ(state().assistCutoffPowerAbove, above);
+  // 30 kph / 3.6 x 3.6 is a rounding step above 30: the sample at the
+  // cut-off must still be the assisted one.
+  for (const double end : {25.0, 30.0}) {
+    profile().assistRangeEnd[0] = end;
+    double below = 0.0, above = 0.0;
+    powerForVelocityAssisted(0, end / 3.6, below);
+    powerForVelocityAssisted(0, (end + 0.001) / 3.6, above);
+    // Ratio 1: the rider gives about half of what the unassisted ride needs.
+    ASSERT_LT(below, above * 0.6) << end;
+    double v = 0.0;
+    const uint32_t flags = velocityForPowerAssisted(0, v, (below + above) / 2);
+    EXPECT_TRUE(flags & ResultAssistGap) << end;
+    EXPECT_FALSE(flags & ResultSeekFailed) << end;
+    EXPECT_EQ(state().assistCutoffSpeed, end);
+    EXPECT_DOUBLE_EQ(state().assistCutoffSpeedAbove, end + 0.001);
+    EXPECT_DOUBLE_EQ(state().assistCutoffPower, below);
+    EXPECT_DOUBLE_EQ(state().assistCutoffPowerAbove, above);
+  }
 }
 
 TEST_F(AssistedSolverTest, TargetsInsideAndAboveTheRanges) {
