@@ -138,7 +138,7 @@ TEST_F(MainWindowGuiTest, StartUpState) {
   EXPECT_EQ(pane(0)->verticalScrollBar()->value(), 0);
 
   // The window as a reviewer sees it.
-  const QString artifacts = QStringLiteral(VELKORA_BINARY_DIR "/artifacts");
+  const QString artifacts = QStringLiteral(VELKORA_SOURCE_DIR "/build/artifacts");
   QDir().mkpath(artifacts);
   const QImage image = window_->grab().toImage();
   EXPECT_FALSE(image.isNull());
