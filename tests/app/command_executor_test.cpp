@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <ostream>
 
 #include "app/settings_record.h"
 #include "platform/headless/headless_platform.h"
@@ -128,6 +129,9 @@ struct MenuCase {
   bool e902, e903, e904;
   bool focused;          // the lower pane got the focus
 };
+
+// Test names and failure messages show the case by its name.
+void PrintTo(const MenuCase& c, std::ostream* os) { *os << c.name; }
 
 class CompletionMenuRules : public ExecutorTest,
                             public ::testing::WithParamInterface<MenuCase> {};
