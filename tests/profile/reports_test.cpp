@@ -13,88 +13,11 @@
 #include "platform/headless/headless_platform.h"
 #include "profile/profile_file.h"
 #include "profile/profile_record.h"
+#include "common/first_run.h"
 
 namespace velkora {
 namespace {
 
-// The first-run profile and condition.
-void fillFirstRunProfile(ProfileRecord& p) {
-  p = ProfileRecord{};
-  p.bodyHeight = 178;
-  p.bodyWeight = 60;
-  p.ridingPosition = 2;
-  p.torsoAngle = 30;
-  p.cadenceUsual = 90;
-  p.cadencePoweredMax = 120;
-  p.cadenceShiftUp = 110;
-  p.cadenceShiftDown = 85;
-  p.ftp = 270;
-  p.wear = 1;
-  p.helmet = 1;
-  p.weightExceptWheels = 1;
-  p.equipmentWeight = 8;
-  p.equipmentWeightExceptWheels = 5.8;
-  p.shellType = 0;
-  p.shellAeroRatio = 0.7;
-  p.shiftingTimeLoss = 0.35;
-  p.crankLength = 172.5;
-  p.chainringCount = 2;
-  p.sprocketCount = 11;
-  const int32_t rings[3] = {51, 42, 33};
-  std::memcpy(p.chainringTeeth, rings, sizeof rings);
-  const int32_t sprockets[15] = {11, 12, 13, 14, 15, 17, 19, 21, 23, 25, 27, 29, 31, 33, 35};
-  std::memcpy(p.sprocketTeeth, sprockets, sizeof sprockets);
-  p.frontWheelWeight = 500;
-  p.rearWheelWeight = 700;
-  p.wheelSizeInch[0] = p.wheelSizeInch[1] = 28;
-  p.wheelResist[0] = 20;
-  p.wheelResist[1] = 12;
-  p.wheelResistVelocity[0] = p.wheelResistVelocity[1] = 50;
-  p.rimDepth[0] = p.rimDepth[1] = 50;
-  p.spokeCount[0] = 16;
-  p.spokeCount[1] = 24;
-  p.modelYear[0] = p.modelYear[1] = 2011;
-  p.tyreSize[0] = 20;
-  p.tyreSize[1] = 23;
-  p.tyreWeight[0] = 180;
-  p.tyreWeight[1] = 210;
-  p.rollingCoefficient[0] = 0.004;
-  p.rollingCoefficient[1] = 0.003;
-  p.frictionCoefficient[0] = 0.85;
-  p.frictionCoefficient[1] = 0.75;
-  const int32_t materials[4] = {0, 0, 2, 2};
-  std::memcpy(p.brakeMaterial, materials, sizeof materials);
-  const double weights[4] = {350, 350, 100, 100};
-  std::memcpy(p.brakePartWeight, weights, sizeof weights);
-  const double sizes[4] = {50, 50, 160, 160};
-  std::memcpy(p.brakePartSize, sizes, sizeof sizes);
-  p.shellLoss = 3;
-  p.shellLossTorque = 50;
-  p.missionLoss = 3;
-  p.wheelLoss = 3;
-  p.wheelLossTorque = 20;
-  p.motorLocation = 0;
-  p.maxAssistPower = 250;
-  p.assistRangeEnd[0] = 25;
-  p.assistRangeEnd[1] = 32;
-  p.assistRangeEnd[2] = 45;
-  p.assistRatio[0] = 2;
-  p.assistRatio[1] = 1.5;
-  p.assistRatio[2] = 1;
-  p.windSpeed = 0;
-  p.airDensityMode = 0;
-  p.altitude = 50;
-  p.temperature = 20;
-  p.airPressure = 1013.25;
-  p.roadBpn = 75;
-  p.roadWetness = 0;
-  p.pelotonMode = 0;
-  p.pelotonDragRatio = 1;
-  p.pelotonVelocity = 40;
-  p.pelotonNumber = 10;
-  p.pelotonWheelDistance = 30;
-  p.pelotonRotate = 1;
-}
 
 const char kHeader[] = "\n\t\tcurrent profile   : default.pro\n";
 
@@ -195,7 +118,7 @@ class ReportTest : public ::testing::Test {
  protected:
   void SetUp() override {
     resetSettingsRecords();
-    fillFirstRunProfile(profileRecord());
+    test_support::setFirstRunProfile();
     std::strcpy(workingSettings().profileFileName, "default.pro");
     platform::install(&platform_);
   }
@@ -355,9 +278,11 @@ TEST_F(ReportTest, CountsBeyondTheArraysStopAtTheirEnd) {
 }
 
 TEST_F(ReportTest, DiscBrakes) {
-  ProfileRecord& p = profileRecord();
-  p.brakeSystem[0] = 1;
-  p.brakeSystem[1] = 1;
+  // Disc brakes chosen in the settings: their entries reach the record.
+  SettingsRecord settings = test_support::firstRunSettings();
+  settings.brakeSystem[0] = 1;
+  settings.brakeSystem[1] = 1;
+  test_support::setFirstRunProfile(settings);
   EXPECT_EQ(section(kProfileBrake),
             "\n brake specifications\n\n"
             "\tfront brake system\t:  disc brake\n"
