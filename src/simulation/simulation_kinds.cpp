@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "simulation/acceleration.h"
 #include "simulation/power_velocity.h"
 #include "simulation/process_table.h"
 #include "simulation/simulation_executor.h"
@@ -30,13 +31,7 @@ void registerSimulationKinds() {
   registerSimulationKind(0, powerVelocityKind());
 
   // 802
-  SimulationKindRegistration acceleration =
-      frameOnly("acceleration which calculation referer is '%s' %s", true, kGraphMotion,
-                {"maxi power", "mean power", "PEV as maxi", "PEV as mean", "sector time",
-                 "distance", "accele", "gravity", "constant power"});
-  acceleration.trainingFactors = true;
-  acceleration.processTableTitle = kAccelerationProcessTitle;
-  registerSimulationKind(1, acceleration);
+  registerSimulationKind(1, accelerationKind());
 
   // 803
   SimulationKindRegistration deceleration =
