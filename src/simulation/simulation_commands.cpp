@@ -2,6 +2,8 @@
 
 #include "app/command_executor.h"
 #include "physics/simulation_state.h"
+#include "simulation/coasting_dialog.h"
+#include "simulation/motion_dialog.h"
 #include "simulation/simulation_dialogs.h"
 #include "simulation/simulation_executor.h"
 #include "simulation/simulation_kinds.h"
@@ -18,6 +20,8 @@ void registerSimulationCommands() {
     registerPreparation(id, prepareTheoryCommand);
   }
   registerPreparation(801, preparePowerVelocityCommand);
+  registerPreparation(802, prepareAccelerationCommand);
+  registerPreparation(805, prepareCoastingCommand);
 }
 
 }  // namespace velkora

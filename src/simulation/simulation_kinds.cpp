@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "simulation/acceleration.h"
+#include "simulation/coasting.h"
 #include "simulation/power_velocity.h"
 #include "simulation/process_table.h"
 #include "simulation/simulation_executor.h"
@@ -49,9 +50,7 @@ void registerSimulationKinds() {
                     "constant velocity braking", "intermittent braking"}));
 
   // 805
-  registerSimulationKind(
-      4, frameOnly("inclination and velocity powered zero which calculation target is '%s'", true, kGraphCoasting,
-                   {"final velocity", "inclination"}));
+  registerSimulationKind(4, coastingKind());
 
   // 806
   registerSimulationKind(

@@ -54,6 +54,7 @@ class ExecutorTest : public testing::SimulationTest {
     kind.run = fakeAccelerationRun;
     kind.referenceValue = fakeReference;
     kind.section = fakeSection;
+    kind.linesBeforeResult = nullptr;
     registerSimulationKind(1, kind);
   }
   uint32_t run(int kind, int variant) {
@@ -77,10 +78,8 @@ TEST_F(ExecutorTest, KindsWithoutSolversWriteOnlyTheFrame) {
     const char* title;
   };
   const Row rows[] = {
-      {1, 0, "acceleration which calculation referer is 'maxi power' "},
       {2, 7, "deceleration which calculation referer is 'constant power' "},
       {3, 3, "pattern braking 'intermittent braking'"},
-      {4, 1, "inclination and velocity powered zero which calculation target is 'inclination'"},
       {5, 2, "critical cornering which calculation target is 'friction safty margin'"},
   };
   for (const Row& row : rows) {
