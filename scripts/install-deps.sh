@@ -8,6 +8,7 @@ packages=(
   fonts-liberation2 fontconfig
   xvfb xauth
   poppler-utils
+  dpkg-dev desktop-file-utils appstream man-db
   nlohmann-json3-dev
 )
 # node runs the official FIT SDK in the interop tests; a node already on the
