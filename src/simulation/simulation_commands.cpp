@@ -2,6 +2,7 @@
 
 #include "app/command_executor.h"
 #include "physics/simulation_state.h"
+#include "simulation/cornering.h"
 #include "simulation/simulation_dialogs.h"
 #include "simulation/simulation_executor.h"
 #include "simulation/theory.h"
@@ -16,6 +17,7 @@ void registerSimulationCommands() {
     registerPreparation(id, prepareTheoryCommand);
   }
   registerPreparation(801, preparePowerVelocityCommand);
+  registerCriticalCornering();
 }
 
 }  // namespace velkora
