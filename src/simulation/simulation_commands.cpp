@@ -5,11 +5,13 @@
 #include "simulation/cornering.h"
 #include "simulation/simulation_dialogs.h"
 #include "simulation/simulation_executor.h"
+#include "simulation/simulation_kinds.h"
 #include "simulation/theory.h"
 
 namespace velkora {
 
 void registerSimulationCommands() {
+  registerSimulationKinds();
   registerSimulationDriver(simulationDriver);
   registerSimulationSetup(setupSimulationState);
   for (CommandId id : {701, 702, 703}) {
