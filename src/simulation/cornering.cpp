@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/command_executor.h"
 #include "app/settings.h"
 #include "app/settings_record.h"
 #include "physics/physics_constants.h"
@@ -215,12 +214,16 @@ int prepareCriticalCorneringCommand(int commandId) {
   return platform::runModalDialog(dialog);
 }
 
-void registerCriticalCornering() {
-  SimulationKindHooks hooks;
-  hooks.run = [](GraphRecord& graph, ProcessTable&) { return runCriticalCornering(graph); };
-  hooks.section = reportCriticalCornering;
-  registerSimulationKind(5, hooks);
-  registerPreparation(806, prepareCriticalCorneringCommand);
+SimulationKindRegistration criticalCorneringKind() {
+  SimulationKindRegistration kind;
+  kind.titleFormat = "critical cornering which calculation target is '%s'";
+  kind.variantNames[0] = "cornering velocity";
+  kind.variantNames[1] = "cornering line radius";
+  kind.variantNames[2] = "friction safty margin";
+  kind.graphMode = kGraphCornering;
+  kind.run = [](GraphRecord& graph, ProcessTable&) { return runCriticalCornering(graph); };
+  kind.section = reportCriticalCornering;
+  return kind;
 }
 
 }  // namespace velkora

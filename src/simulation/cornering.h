@@ -14,6 +14,7 @@
 #include "platform/dialog_model.h"
 #include "simulation/graph_record.h"
 #include "simulation/result_code.h"
+#include "simulation/simulation_executor.h"
 
 namespace velkora {
 
@@ -61,7 +62,7 @@ class CriticalCorneringDialog : public platform::DialogModel {
 
 int prepareCriticalCorneringCommand(int commandId);
 
-// Registers kind 5 with the executor and the dialog of 806.
-void registerCriticalCornering();
+// Kind 5 for the executor: frame and pieces.
+SimulationKindRegistration criticalCorneringKind();
 
 }  // namespace velkora

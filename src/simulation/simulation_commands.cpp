@@ -19,7 +19,7 @@ void registerSimulationCommands() {
     registerPreparation(id, prepareTheoryCommand);
   }
   registerPreparation(801, preparePowerVelocityCommand);
-  registerCriticalCornering();
+  registerPreparation(806, prepareCriticalCorneringCommand);
 }
 
 }  // namespace velkora

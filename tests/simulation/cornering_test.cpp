@@ -1,5 +1,7 @@
 #include "simulation/cornering.h"
 
+#include <algorithm>
+
 #include "platform/headless/dialog_driver.h"
 #include "simulation/graph_store.h"
 #include "simulation_fixture.h"
@@ -18,7 +20,6 @@ class CorneringTest : public testing::SimulationTest {
  protected:
   void SetUp() override {
     SimulationTest::SetUp();
-    registerCriticalCornering();
     settings().simulationKind = 5;
   }
 
@@ -86,6 +87,8 @@ TEST_F(CorneringTest, EachTargetFromTheFirstRunProfile) {
     EXPECT_GT(s.pedalingPower, s.thrustPower) << c.name;
     EXPECT_NEAR(s.thrustPower, s.airDragPower + s.rollingDragPower + s.gradientDragPower, 1e-6);
     EXPECT_FALSE(testing::containsNonFinite(pane()));
+    const auto calls = sink.calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "showProgress"), 0);  // no progress bar
   }
   // 40 kph in a 15 m corner needs more grip than the tyres have: the margin
   // is negative and the report says so.
