@@ -7,8 +7,14 @@
 
 set_property(GLOBAL PROPERTY VELKORA_LOGIC_LIBRARIES "")
 
+# velkora_library(name dir [EXCLUDE file.cpp...]): a static library of the
+# folder's sources, less the excluded ones (built into a library of their own).
 function(velkora_library name dir)
+  cmake_parse_arguments(PARSE_ARGV 2 _arg "" "" "EXCLUDE")
   file(GLOB _sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  foreach(_x IN LISTS _arg_EXCLUDE)
+    list(FILTER _sources EXCLUDE REGEX "/${_x}$")
+  endforeach()
   if(_sources)
     add_library(${name} STATIC ${_sources})
   else()

@@ -8,6 +8,7 @@ packages=(
   fonts-liberation2 fontconfig
   xvfb xauth
   poppler-utils
+  dpkg-dev desktop-file-utils appstream man-db
 )
 missing=()
 for p in "${packages[@]}"; do

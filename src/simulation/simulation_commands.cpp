@@ -4,11 +4,13 @@
 #include "physics/simulation_state.h"
 #include "simulation/simulation_dialogs.h"
 #include "simulation/simulation_executor.h"
+#include "simulation/simulation_kinds.h"
 #include "simulation/theory.h"
 
 namespace velkora {
 
 void registerSimulationCommands() {
+  registerSimulationKinds();
   registerSimulationDriver(simulationDriver);
   registerSimulationSetup(setupSimulationState);
   for (CommandId id : {701, 702, 703}) {
