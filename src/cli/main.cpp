@@ -19,7 +19,7 @@
 #include "app/parameter_file.h"
 #include "app/settings.h"
 #include "app/settings_fields.h"
-#include "app/atomic_file.h"
+#include "app/file_io.h"
 #include "cli/command_help.h"
 #include "cli/command_names.h"
 #include "cli/graph_svg.h"
