@@ -4,6 +4,7 @@
 
 #include "simulation/acceleration.h"
 #include "simulation/coasting.h"
+#include "simulation/cornering.h"
 #include "simulation/power_velocity.h"
 #include "simulation/process_table.h"
 #include "simulation/simulation_executor.h"
@@ -53,9 +54,7 @@ void registerSimulationKinds() {
   registerSimulationKind(4, coastingKind());
 
   // 806
-  registerSimulationKind(
-      5, frameOnly("critical cornering which calculation target is '%s'", false, kGraphCornering,
-                   {"cornering velocity", "cornering line radius", "friction safty margin"}));
+  registerSimulationKind(5, criticalCorneringKind());
 }
 
 void resetSimulationKinds() {

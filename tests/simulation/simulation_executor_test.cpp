@@ -80,7 +80,6 @@ TEST_F(ExecutorTest, KindsWithoutSolversWriteOnlyTheFrame) {
   const Row rows[] = {
       {2, 7, "deceleration which calculation referer is 'constant power' "},
       {3, 3, "pattern braking 'intermittent braking'"},
-      {5, 2, "critical cornering which calculation target is 'friction safty margin'"},
   };
   for (const Row& row : rows) {
     sink.clearRecords();
