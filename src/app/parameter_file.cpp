@@ -1,8 +1,11 @@
 #include "app/parameter_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +16,7 @@
 #include "app/settings.h"
 #include "app/settings_fields.h"
 #include "platform/platform.h"
+#include "profile/stored_limits.h"
 
 namespace velkora {
 namespace {
@@ -33,18 +37,40 @@ bool directoryWritable(const std::string& directory) {
   return !directory.empty() && ::access(directory.c_str(), W_OK | X_OK) == 0;
 }
 
-// Values that are not finite numbers take their first-run default, so that
-// nothing downstream computes with them and they are not written back.
-void replaceNonFiniteValues(SettingsRecord& settings) {
+// Values that are not finite numbers or lie outside their page's limits take
+// their first-run default, so that nothing downstream computes with them and
+// they are not written back.
+int replaceUnsoundValues(SettingsRecord& settings) {
   SettingsRecord defaults{};
   applyDefaults(defaults);
-  for (const RecordField& f : settingsFields()) {
-    if (f.type != FieldType::F64) continue;
-    for (uint32_t i = 0; i < f.count; ++i) {
-      if (!std::isfinite(readF64Element(f, &settings, i)))
-        writeF64Element(f, &settings, i, readF64Element(f, &defaults, i));
-    }
+  return replaceOutOfRangeSettings(settings, defaults);
+}
+
+enum class ReadOutcome { Read, Missing, Unreadable };
+
+// Reads up to `capacity` bytes of a regular file.
+ReadOutcome readStoredFile(const std::string& path, uint8_t* bytes, size_t capacity, size_t& n) {
+  n = 0;
+  // O_NONBLOCK: a named pipe in the file's place must not make the start wait.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ReadOutcome::Missing : ReadOutcome::Unreadable;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return ReadOutcome::Unreadable;
   }
+  while (n < capacity) {
+    const ssize_t got = ::read(fd, bytes + n, capacity - n);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      return ReadOutcome::Unreadable;
+    }
+    if (got == 0) break;
+    n += static_cast<size_t>(got);
+  }
+  ::close(fd);
+  return ReadOutcome::Read;
 }
 
 int showParameterFileFailure() {
@@ -72,16 +98,20 @@ std::string parameterFilePath() {
 
 bool readParameterFile() {
   const std::string path = parameterFilePath();
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
   uint8_t bytes[kParameterFileSize] = {};
   size_t n = 0;
-  while (n < sizeof bytes) {
-    const size_t got = std::fread(bytes + n, 1, sizeof bytes - n, file);
-    if (got == 0) break;
-    n += got;
+  g_state.found = false;
+  g_state.unreadable = false;
+  g_state.outOfRange = 0;
+  switch (readStoredFile(path, bytes, sizeof bytes, n)) {
+    case ReadOutcome::Missing:
+      return false;
+    case ReadOutcome::Unreadable:
+      g_state.unreadable = true;
+      return false;
+    case ReadOutcome::Read:
+      break;
   }
-  std::fclose(file);
 
   g_state.found = true;
   std::memset(g_state.prefix, 0, sizeof g_state.prefix);
@@ -96,11 +126,20 @@ bool readParameterFile() {
   }
   decodeRecord(settingsFields(), bytes + kParameterPrefixSize, recordBytes, &saved);
   saved.profileFileName[sizeof saved.profileFileName - 1] = '\0';
-  replaceNonFiniteValues(saved);
+  g_state.outOfRange = replaceUnsoundValues(saved);
   return true;
 }
 
+std::string parameterFileNotice() {
+  if (g_state.unreadable)
+    return "status : failed to read .par file; the defaults are used and the file is kept as it is";
+  if (g_state.outOfRange > 0)
+    return "status : .par file held out-of-range values; their defaults are used";
+  return std::string();
+}
+
 int writeParameterFile() {
+  if (g_state.unreadable) return 1;
   uint8_t bytes[kParameterFileSize];
   std::memcpy(bytes, g_state.prefix, kParameterPrefixSize);
   encodeRecord(settingsFields(), &savedSettings(), bytes + kParameterPrefixSize);
@@ -114,7 +153,7 @@ int writeParameterFile() {
 
 int startSettings() {
   if (!g_state.found) applyDefaults(savedSettings());
-  if (writeParameterFile() != 0) return showParameterFileFailure();
+  if (!g_state.unreadable && writeParameterFile() != 0) return showParameterFileFailure();
   workingSettings() = savedSettings();
   return 0;
 }
@@ -127,6 +166,7 @@ int writeParameterFileAtExit(const WindowRect& window) {
   saved.windowBottom = window.bottom;
   saved.windowWidth = static_cast<int32_t>(static_cast<int64_t>(window.right) - window.left);
   saved.windowHeight = static_cast<int32_t>(static_cast<int64_t>(window.bottom) - window.top);
+  if (g_state.unreadable) return 0;
   if (writeParameterFile() != 0) return showParameterFileFailure();
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "app/settings.h"
 #include "platform/platform.h"
 #include "profile/profile_field_table.h"
+#include "profile/stored_limits.h"
 
 namespace velkora {
 namespace {
@@ -142,7 +143,7 @@ int loadProfileFile(const std::string& path, SettingsRecord& working) {
   const bool readable = n == kProfileFileSize && readU32le(bytes) == kProfileFileVersion &&
                         decodeRecord(profileRecordFields(), bytes + kProfileHeaderSize,
                                      sizeof(ProfileRecord), &loaded) == sizeof(ProfileRecord) &&
-                        allFinite(loaded);
+                        profileRecordAcceptable(loaded);
   if (!readable) {
     statusWithName("status : failed to read a file '%s'", name);
     return 1;
