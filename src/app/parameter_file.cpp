@@ -1,17 +1,14 @@
 #include "app/parameter_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "app/atomic_file.h"
+#include "app/file_io.h"
 #include "app/record_layout.h"
 #include "app/settings.h"
 #include "app/settings_fields.h"
@@ -46,33 +43,6 @@ int replaceUnsoundValues(SettingsRecord& settings) {
   return replaceOutOfRangeSettings(settings, defaults);
 }
 
-enum class ReadOutcome { Read, Missing, Unreadable };
-
-// Reads up to `capacity` bytes of a regular file.
-ReadOutcome readStoredFile(const std::string& path, uint8_t* bytes, size_t capacity, size_t& n) {
-  n = 0;
-  // O_NONBLOCK: a named pipe in the file's place must not make the start wait.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ReadOutcome::Missing : ReadOutcome::Unreadable;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return ReadOutcome::Unreadable;
-  }
-  while (n < capacity) {
-    const ssize_t got = ::read(fd, bytes + n, capacity - n);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      return ReadOutcome::Unreadable;
-    }
-    if (got == 0) break;
-    n += static_cast<size_t>(got);
-  }
-  ::close(fd);
-  return ReadOutcome::Read;
-}
-
 int showParameterFileFailure() {
   platform::current().messageBox("failed to open .par file", "alert", platform::MessageButtons::Ok);
   return 1;
@@ -103,13 +73,13 @@ bool readParameterFile() {
   g_state.found = false;
   g_state.unreadable = false;
   g_state.outOfRange = 0;
-  switch (readStoredFile(path, bytes, sizeof bytes, n)) {
-    case ReadOutcome::Missing:
+  switch (readSmallFile(path, bytes, sizeof bytes, n)) {
+    case SmallFileRead::Missing:
       return false;
-    case ReadOutcome::Unreadable:
+    case SmallFileRead::Unreadable:
       g_state.unreadable = true;
       return false;
-    case ReadOutcome::Read:
+    case SmallFileRead::Read:
       break;
   }
 

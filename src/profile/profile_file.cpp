@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/atomic_file.h"
+#include "app/file_io.h"
 #include "app/record_layout.h"
 #include "app/settings.h"
 #include "platform/platform.h"
@@ -123,20 +123,17 @@ void settingsFromProfile(SettingsRecord& settings) {
 }
 
 int loadProfileFile(const std::string& path, SettingsRecord& working) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    platform::setStatusText("status : failed to open an existing file");
-    return 1;
-  }
   // One byte more than a profile file holds tells a longer file apart.
   uint8_t bytes[kProfileFileSize + 1];
   size_t n = 0;
-  while (n < sizeof bytes) {
-    const size_t got = std::fread(bytes + n, 1, sizeof bytes - n, file);
-    if (got == 0) break;
-    n += got;
+  // A pipe or a device in the file's place is not waited on: it is a file
+  // that cannot be read.
+  const SmallFileRead read = readSmallFile(path, bytes, sizeof bytes, n);
+  if (read == SmallFileRead::Missing) {
+    platform::setStatusText("status : failed to open an existing file");
+    return 1;
   }
-  std::fclose(file);
+  if (read == SmallFileRead::Unreadable) n = 0;
 
   const std::string name = fileNameOf(path);
   ProfileRecord loaded = profileRecord();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -414,6 +415,32 @@ TEST_F(MainWindowStartTest, TheStatusLineTellsOfAnUnreadableOrRepairedParameterF
   EXPECT_EQ(profileRecord().bodyWeight, 60);
   const std::string upper = platform_.paneText(platform::kUpperPane);
   EXPECT_NE(upper.find("\thuman weight\t\t:   60.0 kg\n"), std::string::npos);
+}
+
+TEST_F(MainWindowStartTest, InstalledProgramSaysOnceWhereTheSettingsAre) {
+  // Installed: the program's directory cannot be written, so the settings
+  // go to the user's configuration directory.
+  const std::string config = (dir_ / "config").string();
+  const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
+  const std::string saved = oldConfig ? oldConfig : "";
+  ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  platform_.setProgramDirectory((dir_ / "no-such-directory").string() + "/");
+  setParameterFilePath("");
+  const std::string expected = config + "/velkora/Velkora.par";
+
+  ASSERT_TRUE(onMainWindowCreated(host_));
+  EXPECT_EQ(platform_.statusText(), "status : settings are kept in " + expected);
+  EXPECT_TRUE(std::filesystem::exists(expected));
+  onMainWindowCloseRequest();
+
+  // The next start finds the file there and says nothing about it.
+  resetParameterFileState();
+  resetMainWindow();
+  platform_.setStatusText("");
+  readParameterFile();
+  ASSERT_TRUE(onMainWindowCreated(host_));
+  EXPECT_EQ(platform_.statusText().find("settings are kept in"), std::string::npos);
+  if (oldConfig) ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1); else ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(MainWindowStartTest, ChildWindowFailureClosesTheWindow) {
