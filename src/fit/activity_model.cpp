@@ -56,6 +56,7 @@ void ResetActivity() {
   std::memset(&g_model.counts, 0, sizeof g_model.counts);
   std::memset(&g_model.summary, 0, sizeof g_model.summary);
   std::memset(&g_model.validRecordFields, 0, sizeof g_model.validRecordFields);
+  std::memset(&g_model.definedRecordFields, 0, sizeof g_model.definedRecordFields);
 }
 
 uint32_t ScanFitFile(const FitFileBuffer& buffer, std::span<LocalDefinition> recordDefinitions) {
@@ -72,6 +73,9 @@ uint32_t ScanFitFile(const FitFileBuffer& buffer, std::span<LocalDefinition> rec
       if (m.globalMessage() == kFitRecordMessage) {
         ++c.recordDefinitionCount;
         if (copies < recordDefinitions.size()) recordDefinitions[copies++] = *m.definition;
+        for (unsigned i = 0; i < m.definition->fieldCount; ++i) {
+          g_model.definedRecordFields.add(m.definition->fields[i].number);
+        }
       }
       pending.define(m, valid);
       return;
@@ -331,21 +335,9 @@ void SetFieldFlags(RecordedFieldRule rule) {
   if (c.recordDefinitionCount == 0) return;
   f.hasRecords = 1;
 
-  // The lowest local type whose definition, as the last walk left it, is a
-  // record definition.
-  const LocalDefinitionTable& table = localDefinitionTable();
-  const LocalDefinition* d = nullptr;
-  for (const LocalDefinition& slot : table.definitions) {
-    if (slot.globalMessage == kFitRecordMessage) {
-      d = &slot;
-      break;
-    }
-  }
-  if (d == nullptr) return;
-
   auto bit = [](bool on, int n) { return static_cast<uint8_t>(on ? 1u << n : 0u); };
-  for (unsigned i = 0; i < d->fieldCount; ++i) {
-    const uint8_t n = d->fields[i].number;
+  for (const uint8_t n : kFlagFields) {
+    if (!g_model.definedRecordFields.contains(n)) continue;
     if (rule == RecordedFieldRule::ValidValue && !g_model.validRecordFields.contains(n)) continue;
     switch (n) {
       case 253: f.timestampFlags |= 1 | bit(s.totalElapsedTime != 0, 4); break;

@@ -207,6 +207,8 @@ struct ActivityModel {
   // Record fields of which at least one record message holds a valid
   // (not FIT-invalid) value; filled by ScanFitFile.
   FieldNumberSet validRecordFields;
+  // Fields of every record definition met in the file; filled by ScanFitFile.
+  FieldNumberSet definedRecordFields;
   ToolFileSlot toolFileSlots[kToolFileSlotCount];
 };
 
@@ -218,7 +220,7 @@ void resetActivityModel();
 // --- the load ----------------------------------------------------------------
 
 // Every field of the loaded ActivityCounts and ActivitySummary (and the valid
-// record fields) becomes 0.
+// and defined record fields) becomes 0.
 void ResetActivity();
 
 // Counts, sports, first and last record time and position, the minimum
@@ -253,8 +255,12 @@ void SummariseActivity(std::span<const LapSessionSummary> sessions,
                        std::span<const LapSessionSummary> laps);
 
 // Which record fields count as recorded.
+// The flags are built from the fields of every record definition of the
+// file, not only from the definitions the local types hold at its end: a
+// device that reuses one local type for every message ends the file with no
+// record definition in the table.
 enum class RecordedFieldRule {
-  Defined,     // the field is in the record definition
+  Defined,     // the field is in a record definition
   ValidValue,  // ... and at least one record holds a valid value for it
 };
 void SetFieldFlags(RecordedFieldRule rule = RecordedFieldRule::Defined);

@@ -308,12 +308,12 @@ TEST_F(ActivityLoad, MoreThan255SessionsAnd16RecordDefinitionsAreCapped) {
   EXPECT_EQ(few[2].recordCount, 300u - 2u);
 }
 
-TEST_F(ActivityLoad, FieldFlagsFromTheLowestRecordSlot) {
+TEST_F(ActivityLoad, FieldFlagsFromTheRecordDefinitions) {
   FitImage image;
   image.define(0, 0, {f8(0)}).data(0, {4});
   image.define(1, 18, {f32(7), f32(9), f16(14), f16(15), f8(16), f8(17), f8(18), f8(19), f16(20),
                        f16(21), f16(34), f16(49), f16(50), f8(51), {57, 1, fixture::kSint8}});
-  image.define(9, 20, {f32(253), f8(3)});  // a higher slot is not looked at
+  image.define(9, 20, {f32(253), f8(3)});  // fields of another slot add nothing new
   image.define(4, 20, {f32(253), s32(0), s32(1), f16(2), f32(5), f16(6), f8(13), f8(3), f8(4),
                        f8(52), f16(7), f8(31), f8(99)});
   image.data(4, {10, 5, 0, 2600, 0, 0, 20, 100, 80, 1, 200, 2});
@@ -332,6 +332,38 @@ TEST_F(ActivityLoad, FieldFlagsFromTheLowestRecordSlot) {
   EXPECT_EQ(f.cadenceFlags, 0x01 | 0x02 | 0x04 | 0x10);
   EXPECT_EQ(f.powerFlags, 0x01 | 0x04);
   EXPECT_EQ(f.gpsAccuracyFlags, 0x01);
+  EXPECT_EQ(model.analysisMode, kNothingToPredict);
+}
+
+TEST_F(ActivityLoad, FieldFlagsWhenOneLocalTypeServesEveryMessage) {
+  // Local type 0 is redefined for every message, as some head units write:
+  // at the end of the file it holds the activity definition, and the record
+  // fields come from the definitions met on the way.
+  FitImage image;
+  image.define(0, 0, {f8(0)}).data(0, {4});
+  image.define(0, 20, {f32(253), s32(0), s32(1), f16(2), f32(5), f16(6), f8(3), f8(4)});
+  image.data(0, {100, 10, 20, 2600, 0, 0, 130, 0xFF});
+  image.data(0, {101, 11, 21, 2600, 700, 7000, 131, 0xFF});
+  image.define(0, 19, {f8(25), f32(7)}).data(0, {2, 1000});
+  image.define(0, 20, {f32(253), s32(0), s32(1), f16(2), f32(5), f16(6), f8(3), f8(4), f16(7)});
+  image.data(0, {102, 12, 22, 2600, 1400, 7000, 132, 0xFF, 180});
+  image.define(0, 18, {f8(5), f32(7), f8(16)}).data(0, {2, 2000, 131});
+  image.define(0, 34, {f32(0)}).data(0, {2000});
+  const FitFileBuffer buffer = load(image);
+  ASSERT_EQ(RunActivityLoad(buffer, RecordedFieldRule::ValidValue), 0u);
+  const FieldFlags& f = model.flags;
+  EXPECT_EQ(f.timestampFlags & 1, 1);
+  EXPECT_EQ(f.positionFlags & 0x11, 0x11);
+  EXPECT_EQ(f.altitudeFlags & 1, 1);
+  EXPECT_EQ(f.distanceSpeedFlags & 0x11, 0x11);
+  EXPECT_EQ(f.heartRateFlags, 0x03);
+  EXPECT_EQ(f.cadenceFlags, 0);     // defined, never valid
+  EXPECT_EQ(f.powerFlags & 1, 1);   // only the second record definition has it
+  EXPECT_EQ(model.analysisMode, kAnalysisPossible);
+  // Under the plain rule the cadence counts as defined.
+  resetActivityModel();
+  ASSERT_EQ(RunActivityLoad(buffer), 0u);
+  EXPECT_EQ(model.flags.cadenceFlags & 1, 1);
   EXPECT_EQ(model.analysisMode, kNothingToPredict);
 }
 
