@@ -232,6 +232,57 @@ TEST_F(ActivityLoad, AverageSpeedFromEntriesWithoutTimerAndSaturated) {
   EXPECT_EQ(model.summary.avgSpeed, 65535);
 }
 
+TEST_F(ActivityLoad, InvalidSessionValuesAreNoValues) {
+  // The second session holds the invalid value in most fields, as devices
+  // leave them when a sensor is missing; the activity's timer is invalid.
+  FitImage image = sessionsFile({{1000, 140, 170, 2000000, 1900000, 1000000, -3}}, -1);
+  const uint64_t no8 = 0xFF, no16 = 0xFFFF, no32 = 0xFFFFFFFF;
+  for (uint32_t i = 0; i < 3000; ++i) image.data(4, {5000 + i, 0, 0});
+  image.data(1, {2, 1000000, no32, no32, no16, no16, no8, no8, no8, no8, no16, no16, no16, no16, no16,
+                 no8, 0x7F});
+  image.data(3, {no32});
+  ASSERT_EQ(RunActivityLoad(load(image)), 0u);
+  const ActivitySummary& s = model.summary;
+  EXPECT_EQ(s.totalElapsedTime, 3000000u);
+  EXPECT_EQ(s.totalTimerTime, 1900000u);  // the sessions' sum, not 0xFFFFFFFF
+  EXPECT_EQ(s.totalDistance, 1000000u);
+  EXPECT_EQ(s.maxSpeed, 9000);            // the first session's, not 65535
+  EXPECT_EQ(s.maxHeartRate, 170);
+  EXPECT_EQ(s.maxAltitude, 3500);
+  // Averages over the records of the sessions that have a value.
+  EXPECT_EQ(s.avgHeartRate, 140);
+  EXPECT_EQ(s.avgTemperature, -3);
+  EXPECT_EQ(s.avgAltitude, 3000);
+  EXPECT_EQ(s.avgGpsAccuracy, 3);
+  EXPECT_EQ(s.avgPower, 200);
+}
+
+TEST_F(ActivityLoad, PositionsOfTheFirstAndLastValidFix) {
+  const uint64_t noFix = 0x7FFFFFFF;
+  FitImage image;
+  image.define(0, 0, {f8(0)}).data(0, {4});
+  image.define(4, 20, {f32(253), s32(0), s32(1)});
+  image.data(4, {10, noFix, noFix}).data(4, {11, 100, 200}).data(4, {12, 101, 201});
+  image.data(4, {13, 102, 202}).data(4, {14, noFix, noFix});
+  ASSERT_EQ(RunActivityLoad(load(image)), 0u);
+  EXPECT_EQ(model.summary.firstLat, 100);
+  EXPECT_EQ(model.summary.firstLong, 200);
+  EXPECT_EQ(model.summary.lastLat, 102);
+  EXPECT_EQ(model.summary.lastLong, 202);
+  EXPECT_EQ(model.summary.firstTimestamp, 10u);
+  EXPECT_EQ(model.summary.lastTimestamp, 14u);
+
+  // No fix at all: no position.
+  resetActivityModel();
+  FitImage none;
+  none.define(4, 20, {f32(253), s32(0), s32(1)});
+  none.data(4, {10, noFix, noFix}).data(4, {11, noFix, noFix});
+  ASSERT_EQ(RunActivityLoad(load(none)), 0u);
+  EXPECT_EQ(model.summary.firstLat, 0);
+  EXPECT_EQ(model.summary.lastLong, 0);
+  EXPECT_EQ(model.flags.positionFlags, 0x11);
+}
+
 TEST_F(ActivityLoad, LapsWhenThereIsNoSession) {
   FitImage image;
   defineSummaryMessages(image);
