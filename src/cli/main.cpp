@@ -26,6 +26,8 @@
 #include "cli/command_names.h"
 #include "cli/graph_svg.h"
 #include "simulation/graph_store.h"
+#include "platform/dialog_model.h"
+#include "platform/headless/dialog_driver.h"
 #include "platform/headless/headless_platform.h"
 #include "profile/profile_commands.h"
 #include "profile/stored_limits.h"
@@ -295,7 +297,24 @@ int runCommand(int argc, char** argv) {
   headless.clearPane(platform::kLowerPane);
   headless.setStatusText("");
   headless.clearRecords();
-  headless.dialogScript = [](platform::DialogModel&) { return 1; };
+  // Dialogs are taken as they open. A dialog that names its files (904's
+  // destination, 910's source and destination) gets the FILEs still
+  // unanswered through its browse buttons, in order, and is then accepted by
+  // its default button with that button's checks.
+  headless.dialogScript = [&headless](platform::DialogModel& dialog) {
+    std::vector<int> browse;
+    int accept = 0;
+    for (const platform::Control& c : dialog.controls()) {
+      if (c.kind != platform::ControlKind::Button) continue;
+      if (c.browse) browse.push_back(c.id);
+      if (c.isDefault) accept = c.id;
+    }
+    if (browse.empty() || accept == 0) return 1;
+    platform::DialogDriver driver(dialog);
+    for (int id : browse)
+      if (!headless.fileAnswers.empty()) driver.press(id);
+    return driver.press(accept).value_or(2);
+  };
   headless.sheetScript = [](platform::SheetModel&) { return 1; };
   for (const std::string& file : options.files) headless.fileAnswers.push_back({true, file});
 
@@ -318,7 +337,12 @@ int runCommand(int argc, char** argv) {
     bool loaded = true;
     // The activity commands work on a loaded activity: with a FILE, load it first.
     if (id >= 902 && id <= 904 && !options.files.empty()) {
-      loaded = runWorkerCommand(headless, 901) && workerControl().lastResult == 0 && menuItemEnabled(id);
+      loaded = runWorkerCommand(headless, 901) && workerControl().lastResult == 0;
+      // 904 writes what analyse and predict found: that runs first.
+      if (loaded && id == 904 && menuItemEnabled(903)) {
+        loaded = runWorkerCommand(headless, 903) && workerControl().lastResult == 0;
+      }
+      loaded = loaded && menuItemEnabled(id);
     }
     const bool ran = loaded && runWorkerCommand(headless, id);
     const uint32_t result = workerControl().lastResult;
