@@ -18,6 +18,7 @@
 #include "common/cli_run.h"
 #include "common/first_run.h"
 #include "common/temp_dir.h"
+#include "base/process_state.h"
 #include "fit/activity_model.h"
 #include "platform/headless/headless_platform.h"
 #include "ride_fixture.h"
@@ -45,8 +46,7 @@ class ActivityCli : public ::testing::Test {
   // The lower pane after 901 (and 902) in this process, with the defaults
   // and the dialog taken as it opens, as the cli does.
   std::string inProcess(bool express) {
-    resetCommandExecutor();
-    resetActivityModel();
+    resetProcessState();
     test_support::setFirstRunSettings();
     platform::HeadlessPlatform headless;
     platform::install(&headless);
@@ -62,9 +62,8 @@ class ActivityCli : public ::testing::Test {
     }
     const std::string text = headless.paneText(platform::kLowerPane);
     requestClose();
-    resetCommandExecutor();
+    resetProcessState();
     platform::install(nullptr);
-    resetActivityModel();
     return text;
   }
 

@@ -21,6 +21,7 @@
 #include "app/settings.h"
 #include "app/settings_record.h"
 #include "common/first_run.h"
+#include "base/process_state.h"
 #include "fit/activity_model.h"
 #include "platform/headless/dialog_driver.h"
 #include "platform/headless/headless_platform.h"
@@ -47,8 +48,7 @@ class ActivityCorpus : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!fs::is_directory(kCorpus)) GTEST_SKIP() << "no FIT corpus at " << kCorpus;
-    resetCommandExecutor();
-    resetActivityModel();
+    resetProcessState();
     test_support::setFirstRunSettings();
     platform::install(&headless);
     registerActivityCommands();
@@ -60,9 +60,8 @@ class ActivityCorpus : public ::testing::Test {
   void TearDown() override {
     if (!fs::is_directory(kCorpus)) return;
     requestClose();
-    resetCommandExecutor();
+    resetProcessState();
     platform::install(nullptr);
-    resetActivityModel();
   }
 
   uint32_t run(int id, const std::string& path = "") {

@@ -13,6 +13,7 @@
 #include "app/command_executor.h"
 #include "app/settings.h"
 #include "common/temp_dir.h"
+#include "base/process_state.h"
 #include "platform/headless/dialog_driver.h"
 #include "platform/headless/headless_platform.h"
 #include "prediction_fixture.h"
@@ -38,18 +39,16 @@ std::vector<std::string> lines(const std::string& text) {
 class AnalysedCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetCommandExecutor();
+    resetProcessState();
     test_support::setFirstRunPhysics();
-    resetActivityModel();
     platform::install(&headless);
     registerActivityCommands();
     startWorker(nullptr);
   }
   void TearDown() override {
     requestClose();
-    resetCommandExecutor();
+    resetProcessState();
     platform::install(nullptr);
-    resetActivityModel();
   }
 
   std::string write(const Ride& ride, const std::string& name = "ride.fit", int header = 14) {

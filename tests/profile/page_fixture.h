@@ -9,6 +9,7 @@
 
 #include "app/settings_record.h"
 #include "common/first_run.h"
+#include "base/process_state.h"
 #include "platform/headless/dialog_driver.h"
 #include "platform/headless/headless_platform.h"
 #include "profile/pages_common.h"
@@ -18,12 +19,12 @@ namespace velkora::profile::testing {
 class PageTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    resetProcessState();
     platform::install(&platform_);
-    resetChangeFlags();
     test_support::setFirstRunSettings();
   }
   void TearDown() override {
-    resetChangeFlags();
+    resetProcessState();
     platform::install(nullptr);
   }
 

@@ -9,6 +9,7 @@
 
 #include "app/command_executor.h"
 #include "page_fixture.h"
+#include "base/process_state.h"
 #include "profile/profile_record.h"
 #include "profile/sheets.h"
 
@@ -153,18 +154,10 @@ class SheetCommandTest : public PageTest {
  protected:
   void SetUp() override {
     PageTest::SetUp();
-    resetProfileRecord();
     g_reports.clear();
     sheetReports().profile = [] { g_reports.push_back("profile"); };
     sheetReports().condition = [] { g_reports.push_back("condition"); };
-    resetCommandExecutor();
     registerSheetCommands();
-  }
-  void TearDown() override {
-    resetSheetReports();
-    resetCommandExecutor();
-    resetProfileRecord();
-    PageTest::TearDown();
   }
 };
 

@@ -1,4 +1,5 @@
 #include "common/first_run.h"
+#include "base/process_state.h"
 #include "profile/profile_file.h"
 
 #include <gtest/gtest.h>
@@ -100,13 +101,11 @@ std::set<std::string> join(std::set<std::string> a, const std::set<std::string>&
 class ProfileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetSettingsRecords();
-    resetProfileRecord();
-    profile::resetChangeFlags();
+    resetProcessState();
     platform::install(&headless);
   }
   void TearDown() override {
-    injectWriteFault(WriteFault::None);
+    resetProcessState();
     platform::install(nullptr);
   }
 
