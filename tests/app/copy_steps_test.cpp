@@ -13,8 +13,8 @@
 #include "app/record_layout.h"
 #include "app/settings.h"
 #include "app/settings_fields.h"
-#include "common/first_run.h"
 #include "base/process_state.h"
+#include "common/first_run.h"
 #include "platform/headless/headless_platform.h"
 
 namespace velkora {

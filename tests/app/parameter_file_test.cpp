@@ -15,8 +15,8 @@
 #include "app/record_layout.h"
 #include "app/settings.h"
 #include "app/settings_fields.h"
-#include "common/temp_dir.h"
 #include "base/process_state.h"
+#include "common/temp_dir.h"
 #include "platform/headless/headless_platform.h"
 #include "profile/profile_field_table.h"
 

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "common/temp_dir.h"
 #include "base/process_state.h"
+#include "common/temp_dir.h"
 #include "fit/fit_file.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/platform.h"

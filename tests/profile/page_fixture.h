@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/settings_record.h"
-#include "common/first_run.h"
 #include "base/process_state.h"
+#include "common/first_run.h"
 #include "platform/headless/dialog_driver.h"
 #include "platform/headless/headless_platform.h"
 #include "profile/pages_common.h"

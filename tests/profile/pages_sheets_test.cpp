@@ -9,7 +9,6 @@
 
 #include "app/command_executor.h"
 #include "page_fixture.h"
-#include "base/process_state.h"
 #include "profile/profile_record.h"
 #include "profile/sheets.h"
 

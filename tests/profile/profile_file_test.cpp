@@ -1,5 +1,5 @@
-#include "common/first_run.h"
 #include "base/process_state.h"
+#include "common/first_run.h"
 #include "profile/profile_file.h"
 
 #include <gtest/gtest.h>

@@ -12,8 +12,8 @@
 
 #include "app/settings.h"
 #include "app/settings_record.h"
-#include "common/first_run.h"
 #include "base/process_state.h"
+#include "common/first_run.h"
 #include "physics/gear_table.h"
 #include "physics/profile_derivation.h"
 #include "physics/simulation_state.h"
