@@ -26,6 +26,8 @@
 #include "simulation/graph_store.h"
 #include "platform/headless/headless_platform.h"
 #include "profile/profile_commands.h"
+#include "fit_tools/fit_tool_common.h"
+#include "platform/headless/dialog_driver.h"
 
 namespace velkora::cli {
 namespace {
@@ -208,6 +210,30 @@ int writeGraph(const std::string& name, const std::string& path) {
   return 0;
 }
 
+bool isFitTool(CommandId id) { return (id >= 905 && id <= 909) || id == 911 || id == 991 || id == 992; }
+
+// The FIT tools' dialogs: the FILE arguments fill the path rows, sources
+// first and the destination last, then the accept button runs the dialog's
+// checks. 1 when it accepted, 2 when it stayed open (its message box says
+// why) or the arguments do not fit its rows.
+int runToolDialog(platform::DialogModel& dialog, const std::vector<std::string>& files) {
+  auto* tool = dynamic_cast<fit_tools::ToolDialog*>(&dialog);
+  if (tool == nullptr) return 1;
+  platform::DialogDriver driver(dialog);
+  const std::vector<int>& sources = tool->sourceEdits();
+  if (files.size() > sources.size() + 1) {
+    std::fprintf(stderr, "velkora-cli: %s takes at most %zu FILE arguments\n", dialog.title().c_str(),
+                 sources.size() + 1);
+    return 2;
+  }
+  if (!files.empty()) {
+    for (size_t i = 0; i + 1 < files.size(); ++i) driver.type(sources[i], files[i]);
+    driver.type(tool->destinationEdit(), files.back());
+  }
+  const std::optional<int> result = driver.press(tool->acceptButton());
+  return result ? *result : 2;
+}
+
 // Runs a worker command through the executor and waits for its hand-back.
 // Returns false when the command did not start (its dialog was not accepted).
 bool runWorkerCommand(CliPlatform& headless, CommandId id) {
@@ -258,9 +284,15 @@ int runCommand(int argc, char** argv) {
   headless.clearPane(platform::kLowerPane);
   headless.setStatusText("");
   headless.clearRecords();
-  headless.dialogScript = [](platform::DialogModel&) { return 1; };
   headless.sheetScript = [](platform::SheetModel&) { return 1; };
-  for (const std::string& file : options.files) headless.fileAnswers.push_back({true, file});
+  if (isFitTool(id)) {
+    headless.dialogScript = [&options](platform::DialogModel& dialog) {
+      return runToolDialog(dialog, options.files);
+    };
+  } else {
+    headless.dialogScript = [](platform::DialogModel&) { return 1; };
+    for (const std::string& file : options.files) headless.fileAnswers.push_back({true, file});
+  }
 
   int exitCode = 0;
   int pane = platform::kUpperPane;
