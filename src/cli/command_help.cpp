@@ -14,6 +14,7 @@
 #include "platform/dialog_model.h"
 #include "platform/headless/dialog_driver.h"
 #include "platform/headless/headless_platform.h"
+#include "simulation/simulation_executor.h"
 
 namespace velkora::cli {
 namespace {
@@ -41,6 +42,15 @@ constexpr FileUse kFileUses[] = {
     {991, "SOURCE.fit OUT.fit"},
     {992, "SOURCE.fit DUMP.csv"},
 };
+
+// A simulation is built when its kind registered a run, not only its frame.
+bool built(int id) {
+  if (id >= 801 && id <= 806) {
+    const SimulationKindRegistration* kind = simulationKindRegistration(id - 801);
+    return kind != nullptr && kind->run != nullptr;
+  }
+  return hasDriver(id);
+}
 
 bool runsHeadless(int id) {
   return isWorkerCommand(id) || (id >= 501 && id <= 512) || id == 322 || id == 323;
@@ -152,10 +162,10 @@ void printCommandList() {
     const char* files = commandFiles(c.id);
     const char* runs = files == nullptr ? "window" : isWorkerCommand(c.id) ? "worker" : "report";
     if (c.id == 322 || c.id == 323) runs = "file";
-    const char* built = files == nullptr ? "-" : (isWorkerCommand(c.id) || (c.id >= 501 && c.id <= 512))
-                                                     ? (hasDriver(c.id) ? "yes" : "no")
+    const char* state = files == nullptr ? "-" : (isWorkerCommand(c.id) || (c.id >= 501 && c.id <= 512))
+                                                     ? (built(c.id) ? "yes" : "no")
                                                      : "yes";
-    std::printf("%-4d  %-28s  %-9s  %-7s  %s\n", c.id, c.name, runs, built, files ? files : "");
+    std::printf("%-4d  %-28s  %-9s  %-7s  %s\n", c.id, c.name, runs, state, files ? files : "");
   }
 }
 

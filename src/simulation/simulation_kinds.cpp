@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "simulation/cornering.h"
 #include "simulation/power_velocity.h"
 #include "simulation/process_table.h"
 #include "simulation/simulation_executor.h"
@@ -59,9 +60,7 @@ void registerSimulationKinds() {
                    {"final velocity", "inclination"}));
 
   // 806
-  registerSimulationKind(
-      5, frameOnly("critical cornering which calculation target is '%s'", false, kGraphCornering,
-                   {"cornering velocity", "cornering line radius", "friction safty margin"}));
+  registerSimulationKind(5, criticalCorneringKind());
 }
 
 void resetSimulationKinds() {

@@ -254,6 +254,10 @@ TEST_F(MainWindowGuiTest, CtrlCAndCtrlVInAPaneStartCommands) {
   QSignalSpy power(window_->commandAction(801), &QAction::triggered);
   QTest::keyClick(pane(1), Qt::Key_C, Qt::ControlModifier);
   ASSERT_TRUE(waitUntilIdle());
+  // The 806 dialog (closed by the closer) took the activation with it.
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  pane(1)->setFocus();
   QTest::keyClick(pane(1), Qt::Key_V, Qt::ControlModifier);
   ASSERT_TRUE(waitUntilIdle());
   EXPECT_EQ(cornering.count(), 1);

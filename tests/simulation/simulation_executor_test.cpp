@@ -81,7 +81,6 @@ TEST_F(ExecutorTest, KindsWithoutSolversWriteOnlyTheFrame) {
       {2, 7, "deceleration which calculation referer is 'constant power' "},
       {3, 3, "pattern braking 'intermittent braking'"},
       {4, 1, "inclination and velocity powered zero which calculation target is 'inclination'"},
-      {5, 2, "critical cornering which calculation target is 'friction safty margin'"},
   };
   for (const Row& row : rows) {
     sink.clearRecords();
