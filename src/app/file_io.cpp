@@ -103,6 +103,26 @@ bool readFilePrefix(const std::string& path, uint8_t* bytes, size_t capacity, si
   return true;
 }
 
+SmallFileRead readSmallFile(const std::string& path, uint8_t* bytes, size_t capacity, size_t& got) {
+  got = 0;
+  if (path.empty()) return SmallFileRead::Missing;
+  // O_NONBLOCK: a named pipe in the file's place must not make the caller wait.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? SmallFileRead::Missing : SmallFileRead::Unreadable;
+  struct stat st;
+  SmallFileRead outcome = SmallFileRead::Read;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) outcome = SmallFileRead::Unreadable;
+  while (outcome == SmallFileRead::Read && got < capacity) {
+    const ssize_t n = ::read(fd, bytes + got, capacity - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) outcome = SmallFileRead::Unreadable;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  return outcome;
+}
+
 // --- AtomicFile --------------------------------------------------------------
 
 AtomicFile::~AtomicFile() { abandon(); }

@@ -49,6 +49,16 @@ class InputFile {
 // got to their number. False when the file cannot be opened.
 bool readFilePrefix(const std::string& path, uint8_t* bytes, size_t capacity, size_t& got);
 
+enum class SmallFileRead {
+  Read,        // a regular file, read up to capacity
+  Missing,     // no file of that name
+  Unreadable,  // it exists but cannot be read: no permission, not a regular
+               // file (a directory, a pipe), a read error
+};
+// The same, telling a missing file from one that exists and cannot be read.
+// Never waits on a named pipe.
+SmallFileRead readSmallFile(const std::string& path, uint8_t* bytes, size_t capacity, size_t& got);
+
 // --- writing -----------------------------------------------------------------
 
 // One file written atomically. open(), any number of write() calls, then
