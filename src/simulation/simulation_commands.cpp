@@ -2,6 +2,7 @@
 
 #include "app/command_executor.h"
 #include "physics/simulation_state.h"
+#include "simulation/braking_dialog.h"
 #include "simulation/cornering.h"
 #include "simulation/simulation_dialogs.h"
 #include "simulation/simulation_executor.h"
@@ -19,6 +20,7 @@ void registerSimulationCommands() {
     registerPreparation(id, prepareTheoryCommand);
   }
   registerPreparation(801, preparePowerVelocityCommand);
+  registerPreparation(804, preparePatternBrakingCommand);
   registerPreparation(806, prepareCriticalCorneringCommand);
 }
 

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "simulation/braking.h"
 #include "simulation/cornering.h"
 #include "simulation/power_velocity.h"
 #include "simulation/process_table.h"
@@ -49,10 +50,7 @@ void registerSimulationKinds() {
   registerSimulationKind(2, deceleration);
 
   // 804
-  registerSimulationKind(
-      3, frameOnly("pattern braking '%s'", true, kGraphBraking,
-                   {"constant force braking", "critical full braking",
-                    "constant velocity braking", "intermittent braking"}));
+  registerSimulationKind(3, patternBrakingKind());
 
   // 805
   registerSimulationKind(
