@@ -13,6 +13,7 @@
 
 #include "activity/prediction.h"
 #include "app/settings.h"
+#include "base/process_state.h"
 #include "physics/drivetrain.h"
 #include "physics/resistances.h"
 #include "physics/simulation_state.h"
@@ -32,12 +33,13 @@ using test_support::PredictedRide;
 class Prediction : public ::testing::Test {
  protected:
   void SetUp() override {
+    resetProcessState();
     platform::install(&headless);
     test_support::setFirstRunPhysics();
   }
   void TearDown() override {
     platform::install(nullptr);
-    resetActivityModel();
+    resetProcessState();
   }
   platform::HeadlessPlatform headless;
 };
@@ -84,6 +86,7 @@ TEST(AnalysisOptionsTest, FromSettingsAndFieldFlags) {
       {"latitude only", flags(17, 0x07, 7, 0x33, 0, 0, 0), 0x1 | 0x10000 | 0x20000},
       {"positions only", flags(17, 0x77, 7, 0, 0, 0, 0), 0x1 | 0x10 | 0x20 | 0x30000},
       {"distance without speed", flags(17, 0x77, 7, 0x03, 0, 0, 0), 0x1 | 0x10 | 0x40 | 0x30000},
+      {"speed without distance", flags(17, 0x77, 7, 0x30, 0, 0, 0), 0x1 | 0x10 | 0x800 | 0x30000},
       {"no timestamp", flags(0, 0x77, 7, 0x33, 0, 0, 0), 0x1 | 0x10 | 0x80 | 0x30000},
       {"no altitude", flags(17, 0x77, 0, 0x33, 0, 0, 0), 0x1 | 0x10 | 0x100 | 0x30000},
       {"record temperature, average 0", flags(17, 0x77, 7, 0x33, 1, 0, 0), 0x211 | 0x30000},
