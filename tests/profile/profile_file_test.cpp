@@ -284,6 +284,7 @@ TEST_F(ProfileTest, ValuesOutsideThePageLimitsAreRefused) {
       {"unused sprocket of 7", [](ProfileRecord& r) { r.sprocketTeeth[11] = 7; }, true},
       {"disc without its entry", [](ProfileRecord& r) { r.brakeSystem[1] = 1; }, false},
       {"brake system 2", [](ProfileRecord& r) { r.brakeSystem[0] = 2; }, false},
+      {"brake system INT_MIN", [](ProfileRecord& r) { r.brakeSystem[1] = INT32_MIN; }, false},
       {"peloton of 1", [](ProfileRecord& r) { r.pelotonNumber = 1; }, false},
       {"wind -30", [](ProfileRecord& r) { r.windSpeed = -30; }, true},
       {"wind -30.1", [](ProfileRecord& r) { r.windSpeed = -30.1; }, false},
