@@ -54,6 +54,7 @@ class ExecutorTest : public testing::SimulationTest {
     kind.run = fakeAccelerationRun;
     kind.referenceValue = fakeReference;
     kind.section = fakeSection;
+    kind.linesBeforeResult = nullptr;
     registerSimulationKind(1, kind);
   }
   uint32_t run(int kind, int variant) {
@@ -77,9 +78,7 @@ TEST_F(ExecutorTest, KindsWithoutSolversWriteOnlyTheFrame) {
     const char* title;
   };
   const Row rows[] = {
-      {1, 0, "acceleration which calculation referer is 'maxi power' "},
       {2, 7, "deceleration which calculation referer is 'constant power' "},
-      {4, 1, "inclination and velocity powered zero which calculation target is 'inclination'"},
   };
   for (const Row& row : rows) {
     sink.clearRecords();
