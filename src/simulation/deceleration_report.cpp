@@ -44,7 +44,10 @@ std::string decelerationPaneTitle() {
   return title;
 }
 
-void reportDecelerationHeader(ResultCode code) { reportAccelerationHeader(code); }
+void reportDecelerationHeader(ResultCode code) {
+  // A factor outside the table computed nothing: only the frame.
+  if (*factorName() != '\0') reportAccelerationHeader(code);
+}
 
 void reportDeceleration() {
   using platform::appendLine;
