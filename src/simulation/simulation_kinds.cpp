@@ -1,5 +1,6 @@
 #include "simulation/simulation_kinds.h"
 
+#include "base/process_state.h"
 #include "simulation/acceleration.h"
 #include "simulation/coasting.h"
 #include "simulation/braking.h"
@@ -10,6 +11,13 @@
 #include "simulation/simulation_executor.h"
 
 namespace velkora {
+namespace {
+
+// The kinds' slots live in the executor; the reset registers the program's
+// kinds again.
+const ProcessStateSlot kSimulationKindsSlot(resetSimulationKinds);
+
+}  // namespace
 
 void registerSimulationKinds() {
   // 801
