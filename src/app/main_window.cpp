@@ -242,6 +242,16 @@ bool onMainWindowCloseRequest() {
   return true;
 }
 
+bool onMainWindowCloseButton() {
+  // A close that would be ignored asks nothing.
+  if (workerControl().currentCommand.load() != 0) return false;
+  if (g_host != nullptr && g_host->hasUnsavedEdits()) {
+    ExitConfirmation dialog;
+    if (platform::runModalDialog(dialog) != 1) return false;
+  }
+  return onMainWindowCloseRequest();
+}
+
 void registerMainWindowCommands() {
   registerImmediate(302, aboutCommand);
   registerImmediate(303, exitCommand);

@@ -100,6 +100,8 @@ class MainWindowHost {
   virtual void registerGraphWindowClass() {}
   // The main window's present rectangle on the screen.
   virtual WindowRect windowRect() const = 0;
+  // Whether a pane holds edits of the user that were not saved.
+  virtual bool hasUnsavedEdits() const { return false; }
   // Closes the graph window, destroys the panes, the status line and the
   // main window; the run ends.
   virtual void destroyWindows() = 0;
@@ -115,6 +117,10 @@ bool onMainWindowCreated(MainWindowHost& host);
 // (false) while a command is current; otherwise stops the worker, writes the
 // parameter file with the window's placement and destroys the windows (true).
 bool onMainWindowCloseRequest();
+
+// The window's close box: while a pane holds unsaved edits it first asks the
+// confirmation of Exit; then the close request. False when the window stays.
+bool onMainWindowCloseButton();
 
 // Registers the immediate commands of the main window: About (302) and Exit
 // (303).

@@ -63,6 +63,7 @@ bool loadPaneFile(ResultPane& pane, const QString& path, int format) {
   }
   doc->setUndoRedoEnabled(true);
   doc->setModified(false);
+  pane.markEditsSaved();
   return true;
 }
 

@@ -50,8 +50,13 @@ class ResultPane : public QPlainTextEdit {
   void setWrapWidth(int pixels);
   int wrapWidth() const { return wrapWidth_; }
 
+  // Whether the user changed the text since it was last cleared, saved or
+  // loaded (typing, pasting, cutting, fonts); report text does not count.
+  bool hasUnsavedEdits() const { return userEdits_; }
+  void markEditsSaved() { userEdits_ = false; }
+
   // Keys that the main window's accelerators take before the pane sees them
-  // (Ctrl+C starts a command instead of copying).
+  // (Ctrl+C starts a command instead of copying, unless text is selected).
   void setAcceleratorTest(std::function<bool(const QKeyEvent&)> test) {
     acceleratorTest_ = std::move(test);
   }
@@ -62,12 +67,15 @@ class ResultPane : public QPlainTextEdit {
   void changeEvent(QEvent* e) override;
 
  private:
+  bool copiesSelection(const QKeyEvent& key) const;
   void applyTabStops();
   void applyWrapWidth();
 
   QTextCharFormat baseFormat_;
   int wrapWidth_ = 0;
   bool applyingWrap_ = false;
+  bool sinkWriting_ = false;
+  bool userEdits_ = false;
   std::function<bool(const QKeyEvent&)> acceleratorTest_;
 };
 

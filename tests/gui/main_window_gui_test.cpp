@@ -243,24 +243,95 @@ TEST_F(MainWindowGuiTest, DisabledCommandsIgnoreTheirAccelerators) {
   EXPECT_EQ(spy.count(), 0);
 }
 
-TEST_F(MainWindowGuiTest, CtrlCAndCtrlVInAPaneStartCommands) {
+TEST_F(MainWindowGuiTest, CtrlCCopiesASelectionAndOtherwiseStartsItsCommand) {
   pane(1)->appendText("some report text\n");
-  QTextCursor cursor(pane(1)->document());
-  cursor.select(QTextCursor::Document);
-  pane(1)->setTextCursor(cursor);
   pane(1)->setFocus();
-  QApplication::clipboard()->setText(QStringLiteral("before"));
   QSignalSpy cornering(window_->commandAction(806), &QAction::triggered);
   QSignalSpy power(window_->commandAction(801), &QAction::triggered);
+  const auto selectAll = [this] {
+    QTextCursor cursor(pane(1)->document());
+    cursor.select(QTextCursor::Document);
+    pane(1)->setTextCursor(cursor);
+  };
+
+  // With text selected Ctrl+C copies it; the report stays.
+  selectAll();
+  QApplication::clipboard()->setText(QStringLiteral("before"));
+  QTest::keyClick(pane(1), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("some report text\n"));
+  EXPECT_EQ(cornering.count(), 0);
+  EXPECT_EQ(pane(1)->paneText(), QStringLiteral("some report text\n"));
+
+  // Ctrl+Insert copies too, Shift+Insert pastes at the caret.
+  QApplication::clipboard()->setText(QStringLiteral("before"));
+  QTest::keyClick(pane(1), Qt::Key_Insert, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("some report text\n"));
+  QTextCursor end(pane(1)->document());
+  end.movePosition(QTextCursor::End);
+  pane(1)->setTextCursor(end);
+  QApplication::clipboard()->setText(QStringLiteral("pasted"));
+  QTest::keyClick(pane(1), Qt::Key_Insert, Qt::ShiftModifier);
+  EXPECT_EQ(pane(1)->paneText(), QStringLiteral("some report text\npasted"));
+
+  // Without a selection Ctrl+C starts Critical Cornering, and Ctrl+V always
+  // starts Power and Velocity (nothing is pasted).
   QTest::keyClick(pane(1), Qt::Key_C, Qt::ControlModifier);
   ASSERT_TRUE(waitUntilIdle());
+  EXPECT_EQ(cornering.count(), 1);
+  selectAll();
+  QApplication::clipboard()->setText(QStringLiteral("not pasted"));
   QTest::keyClick(pane(1), Qt::Key_V, Qt::ControlModifier);
   ASSERT_TRUE(waitUntilIdle());
-  EXPECT_EQ(cornering.count(), 1);
   EXPECT_EQ(power.count(), 1);
-  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
-  // Nothing was pasted (the command may have written its own report).
-  EXPECT_FALSE(pane(1)->paneText().contains(QStringLiteral("before")));
+  EXPECT_FALSE(pane(1)->paneText().contains(QStringLiteral("not pasted")));
+}
+
+TEST_F(MainWindowGuiTest, CloseBoxAsksFirstOnlyWhileAPaneHoldsUnsavedEdits) {
+  ModalCloser& closer = *closer_;
+  // Reports alone are no edits of the user: the window closes at once.
+  EXPECT_FALSE(window_->hasUnsavedEdits());
+  pane(0)->setFocus();
+  QTest::keyClicks(pane(0), QStringLiteral("my note"));
+  EXPECT_TRUE(window_->hasUnsavedEdits());
+  // The confirmation is cancelled (by the closer): the window stays.
+  window_->close();
+  EXPECT_TRUE(closer.titles.contains(QStringLiteral("confirmation")))
+      << closer.titles.join(",").toStdString();
+  EXPECT_FALSE(window_->destroyed());
+  EXPECT_TRUE(pane(0)->paneText().contains(QStringLiteral("my note")));
+  // Saved, the edits no longer hold the window.
+  pane(0)->markEditsSaved();
+  closer.titles.clear();
+  QSignalSpy ended(window_.get(), &MainWindowWidget::windowsDestroyed);
+  window_->close();
+  EXPECT_TRUE(closer.titles.isEmpty()) << closer.titles.join(",").toStdString();
+  EXPECT_EQ(ended.count(), 1);
+}
+
+TEST_F(MainWindowGuiTest, MessageBoxesAndTheAboutBoxHaveNoMinimiseOrMaximise) {
+  QStringList seen;
+  std::vector<Qt::WindowFlags> flags;
+  closer_.reset();
+  QTimer timer;
+  timer.setInterval(5);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      seen.push_back(dialog->windowTitle());
+      flags.push_back(dialog->windowFlags());
+      dialog->reject();
+    }
+  });
+  timer.start();
+  selectCommand(302);
+  platform_.messageBox("a message", "warning", MessageButtons::Ok);
+  timer.stop();
+  ASSERT_EQ(seen, (QStringList{QStringLiteral("about"), QStringLiteral("warning")}));
+  for (const Qt::WindowFlags f : flags) {
+    EXPECT_FALSE(f & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(f & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(f & Qt::WindowCloseButtonHint);
+  }
+  closer_ = std::make_unique<ModalCloser>();
 }
 
 TEST_F(MainWindowGuiTest, FocusAfterImmediateCommands) {

@@ -82,6 +82,11 @@ TEST_F(QtSheetTest, ProfileSheet) {
   auto sheet = makeProfileSheet();
   bool applyAfterTyping = true;
   bool applyAfterClick = false;
+  bool refusedOpen = false;
+  int refusedTab = -1;
+  bool refusedFocus = false;
+  QString refusedText;
+  double crankWhileOpen = 0;
   whenShown([&](QWidget* window) {
     EXPECT_EQ(window->windowTitle(), "profile");
     saveScreenshot(window, "sheet_profile.png");
@@ -102,21 +107,37 @@ TEST_F(QtSheetTest, ProfileSheet) {
     tabs->setCurrentIndex(1);  // equip
     child<QCheckBox>(window, 1221)->click();
     pressOk(window);
+    // "shift" refused its crank length: the sheet stays open there, with the
+    // field focused and the typed values kept.
+    refusedOpen = window->isVisible();
+    refusedTab = tabs->currentIndex();
+    refusedFocus = window->focusWidget() == child<QAbstractSpinBox>(window, 1312);
+    refusedText = child<QAbstractSpinBox>(window, 1312)->text();
+    crankWhileOpen = working().crankLength;
+    typeInto(child<QAbstractSpinBox>(window, 1312), "170");
+    pressOk(window);
   });
   EXPECT_EQ(platform::qt::runPropertySheetWidget(*sheet, nullptr), 1);
   EXPECT_FALSE(applyAfterTyping);  // arrows and typing do not enable Apply
   EXPECT_TRUE(applyAfterClick);
+  EXPECT_TRUE(refusedOpen);
+  EXPECT_EQ(refusedTab, 2);
+  EXPECT_TRUE(refusedFocus);
+  EXPECT_EQ(refusedText, "99");
+  EXPECT_DOUBLE_EQ(crankWhileOpen, 172.5);
   EXPECT_EQ(warnings(), std::vector<std::string>{"found too small value of a crank length"});
   EXPECT_DOUBLE_EQ(working().bodyHeight, 179.0);
   EXPECT_EQ(working().ridingPosition, 3);
   EXPECT_DOUBLE_EQ(working().torsoAngle, 41.0);
-  EXPECT_DOUBLE_EQ(working().crankLength, 172.5);  // "shift" refused its values
+  EXPECT_DOUBLE_EQ(working().crankLength, 170.0);
   EXPECT_EQ(working().weightExceptWheels, 0);
   EXPECT_TRUE(profileChanged());
 }
 
 TEST_F(QtSheetTest, ConditionSheet) {
   auto sheet = makeConditionSheet();
+  int refusedTab = -1;
+  bool refusedFocus = false;
   whenShown([&](QWidget* window) {
     EXPECT_EQ(window->windowTitle(), "condition");
     saveScreenshot(window, "sheet_condition.png");
@@ -135,8 +156,14 @@ TEST_F(QtSheetTest, ConditionSheet) {
     EXPECT_FALSE(child<QRadioButton>(window, 11941)->isChecked());
     child<QAbstractSpinBox>(window, 11953)->stepUp();
     pressOk(window);
+    // Back on "course" with the BPN focused; Cancel then leaves it unstored.
+    refusedTab = window->findChild<QTabWidget*>()->currentIndex();
+    refusedFocus = window->focusWidget() == child<QAbstractSpinBox>(window, 1925);
+    window->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
   });
-  EXPECT_EQ(platform::qt::runPropertySheetWidget(*sheet, nullptr), 1);
+  EXPECT_EQ(platform::qt::runPropertySheetWidget(*sheet, nullptr), 0);
+  EXPECT_EQ(refusedTab, 0);
+  EXPECT_TRUE(refusedFocus);
   EXPECT_EQ(warnings(), std::vector<std::string>{"found too small value of the BPN"});
   EXPECT_DOUBLE_EQ(working().altitude, 50.0);  // "course" stored nothing
   EXPECT_EQ(working().pelotonMode, 1);
@@ -146,6 +173,7 @@ TEST_F(QtSheetTest, ConditionSheet) {
 
 TEST_F(QtSheetTest, PreferenceSheet) {
   auto sheet = makePreferenceSheet();
+  int refusedTab = -1;
   whenShown([&](QWidget* window) {
     EXPECT_EQ(window->windowTitle(), "preference");
     saveScreenshot(window, "sheet_preference.png");
@@ -167,8 +195,11 @@ TEST_F(QtSheetTest, PreferenceSheet) {
     child<QCheckBox>(window, 2712)->click();
     EXPECT_TRUE(child<QAbstractSpinBox>(window, 2722)->isEnabled());
     pressOk(window);
+    refusedTab = tabs->currentIndex();
+    window->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
   });
-  EXPECT_EQ(platform::qt::runPropertySheetWidget(*sheet, nullptr), 1);
+  EXPECT_EQ(platform::qt::runPropertySheetWidget(*sheet, nullptr), 0);
+  EXPECT_EQ(refusedTab, 1);  // the refused interval is disabled: no focus to give
   EXPECT_EQ(warnings(), std::vector<std::string>{"found too large value of a recording interval"});
   EXPECT_DOUBLE_EQ(working().energyEfficiency, 0.199);
   EXPECT_EQ(working().useFtpForTraining, 1u);
@@ -179,11 +210,22 @@ TEST_F(QtSheetTest, PreferenceSheet) {
 
 TEST_F(QtSheetTest, CancelStoresNothing) {
   auto sheet = makeProfileSheet();
+  bool firstFieldFocused = false;
+  bool nextPageFirstField = false;
   whenShown([&](QWidget* window) {
+    QApplication::processEvents();
+    // The focus starts in the first field, not on the buttons, and so on
+    // every page visited.
+    firstFieldFocused = window->focusWidget() == child<QAbstractSpinBox>(window, 1111);
+    window->findChild<QTabWidget*>()->setCurrentIndex(2);
+    nextPageFirstField = window->focusWidget() == child<QAbstractSpinBox>(window, 1311);
+    window->findChild<QTabWidget*>()->setCurrentIndex(0);
     child<QAbstractSpinBox>(window, 1112)->stepUp();
     window->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
   });
   EXPECT_EQ(platform::qt::runPropertySheetWidget(*sheet, nullptr), 0);
+  EXPECT_TRUE(firstFieldFocused);
+  EXPECT_TRUE(nextPageFirstField);
   EXPECT_DOUBLE_EQ(working().bodyWeight, 60.0);
   EXPECT_FALSE(profileChanged());
 }

@@ -255,8 +255,15 @@ void MainWindowWidget::destroyWindows() {
   emit windowsDestroyed();
 }
 
+bool MainWindowWidget::hasUnsavedEdits() const {
+  for (const views::ResultPane* p : panes_) {
+    if (p && p->hasUnsavedEdits()) return true;
+  }
+  return false;
+}
+
 void MainWindowWidget::closeEvent(QCloseEvent* event) {
-  if (destroyed_ || onMainWindowCloseRequest()) {
+  if (destroyed_ || onMainWindowCloseButton()) {
     event->accept();
   } else {
     event->ignore();

@@ -39,6 +39,7 @@ class MainWindowWidget : public QMainWindow, public MainWindowHost {
   bool createProgressBar() override;
   void registerGraphWindowClass() override;
   WindowRect windowRect() const override;
+  bool hasUnsavedEdits() const override;
   void destroyWindows() override;
 
   views::ResultPane* pane(int index) const;

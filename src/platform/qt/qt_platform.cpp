@@ -220,6 +220,9 @@ MessageAnswer QtPlatform::messageBox(std::string_view text, std::string_view tit
   flush();
   QMessageBox box(iconFor(title), fromBytes(title), fromBytes(text), QMessageBox::NoButton,
                   owner_);
+  // A message has a title and a close box, but neither minimise nor maximise.
+  box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                     Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   switch (buttons) {
     case MessageButtons::Ok:
       box.setStandardButtons(QMessageBox::Ok);
