@@ -11,6 +11,7 @@
 #include "profile/profile_file.h"
 #include "simulation/graph_store.h"
 #include "simulation/simulation_executor.h"
+#include "simulation/simulation_kinds.h"
 #include "simulation/theory.h"
 
 namespace {
@@ -23,6 +24,7 @@ struct FirstRun {
     test_support::setFirstRunProfile(workingSettings());
     deriveProfileValues();
     buildGearTable();
+    registerSimulationKinds();
     platform::install(&sink);
   }
   ~FirstRun() { platform::install(nullptr); }

@@ -7,8 +7,14 @@
 
 set_property(GLOBAL PROPERTY VELKORA_LOGIC_LIBRARIES "")
 
+# velkora_library(name dir [EXCLUDE file.cpp...]): a static library of the
+# folder's sources, less the excluded ones (built into a library of their own).
 function(velkora_library name dir)
+  cmake_parse_arguments(PARSE_ARGV 2 _arg "" "" "EXCLUDE")
   file(GLOB _sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  foreach(_x IN LISTS _arg_EXCLUDE)
+    list(FILTER _sources EXCLUDE REGEX "/${_x}$")
+  endforeach()
   if(_sources)
     add_library(${name} STATIC ${_sources})
   else()
@@ -63,7 +69,8 @@ function(velkora_test_folder name dir)
     return()
   endif()
   add_executable(${name} ${_sources})
-  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main
+    nlohmann_json::nlohmann_json)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
   target_compile_definitions(${name} PRIVATE
     VELKORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

@@ -8,7 +8,12 @@ packages=(
   fonts-liberation2 fontconfig
   xvfb xauth
   poppler-utils
+  dpkg-dev desktop-file-utils appstream man-db
+  nlohmann-json3-dev
 )
+# node runs the official FIT SDK in the interop tests; a node already on the
+# machine (of any origin) is used as it is.
+command -v node >/dev/null 2>&1 || packages+=(nodejs npm)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -19,3 +24,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get update
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
 fi
+# The FIT SDK for the interop tests, exactly as the lock file pins it (test
+# only: never linked into the program).
+cd "$(dirname "$0")/../tests/interop"
+npm ci --no-audit --no-fund --loglevel=error

@@ -2,6 +2,7 @@
 
 #include "activity/activity_load.h"
 #include "activity/express_source_data.h"
+#include "activity/prediction.h"
 #include "app/command_executor.h"
 
 namespace velkora {
@@ -10,6 +11,8 @@ void registerActivityCommands() {
   registerDriver(901, LoadActivity);
   registerDriver(902, expressSourceData);
   registerPreparation(902, runExpressSourceDataDialog);
+  registerDriver(903, analyseAndPredict);
+  registerPreparation(903, runAnalyseAndPredictDialog);
   registerAnalysisModeSource(loadedAnalysisMode);
 }
 

@@ -13,12 +13,7 @@ namespace velkora {
 uint32_t LoadActivity() {
   const char* path = activityFilePath();
   FitFileBuffer buffer;
-  if (const uint32_t code = CheckFitFile(buffer, path); code != 0) return ReportFitStatus(path, code);
-  if (const uint32_t code = AllocateFitData(buffer); code != 0) return ReportFitStatus(path, code);
-  if (const uint32_t code = ReadFitFile(buffer, path); code != 0) {
-    ReleaseFitData(buffer);
-    return ReportFitStatus(path, code);
-  }
+  if (const uint32_t code = ReadFitSource(buffer, path); code != 0) return code;
   platform::setStatusText("");
   platform::showProgress();
   // A field counts as recorded only when a record holds a valid value for it:

@@ -168,12 +168,7 @@ AnalysisOptions expressAnalysisOptions(const SettingsRecord& settings, const Fie
 uint32_t expressSourceData() {
   const char* path = activityFilePath();
   FitFileBuffer buffer;
-  if (const uint32_t code = CheckFitFile(buffer, path); code != 0) return ReportFitStatus(path, code);
-  if (const uint32_t code = AllocateFitData(buffer); code != 0) return ReportFitStatus(path, code);
-  if (const uint32_t code = ReadFitFile(buffer, path); code != 0) {
-    ReleaseFitData(buffer);
-    return ReportFitStatus(path, code);
-  }
+  if (const uint32_t code = ReadFitSource(buffer, path); code != 0) return code;
   ActivityModel& model = activityModel();
   const AnalysisOptions options = expressAnalysisOptions(workingSettings(), model.flags);
 

@@ -1,5 +1,6 @@
 #include "app/command_executor.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -94,7 +95,9 @@ struct Executor {
   std::condition_variable wake;     // main -> worker: a command or stop
   std::condition_variable idle;     // completion -> waitUntilIdle
   int signalled = 0;                // workerSignalled
-  bool menu902 = false, menu903 = false, menu904 = false;
+  // The rule state of 902..904. Written by the completion rules on the main
+  // thread; atomic so a reader on any thread sees a whole value.
+  std::atomic<bool> menu902{false}, menu903{false}, menu904{false};
   char activityFile[kPathSize] = {};
   char createdFile[kPathSize] = {};
 };
@@ -195,7 +198,8 @@ void workerMain() {
       control.currentCommand = 0;
       continue;
     }
-    // Hand back on the main thread and wait until it has been handled.
+    // Hand back on the main thread and wait until it has been handled there
+    // (the completion rule included).
     platform::current().runOnMainThread([id] { commandFinished(id); });
   }
 }
@@ -282,6 +286,8 @@ bool hasDriver(CommandId id) {
 void resetCommandExecutor() {
   Executor& ex = executor();
   if (ex.worker.joinable()) {
+    // A command still running hands back on this thread: take it first.
+    if (platform::installed()) waitUntilIdle();
     ex.control.stopRequested = 1;
     ex.wake.notify_all();
     ex.worker.join();
@@ -427,8 +433,14 @@ int workerSignalled() {
 
 void waitUntilIdle() {
   Executor& ex = executor();
+  const auto idle = [&] { return ex.control.currentCommand.load() == 0; };
+  if (platform::installed()) {
+    // The hand-back and the completion rule run here, on the main thread.
+    platform::current().runMainThreadUntil(idle);
+    return;
+  }
   std::unique_lock lock(ex.mutex);
-  ex.idle.wait(lock, [&] { return ex.control.currentCommand.load() == 0; });
+  ex.idle.wait(lock, idle);
 }
 
 }  // namespace velkora

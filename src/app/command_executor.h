@@ -97,7 +97,9 @@ bool workerRunning();
 WorkerControl& workerControl();
 // workerSignalled of the protocol: 1 after a hand-over, 0 after completion.
 int workerSignalled();
-// Blocks until no command is current (front ends without an event loop).
+// Main thread: blocks until no command is current, running the worker's
+// hand-back and the completion rule meanwhile (front ends without an event
+// loop, and tests).
 void waitUntilIdle();
 
 }  // namespace velkora

@@ -201,6 +201,16 @@ void applyFocusRule(CommandId id) {
   if (pane >= 0) platform::current().focusPane(pane);
 }
 
+// An installed program cannot write beside itself: its first start says once
+// where the settings are kept from now on (the next start finds the file).
+static void tellWhereSettingsLive() {
+  const ParameterFileState& state = parameterFileState();
+  if (state.found || !state.pathOverride.empty()) return;
+  const std::string path = parameterFilePath();
+  if (path.rfind(platform::current().programDirectory(), 0) == 0) return;
+  platform::current().setStatusText("status : settings are kept in " + path);
+}
+
 bool onMainWindowCreated(MainWindowHost& host) {
   g_host = &host;
   // The parameter file is written back and the working copy made; without
@@ -226,6 +236,7 @@ bool onMainWindowCreated(MainWindowHost& host) {
   // Profile and condition into the profile record, derived values and the
   // full profile report in the upper pane.
   applyStartupProfile();
+  tellWhereSettingsLive();
   platform::current().focusPane(platform::kUpperPane);
   for (CommandId id : {902, 903, 904}) platform::current().enableMenuItem(id, false);
   return true;

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/atomic_file.h"
+#include "app/file_io.h"
 #include "app/record_layout.h"
 #include "app/settings.h"
 #include "app/settings_fields.h"
@@ -72,16 +72,9 @@ std::string parameterFilePath() {
 
 bool readParameterFile() {
   const std::string path = parameterFilePath();
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
   uint8_t bytes[kParameterFileSize] = {};
   size_t n = 0;
-  while (n < sizeof bytes) {
-    const size_t got = std::fread(bytes + n, 1, sizeof bytes - n, file);
-    if (got == 0) break;
-    n += got;
-  }
-  std::fclose(file);
+  if (!readFilePrefix(path, bytes, sizeof bytes, n)) return false;
 
   g_state.found = true;
   std::memset(g_state.prefix, 0, sizeof g_state.prefix);

@@ -19,7 +19,11 @@
 #include "app/parameter_file.h"
 #include "app/settings.h"
 #include "app/settings_fields.h"
+#include "app/file_io.h"
+#include "cli/command_help.h"
 #include "cli/command_names.h"
+#include "cli/graph_svg.h"
+#include "simulation/graph_store.h"
 #include "platform/headless/headless_platform.h"
 #include "profile/profile_commands.h"
 
@@ -30,7 +34,11 @@ constexpr int kExitBadUsage = 2;
 
 const char kUsage[] =
     "usage: velkora-cli fields [--settings FILE] [--set NAME=VALUE]...\n"
-    "       velkora-cli run COMMAND [--settings FILE] [--set NAME=VALUE]... [--save] [FILE...]\n"
+    "       velkora-cli run COMMAND [--settings FILE] [--set NAME=VALUE]... [--save]\n"
+    "                   [--graph FILE.svg] [FILE...]\n"
+    "       velkora-cli commands\n"
+    "       velkora-cli help COMMAND\n"
+    "       velkora-cli --version\n"
     "\n"
     "COMMAND is a command id (801) or its menu entry in kebab case\n"
     "(power-and-velocity, load-activity-fit-file, all-profile). NAME is a\n"
@@ -53,6 +61,7 @@ struct Options {
   std::string settingsFile;
   std::vector<std::string> sets;
   bool save = false;
+  std::string graphFile;
   std::vector<std::string> files;
 };
 
@@ -83,6 +92,11 @@ int parseOptions(int argc, char** argv, bool allowSave, Options& options,
       options.sets.emplace_back(arg.substr(6));
     } else if (arg == "--save" && allowSave) {
       options.save = true;
+    } else if (arg == "--graph" && allowSave) {
+      if (i + 1 >= argc) return badUsage("--graph needs an argument");
+      options.graphFile = argv[++i];
+    } else if (arg.starts_with("--graph=") && allowSave) {
+      options.graphFile = std::string(arg.substr(8));
     } else {
       return badUsage("unknown option '" + std::string(arg) + "'");
     }
@@ -167,6 +181,33 @@ int resultExit(const std::string& name, uint32_t result) {
   return 1;
 }
 
+// The dispatch starts a command on variant 0 when the stored kind is another
+// one. A variant given with --set is what the user asks for, as if chosen in
+// the dialog: the command's kind is made the current one first, so the
+// dispatch keeps it.
+void keepAskedVariant(CommandId id, const Options& options) {
+  for (const std::string& assignment : options.sets) {
+    const std::string name = assignment.substr(0, assignment.find('='));
+    if (name == "simulationVariant" && id >= 801 && id <= 806) workingSettings().simulationKind = id - 801;
+    if (name == "theoryVariant" && id >= 701 && id <= 703) workingSettings().theoryKind = id - 701;
+  }
+}
+
+// Writes the graph of the last run as SVG; returns the exit code.
+int writeGraph(const std::string& name, const std::string& path) {
+  const std::shared_ptr<const GraphStore> store = loadedGraphStore();
+  if (!store || store->npoints <= 0) {
+    std::fprintf(stderr, "velkora-cli: %s drew no graph; '%s' not written\n", name.c_str(), path.c_str());
+    return 1;
+  }
+  const std::string svg = cli::graphSvg(*store, store->width, store->height, 1, 2);
+  if (!writeFileAtomically(path, reinterpret_cast<const uint8_t*>(svg.data()), svg.size())) {
+    std::fprintf(stderr, "velkora-cli: cannot write the graph '%s'\n", path.c_str());
+    return 1;
+  }
+  return 0;
+}
+
 // Runs a worker command through the executor and waits for its hand-back.
 // Returns false when the command did not start (its dialog was not accepted).
 bool runWorkerCommand(CliPlatform& headless, CommandId id) {
@@ -196,12 +237,21 @@ int runCommand(int argc, char** argv) {
                     "and the profile files 322, 323");
   if (profileFile && options.files.size() != 1) return badUsage("command " + name + " needs one FILE");
   if (id == 901 && options.files.empty()) return badUsage("command " + name + " needs a FIT FILE");
+  if (!options.graphFile.empty() && !(id >= 801 && id <= 806))
+    return badUsage("--graph is for the simulation commands 801..806");
 
   CliPlatform headless;
   platform::install(&headless);
   if (const int code = loadSettings(options)) return code;
   registerCommands();
   applyStartupProfile();
+  keepAskedVariant(id, options);
+  if (!options.graphFile.empty()) {
+    // --graph asks for the graph whatever the graph preferences say.
+    workingSettings().expressGraph = 1;
+    workingSettings().frequencyBandPowerVelocity = 1;
+    workingSettings().frequencyBandCornering = 1;
+  }
 
   // From here on only what the command does is shown.
   headless.clearPane(platform::kUpperPane);
@@ -250,6 +300,7 @@ int runCommand(int argc, char** argv) {
       exitCode = 1;
     } else {
       exitCode = resultExit(name, result);
+      if (exitCode == 0 && !options.graphFile.empty()) exitCode = writeGraph(name, options.graphFile);
     }
   }
   for (const auto& unused : headless.fileAnswers)
@@ -263,6 +314,34 @@ int runCommand(int argc, char** argv) {
   return exitCode;
 }
 
+// velkora-cli help COMMAND [--settings FILE] [--set NAME=VALUE]... [RIDE.fit]
+int runHelp(int argc, char** argv) {
+  Options options;
+  std::vector<std::string> positional;
+  if (const int code = parseOptions(argc, argv, false, options, positional)) return code;
+  if (positional.empty()) return badUsage("'help' needs a COMMAND");
+  const std::optional<int> parsed = parseCommand(positional[0]);
+  if (!parsed) return badUsage("unknown command '" + positional[0] + "'");
+  const CommandId id = *parsed;
+  CliPlatform headless;
+  platform::install(&headless);
+  if (const int code = loadSettings(options)) return code;
+  registerCommands();
+  applyStartupProfile();
+  keepAskedVariant(id, options);
+  headless.clearPane(platform::kLowerPane);
+  // The activity dialogs open on a loaded activity.
+  if (id >= 902 && id <= 904 && positional.size() > 1) {
+    startWorker(nullptr);
+    headless.fileAnswers.push_back({true, positional[1]});
+    runWorkerCommand(headless, 901);
+  }
+  printCommandHelp(id);
+  if (workerRunning()) requestClose();
+  platform::install(nullptr);
+  return 0;
+}
+
 }  // namespace
 }  // namespace velkora::cli
 
@@ -270,10 +349,21 @@ int main(int argc, char** argv) {
   using namespace velkora::cli;
   if (argc < 2) return badUsage("no sub-command");
   const std::string_view sub = argv[1];
-  if (sub == "--help" || sub == "-h" || sub == "help") {
+  if (sub == "--help" || sub == "-h" || (sub == "help" && argc == 2)) {
     std::fputs(kUsage, stdout);
     return 0;
   }
+  if (sub == "--version" || sub == "version") {
+    std::printf("velkora-cli %s\n", VELKORA_VERSION);
+    return 0;
+  }
+  if (sub == "commands") {
+    if (argc > 2) return badUsage("'commands' takes no argument");
+    velkora::registerCommands();
+    printCommandList();
+    return 0;
+  }
+  if (sub == "help" && argc > 2) return runHelp(argc, argv);
   if (sub == "fields") return runFields(argc, argv);
   if (sub == "run") return runCommand(argc, argv);
   return badUsage("unknown sub-command '" + std::string(sub) + "'");

@@ -11,7 +11,9 @@ LocalDefinitionTable g_table{};
 
 LocalDefinitionTable& localDefinitionTable() { return g_table; }
 
-void ClearLocalDefinitions() { std::memset(&g_table, 0, sizeof g_table); }
+void ClearLocalDefinitions(LocalDefinitionTable& table) { std::memset(&table, 0, sizeof table); }
+
+void ClearLocalDefinitions() { ClearLocalDefinitions(g_table); }
 
 uint32_t DefinitionFieldBytes(const LocalDefinition& definition) {
   uint32_t sum = 0;

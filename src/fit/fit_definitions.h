@@ -89,9 +89,11 @@ struct LocalDefinitionTable {
   uint32_t contentSize[kLocalTypeCount];   // fieldBytes + developer field sizes
 };
 
-// The process-wide table (one walk at a time, on the worker thread).
+// The process-wide table of the load sequence (one walk at a time, on the
+// worker thread). A pass that needs its own state walks over its own table.
 LocalDefinitionTable& localDefinitionTable();
-// Every byte of the table zero.
+// Every byte of the table zero (without an argument: the process-wide one).
+void ClearLocalDefinitions(LocalDefinitionTable& table);
 void ClearLocalDefinitions();
 
 // Parses the definition message at data[position] (end = data section size)

@@ -1,67 +1,19 @@
 #include "fit/fit_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <new>
 
+#include "app/file_io.h"
 #include "fit/fit_bytes.h"
 #include "fit/fit_crc.h"
+#include "fit/fit_status.h"
 
 namespace velkora {
 namespace {
 
-// Closes the descriptor on every path.
-class InputFile {
- public:
-  // A directory opens on this system but is no file to read: it counts as a
-  // file that cannot be opened.
-  explicit InputFile(const char* path) {
-    if (path == nullptr || path[0] == '\0') return;
-    fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
-    struct stat st;
-    if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
-      ::close(fd_);
-      fd_ = -1;
-    }
-  }
-  ~InputFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  InputFile(const InputFile&) = delete;
-  InputFile& operator=(const InputFile&) = delete;
-
-  bool isOpen() const { return fd_ >= 0; }
-
-  // Reads exactly count bytes; false on an error or an early end of file.
-  bool readExactly(uint8_t* into, size_t count) {
-    size_t done = 0;
-    while (done < count) {
-      const ssize_t n = ::read(fd_, into + done, count - done);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return false;
-      }
-      if (n == 0) return false;
-      done += static_cast<size_t>(n);
-    }
-    return true;
-  }
-
-  // Size in bytes of the open file; false when it cannot be told.
-  bool size(uint64_t& bytes) const {
-    struct stat st;
-    if (::fstat(fd_, &st) != 0 || st.st_size < 0) return false;
-    bytes = static_cast<uint64_t>(st.st_size);
-    return true;
-  }
-
- private:
-  int fd_ = -1;
-};
+// A directory opens on this system but is no file to read: it counts as a
+// file that cannot be opened.
+bool openedAsFile(const InputFile& file) { return file.isOpen() && !file.isDirectory(); }
 
 bool hasSignature(const uint8_t* header) { return std::memcmp(header + 8, ".FIT", 4) == 0; }
 
@@ -121,7 +73,7 @@ uint32_t CheckFitFile(FitFileBuffer& buffer, const char* path) {
   if (extension != "fit" && extension != "FIT") return ResultFitNotFitFile;
 
   InputFile file(path);
-  if (!file.isOpen()) return ResultFitOpenFailed;
+  if (!openedAsFile(file)) return ResultFitOpenFailed;
   // A 12-byte header is read together with the first two data bytes.
   if (!file.readExactly(buffer.header, kFitHeaderCapacity)) return ResultFitReadFailed;
   if (!hasSignature(buffer.header)) return ResultFitNotFitFile;
@@ -133,7 +85,7 @@ uint32_t CheckFitFile(FitFileBuffer& buffer, const char* path) {
 
 uint32_t ReadFitFile(FitFileBuffer& buffer, const char* path) {
   InputFile file(path);
-  if (!file.isOpen()) return ResultFitOpenFailed;
+  if (!openedAsFile(file)) return ResultFitOpenFailed;
   if (!file.readExactly(buffer.header, 12)) return ResultFitReadFailed;
   takeVersions(buffer);
   if (buffer.header[0] == 14) {
@@ -155,6 +107,15 @@ uint32_t ReadFitFile(FitFileBuffer& buffer, const char* path) {
   if (!file.readExactly(crc, 2)) return ResultFitReadFailed;
   buffer.fileCrc = readU16LE(crc);
   return verifyCrc(buffer);
+}
+
+uint32_t ReadFitSource(FitFileBuffer& buffer, const char* path, FitSourceFailure failure) {
+  uint32_t code = CheckFitFile(buffer, path);
+  if (code == ResultFitOk) code = AllocateFitData(buffer);
+  if (code == ResultFitOk) code = ReadFitFile(buffer, path);
+  if (code == ResultFitOk) return code;
+  ReleaseFitData(buffer);
+  return failure == FitSourceFailure::Report ? ReportFitStatus(path, code) : code;
 }
 
 uint32_t ReadFitImage(FitFileBuffer& buffer, const uint8_t* bytes, size_t size) {

@@ -68,6 +68,19 @@ uint32_t CheckFitFile(FitFileBuffer& buffer, const char* path);
 // file chained behind the first) are not read.
 uint32_t ReadFitFile(FitFileBuffer& buffer, const char* path);
 
+// How ReadFitSource tells of a refused source.
+enum class FitSourceFailure {
+  Report,  // ReportFitStatus writes the code's pane and status texts
+  Quiet,   // only the code is returned
+};
+
+// The open-check-read steps of every command that works on a source file:
+// CheckFitFile, AllocateFitData, ReadFitFile. On success (0) buffer holds the
+// file whole with its CRC verified; on failure its data section is released
+// and the reader's code (1, 2, 4, 8) is returned, reported first unless Quiet.
+uint32_t ReadFitSource(FitFileBuffer& buffer, const char* path,
+                       FitSourceFailure failure = FitSourceFailure::Report);
+
 // CheckFitFile (from the signature on) and ReadFitFile over an image already
 // in memory; allocates buffer.data itself. Used by the fuzz targets and for
 // tests; the same rules and codes as the two file calls.

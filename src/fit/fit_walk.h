@@ -21,9 +21,12 @@
 //   both clear     normal data message: bits 0-3 local type (bits 4-5 ignored)
 //
 // Rules of the walk:
-// - It starts with ClearLocalDefinitions, so a pass never depends on what an
-//   earlier pass left in the table; the table holds the state of the last
-//   walk afterwards (SetFieldFlags reads it).
+// - It walks over a LocalDefinitionTable given by the caller, so a tool can
+//   walk two sources, or one source twice, each with its own table; without
+//   one it uses the process-wide table of the load sequence. It starts by
+//   clearing its table, so a pass never depends on what an earlier pass left
+//   there; the table holds the state of the walk afterwards (SetFieldFlags
+//   reads the process-wide one).
 // - A definition is stored in its slot before the callback sees it.
 // - A data message's content (its fields, then its developer field bytes) has
 //   the size its slot declares; a local type never defined has no fields and
@@ -212,16 +215,17 @@ class WalkProgress {
 
 }  // namespace detail
 
-// Walks the data section of buffer, calling onMessage(const FitMessage&) for
-// every message. Returns 0, or 4 (ResultFitReadFailed) as described above.
+// Walks the data section of buffer over table, calling
+// onMessage(const FitMessage&) for every message. Returns 0, or 4
+// (ResultFitReadFailed) as described above.
 template <class OnMessage>
-uint32_t WalkFitMessages(const FitFileBuffer& buffer, OnMessage&& onMessage) {
-  ClearLocalDefinitions();
+uint32_t WalkFitMessages(const FitFileBuffer& buffer, LocalDefinitionTable& table,
+                         OnMessage&& onMessage) {
+  ClearLocalDefinitions(table);
   if (buffer.dataSize < 1) return buffer.dataSize == 0 ? ResultFitOk : ResultFitReadFailed;
   if (!buffer.data || buffer.capacity < static_cast<uint32_t>(buffer.dataSize)) {
     return ResultFitReadFailed;
   }
-  LocalDefinitionTable& table = localDefinitionTable();
   const uint8_t* const data = buffer.data.get();
   const uint32_t end = static_cast<uint32_t>(buffer.dataSize);
   detail::WalkProgress progress(end);
@@ -284,6 +288,12 @@ uint32_t WalkFitMessages(const FitFileBuffer& buffer, OnMessage&& onMessage) {
     progress.after(p);
   }
   return ResultFitOk;
+}
+
+// The same over the process-wide table (the load sequence).
+template <class OnMessage>
+uint32_t WalkFitMessages(const FitFileBuffer& buffer, OnMessage&& onMessage) {
+  return WalkFitMessages(buffer, localDefinitionTable(), static_cast<OnMessage&&>(onMessage));
 }
 
 }  // namespace velkora

@@ -1,31 +1,17 @@
 #include "fit/fit_writer.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include "app/file_io.h"
 #include "fit/fit_bytes.h"
 #include "fit/fit_crc.h"
 #include "platform/platform.h"
 
 namespace velkora {
-
-namespace {
-std::atomic<int> g_failWriteCall{0};  // counts down; the call that reaches 1 fails
-std::atomic<bool> g_failClose{false};
-std::atomic<unsigned> g_tempCounter{0};
-}  // namespace
-
-namespace fit_testing {
-void failWriteCall(int n) { g_failWriteCall = n; }
-void failClose(bool on) { g_failClose = on; }
-}  // namespace fit_testing
 
 void BuildFitHeader(FitFileBuffer& destination, const FitFileBuffer& source, FitLayout layout) {
   std::memset(destination.header, 0, sizeof destination.header);
@@ -47,69 +33,16 @@ void ComputeFitFileCrc(FitFileBuffer& buffer) {
                             buffer.data.get(), size);
 }
 
-namespace {
-
-bool writeAll(int fd, const uint8_t* bytes, size_t count) {
-  int countdown = g_failWriteCall.load();
-  if (countdown > 0) {
-    g_failWriteCall = countdown - 1;
-    if (countdown == 1) return false;
-  }
-  size_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::write(fd, bytes + done, count - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// A new, unique file in the destination's directory.
-int createTemporary(const std::string& path, std::string& temporary) {
-  const size_t slash = path.rfind('/');
-  const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[64];
-    std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%u", static_cast<long>(::getpid()),
-                  g_tempCounter.fetch_add(1));
-    temporary = directory + "." + name + suffix;
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST) return -1;
-  }
-  return -1;
-}
-
-}  // namespace
-
 uint32_t WriteFitFile(const FitFileBuffer& buffer, const char* path) {
   if (path == nullptr || path[0] == '\0' || buffer.dataSize < 0) return 1;
   const size_t size = static_cast<size_t>(buffer.dataSize);
   if (size > 0 && (!buffer.data || buffer.capacity < size)) return 1;
-  const std::string destination = path;
-  // A directory cannot be replaced by a file.
-  struct stat st;
-  if (::stat(destination.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return 1;
-
-  std::string temporary;
-  const int fd = createTemporary(destination, temporary);
-  if (fd < 0) return 1;
   uint8_t crc[2];
   writeU16LE(crc, buffer.fileCrc);
-  bool ok = writeAll(fd, buffer.header, static_cast<size_t>(FitHeaderSize(buffer))) &&
-            writeAll(fd, buffer.data.get(), size) && writeAll(fd, crc, 2);
-  const bool closed = ::close(fd) == 0 && !g_failClose.load();
-  ok = ok && closed && ::rename(temporary.c_str(), destination.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temporary.c_str());
-    return 1;
-  }
-  return 0;
+  const bool written = writeFileAtomically(
+      path, {ByteRange{buffer.header, static_cast<size_t>(FitHeaderSize(buffer))},
+             ByteRange{buffer.data.get(), size}, ByteRange{crc, 2}});
+  return written ? 0 : 1;
 }
 
 void PutFieldValue32(uint8_t* field, uint32_t value, uint8_t architecture, uint32_t size) {

@@ -32,11 +32,9 @@ void BuildFitHeader(FitFileBuffer& destination, const FitFileBuffer& source, Fit
 // fileCrc := CRC of the header bytes (12 or 14) and the data section.
 void ComputeFitFileCrc(FitFileBuffer& buffer);
 
-// Writes header, data section and file CRC (little-endian) to path. The bytes
-// go to a new file beside the destination, every write and the close are
-// checked, and the file is then renamed over the destination: a failure
-// leaves no partial file and an existing destination unchanged. 0, or 1 on
-// any failure.
+// Writes header, data section and file CRC (little-endian) to path through
+// the atomic writer (app/file_io.h): complete or absent, an existing
+// destination unchanged on failure. 0, or 1 on any failure.
 uint32_t WriteFitFile(const FitFileBuffer& buffer, const char* path);
 
 // A number into a field of `size` bytes: byte k of the value (k = 0 least
@@ -91,10 +89,3 @@ uint32_t CheckDestinationPath(char (&path)[kFitPathCapacity]);
 std::string NumberedFileName(const std::string& path, uint32_t number);
 
 }  // namespace velkora
-
-namespace velkora::fit_testing {
-// Fault injection for WriteFitFile: the n-th write call from now (1-based)
-// fails; 0 switches it off. failClose makes the close fail.
-void failWriteCall(int n);
-void failClose(bool on);
-}  // namespace velkora::fit_testing

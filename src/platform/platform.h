@@ -3,10 +3,15 @@
 // with Qt Widgets (platform/qt), one records every call and answers dialogs
 // from a script (platform/headless, for tests and velkora-cli).
 //
-// Threads: the report sink (panes, status line, progress bar) may be called
-// from the worker thread; an implementation carries the call to the main
-// thread and keeps the order of calls. Everything else is called on the main
-// thread only.
+// Threads: the main thread is the one that owns the windows (the thread that
+// made the platform). The report sink (panes, status line, progress bar) may
+// be called from the worker thread; an implementation carries the call to the
+// main thread and keeps the order of calls. runOnMainThread queues a call to
+// the main thread and blocks until it has run there, after the sink calls
+// made before it; the main thread runs such calls from its event loop or from
+// runMainThreadUntil. A message box asked for on another thread is carried to
+// the main thread the same way. Everything else is called on the main thread
+// only.
 //
 // Paths use '/' as separator.
 
@@ -77,6 +82,11 @@ class Platform {
   // Runs fn on the main thread and returns when it has finished. Called on
   // the main thread it runs fn at once.
   virtual void runOnMainThread(const std::function<void()>& fn) = 0;
+  // Main thread: runs what other threads hand over (runOnMainThread, and the
+  // window system's own events in Qt) until done() holds. done() is checked
+  // before the first call and after every call, and a few times a second in
+  // between.
+  virtual void runMainThreadUntil(const std::function<bool()>& done) = 0;
 
   // Directory of the program's executable, ending with '/'.
   virtual std::string programDirectory() const = 0;

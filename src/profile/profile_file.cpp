@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/atomic_file.h"
+#include "app/file_io.h"
 #include "app/record_layout.h"
 #include "app/settings.h"
 #include "platform/platform.h"
@@ -122,20 +122,13 @@ void settingsFromProfile(SettingsRecord& settings) {
 }
 
 int loadProfileFile(const std::string& path, SettingsRecord& working) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    platform::setStatusText("status : failed to open an existing file");
-    return 1;
-  }
   // One byte more than a profile file holds tells a longer file apart.
   uint8_t bytes[kProfileFileSize + 1];
   size_t n = 0;
-  while (n < sizeof bytes) {
-    const size_t got = std::fread(bytes + n, 1, sizeof bytes - n, file);
-    if (got == 0) break;
-    n += got;
+  if (!readFilePrefix(path, bytes, sizeof bytes, n)) {
+    platform::setStatusText("status : failed to open an existing file");
+    return 1;
   }
-  std::fclose(file);
 
   const std::string name = fileNameOf(path);
   ProfileRecord loaded = profileRecord();

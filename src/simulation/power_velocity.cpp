@@ -63,6 +63,8 @@ class RunValuesKept {
   ProfileRecord profile_;
 };
 
+ResultCode runKindZero(GraphRecord& graph, ProcessTable&) { return runPowerAndVelocity(graph); }
+
 // A value the report prints: never a NaN or an infinity (those only come
 // from records outside the dialogs' and pages' limits).
 double shown(double v) { return std::isfinite(v) ? v : 0.0; }
@@ -145,6 +147,17 @@ void reportPowerAndVelocity() {
   appendLine(kLowerPane, drag, "rolling drag", shown(s.rollingDrag), shown(s.rollingDragPower));
   appendLine(kLowerPane, drag, "gradient drag", shown(s.gradientDrag), shown(s.gradientDragPower));
   reportTrainingFactors();
+}
+
+SimulationKindRegistration powerVelocityKind() {
+  SimulationKindRegistration kind;
+  kind.titleFormat = "power and velocity which calculation target is '%s'";
+  kind.variantNames[0] = "power";
+  kind.variantNames[1] = "velocity";
+  kind.graphMode = kGraphPowerVelocity;
+  kind.run = runKindZero;
+  kind.section = reportPowerAndVelocity;
+  return kind;
 }
 
 }  // namespace velkora

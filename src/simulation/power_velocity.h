@@ -6,6 +6,7 @@
 
 #include "simulation/graph_record.h"
 #include "simulation/result_code.h"
+#include "simulation/simulation_executor.h"
 
 namespace velkora {
 
@@ -25,5 +26,9 @@ void fillPowerVelocityGraphOverPower(GraphRecord& graph, int base, double power)
 
 // The kind-0 section of the report.
 void reportPowerAndVelocity();
+
+// Kind 0 for the executor: the frame, runPowerAndVelocity (which computes
+// its own training factors) and the section.
+SimulationKindRegistration powerVelocityKind();
 
 }  // namespace velkora

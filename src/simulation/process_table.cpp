@@ -72,22 +72,29 @@ void releaseProcessTable(ProcessTable& table) {
   release(table.rearResidual);
 }
 
-void printProcessHeader(int kind, int braking, int tableInKilowatt) {
+void printProcessHeader(const char* title, int braking, int tableInKilowatt) {
   using platform::appendLine;
   using platform::kLowerPane;
   platform::appendToPane(kLowerPane, "\n\n");
-  if (braking == 1 || kind == 3)
-    platform::appendToPane(kLowerPane, "\tprocess of braking powered (wheel)thrust based as follows\n");
-  else if (kind == 1)
-    platform::appendToPane(kLowerPane, "\tprocess of acceleration powered pedaling based as follows\n");
-  else if (kind == 2)
-    platform::appendToPane(kLowerPane, "\tprocess of deceleration powered pedaling based as follows\n");
+  if (braking == 1) title = kBrakingProcessTitle;
+  if (title) platform::appendToPane(kLowerPane, title);
   platform::appendToPane(kLowerPane, "\n");
   const char* format = "%8s,%8s,%9s,%8s,%8s,%8s,%8s,%6s,%6s,%8s\n";
   appendLine(kLowerPane, format, "time", "velocity", "power", "torque", "force", "accele",
              "distance", "gear", "ratio", "cadence");
   appendLine(kLowerPane, format, "sec", "kph", tableInKilowatt == 1 ? "kW" : "W", "Nm", "kgf",
              "mpss", "m", "t", "", "rpm");
+}
+
+void printProcessHeader(int kind, int braking, int tableInKilowatt) {
+  const char* title = nullptr;
+  if (kind == 1)
+    title = kAccelerationProcessTitle;
+  else if (kind == 2)
+    title = kDecelerationProcessTitle;
+  else if (kind == 3)
+    title = kBrakingProcessTitle;
+  printProcessHeader(title, braking, tableInKilowatt);
 }
 
 void printProcessRows(const ProcessTable& table) {

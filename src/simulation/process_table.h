@@ -65,7 +65,19 @@ inline constexpr int kMaxProcessRows = 10'000'000;
 // outside the table are ignored.
 void recordProcessRow(const MotionStep& step, ProcessTable& table, int i);
 
-// Title and the two header lines of the table for the run's kind and flags.
+// Title lines of the table: pedaling runs of kinds 1 and 2, and every run
+// that brakes.
+inline constexpr const char* kAccelerationProcessTitle =
+    "\tprocess of acceleration powered pedaling based as follows\n";
+inline constexpr const char* kDecelerationProcessTitle =
+    "\tprocess of deceleration powered pedaling based as follows\n";
+inline constexpr const char* kBrakingProcessTitle =
+    "\tprocess of braking powered (wheel)thrust based as follows\n";
+
+// The title line (the braking one when braking is 1; none for null) and the
+// two header lines of the table.
+void printProcessHeader(const char* title, int braking, int tableInKilowatt);
+// The same with the title of the kind.
 void printProcessHeader(int kind, int braking, int tableInKilowatt);
 void printProcessHeader();
 // Rows 0 .. count - 1, and row count when its time is not 0; moves the

@@ -2,13 +2,16 @@
 
 #include "app/command_executor.h"
 #include "physics/simulation_state.h"
+#include "simulation/cornering.h"
 #include "simulation/simulation_dialogs.h"
 #include "simulation/simulation_executor.h"
+#include "simulation/simulation_kinds.h"
 #include "simulation/theory.h"
 
 namespace velkora {
 
 void registerSimulationCommands() {
+  registerSimulationKinds();
   registerSimulationDriver(simulationDriver);
   registerSimulationSetup(setupSimulationState);
   for (CommandId id : {701, 702, 703}) {
@@ -16,6 +19,7 @@ void registerSimulationCommands() {
     registerPreparation(id, prepareTheoryCommand);
   }
   registerPreparation(801, preparePowerVelocityCommand);
+  registerPreparation(806, prepareCriticalCorneringCommand);
 }
 
 }  // namespace velkora

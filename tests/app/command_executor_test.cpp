@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "app/settings_record.h"
 #include "platform/headless/headless_platform.h"
@@ -275,6 +279,25 @@ TEST_F(ExecutorTest, SelectionWhileBusyIsIgnoredAndTheHandBackArrives) {
   EXPECT_EQ(g_runs, 1);
   EXPECT_TRUE(headless.isMenuItemEnabled(802)) << "enabled again after completion";
   EXPECT_FALSE(headless.isMenuItemEnabled(902)) << "902 keeps its rule state";
+}
+
+TEST_F(ExecutorTest, HandBackAndCompletionRuleRunOnTheMainThreadBeforeTheWaitEnds) {
+  static std::atomic<std::thread::id> graphOpenedOn;
+  graphOpenedOn = std::thread::id();
+  registerGraphWindow([] { graphOpenedOn = std::this_thread::get_id(); }, [] {});
+  workingSettings().frequencyBandPowerVelocity = 1;
+  for (int i = 0; i < 20; ++i) {
+    headless.clearRecords();
+    graphOpenedOn = std::thread::id();
+    run(801, 0);
+    // The rule has run to its end: graph opened, focus given, menus back.
+    EXPECT_EQ(graphOpenedOn.load(), std::this_thread::get_id());
+    const std::vector<std::string> calls = headless.calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "enableMenuItem 801 1"), calls.end())
+        << "worker commands enabled again";
+    EXPECT_EQ(headless.focusCount(), 1);
+    EXPECT_EQ(workerSignalled(), 0);
+  }
 }
 
 TEST_F(ExecutorTest, CommandWithoutDriverReturnsZero) {

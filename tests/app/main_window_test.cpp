@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -375,6 +376,32 @@ TEST_F(MainWindowStartTest, UnwritableParameterFileEndsTheProgram) {
   EXPECT_TRUE(host_.destroyed);
   EXPECT_EQ(host_.steps, std::vector<std::string>{"destroy"});
   EXPECT_EQ(mainWindowHost(), nullptr);
+}
+
+TEST_F(MainWindowStartTest, InstalledProgramSaysOnceWhereTheSettingsAre) {
+  // Installed: the program's directory cannot be written, so the settings
+  // go to the user's configuration directory.
+  const std::string config = (dir_ / "config").string();
+  const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
+  const std::string saved = oldConfig ? oldConfig : "";
+  ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  platform_.setProgramDirectory((dir_ / "no-such-directory").string() + "/");
+  setParameterFilePath("");
+  const std::string expected = config + "/velkora/Velkora.par";
+
+  ASSERT_TRUE(onMainWindowCreated(host_));
+  EXPECT_EQ(platform_.statusText(), "status : settings are kept in " + expected);
+  EXPECT_TRUE(std::filesystem::exists(expected));
+  onMainWindowCloseRequest();
+
+  // The next start finds the file there and says nothing about it.
+  resetParameterFileState();
+  resetMainWindow();
+  platform_.setStatusText("");
+  readParameterFile();
+  ASSERT_TRUE(onMainWindowCreated(host_));
+  EXPECT_EQ(platform_.statusText().find("settings are kept in"), std::string::npos);
+  if (oldConfig) ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1); else ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(MainWindowStartTest, ChildWindowFailureClosesTheWindow) {

@@ -9,7 +9,7 @@
 #include <limits>
 #include <vector>
 
-#include "app/atomic_file.h"
+#include "app/file_io.h"
 #include "app/record_layout.h"
 #include "app/settings.h"
 #include "app/settings_fields.h"

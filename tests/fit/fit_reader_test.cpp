@@ -198,6 +198,51 @@ TEST_F(FitReaderFiles, TrailingBytesAfterTheFileCrcAreNotRead) {
   EXPECT_EQ(static_cast<size_t>(buffer.dataSize), smallActivity().dataSection().size());
 }
 
+class FitSourceTest : public fixture::WithPlatform {
+ protected:
+  ScratchDir dir;
+};
+
+TEST_F(FitSourceTest, OpenCheckReadWithTheReadersCodesAndTexts) {
+  std::vector<uint8_t> good = smallActivity().file(14);
+  std::vector<uint8_t> badCrc = good;
+  badCrc[15] ^= 0x01;
+  std::vector<uint8_t> longer = good;
+  longer[4] = static_cast<uint8_t>(longer[4] + 10);  // data size past the end of the file
+  ASSERT_TRUE(fixture::writeFile(dir.file("good.fit"), good));
+  ASSERT_TRUE(fixture::writeFile(dir.file("bad.fit"), badCrc));
+  ASSERT_TRUE(fixture::writeFile(dir.file("long.FIT"), longer));
+  ASSERT_TRUE(fixture::writeFile(dir.file("ride.gpx"), good));
+  struct Case {
+    const char* name;
+    uint32_t code;
+    const char* status;
+  } cases[] = {
+      {"good.fit", 0, "before"},
+      {"ride.gpx", 1, "status : found an invalid file extension 'ride.gpx' not supported"},
+      {"none.fit", 2, "status : failed to open the file 'none.fit'"},
+      {"long.FIT", 4, "status : failed to read the file 'long.FIT' might be an invalid structure"},
+      {"bad.fit", 8, "status : found invalid CRC. the file 'bad.fit' might be broken"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.file(c.name);
+    for (const FitSourceFailure failure : {FitSourceFailure::Report, FitSourceFailure::Quiet}) {
+      headless.setStatusText("before");
+      FitFileBuffer buffer;
+      EXPECT_EQ(ReadFitSource(buffer, path.c_str(), failure), c.code);
+      EXPECT_EQ(headless.statusText(), failure == FitSourceFailure::Report ? c.status : "before");
+      if (c.code == 0) {
+        ASSERT_NE(buffer.data, nullptr);
+        EXPECT_EQ(std::memcmp(buffer.data.get(), good.data() + 14, good.size() - 16), 0);
+      } else {
+        EXPECT_EQ(buffer.data, nullptr);  // released on every failure
+        EXPECT_EQ(buffer.capacity, 0u);
+      }
+    }
+  }
+}
+
 TEST(FitReaderImage, SameRulesAsTheFileCalls) {
   const std::vector<uint8_t> good = smallActivity().file(12);
   uint32_t code = 99;

@@ -254,6 +254,39 @@ TEST(FitWalk, EveryWalkStartsFromAClearedTable) {
   EXPECT_EQ(seen.size(), 5u);
 }
 
+TEST(FitWalk, WalksOverTheirOwnTablesDoNotDisturbEachOther) {
+  // Two sources define local type 0 differently; a walk of the second inside
+  // the walk of the first (as a tool comparing two files does) must leave the
+  // outer walk's definitions, and the process-wide table, untouched.
+  FitImage a;
+  a.define(0, 20, {f32(253), f16(6)}).data(0, {100, 7}).data(0, {101, 8});
+  FitImage b;
+  b.define(0, 21, {f8(0), f8(1), f32(253)}).data(0, {1, 2, 500});
+  FitFileBuffer first = section(a.dataSection());
+  FitFileBuffer second = section(b.dataSection());
+  EXPECT_EQ(WalkFitMessages(first, [](const FitMessage&) {}), 0u);  // the global table: a's
+  LocalDefinitionTable outer{}, inner{};
+  std::vector<uint32_t> outerTimes, innerTimes;
+  const uint32_t code = WalkFitMessages(first, outer, [&](const FitMessage& m) {
+    if (m.isDefinition()) return;
+    outerTimes.push_back(m.u32(253));
+    EXPECT_EQ(m.globalMessage(), 20);
+    EXPECT_EQ(WalkFitMessages(second, inner,
+                              [&](const FitMessage& n) {
+                                if (n.isData()) innerTimes.push_back(n.u32(253));
+                              }),
+              0u);
+    EXPECT_EQ(m.u16(6), outerTimes.size() == 1 ? 7 : 8);
+  });
+  EXPECT_EQ(code, 0u);
+  EXPECT_EQ(outerTimes, (std::vector<uint32_t>{100, 101}));
+  EXPECT_EQ(innerTimes, (std::vector<uint32_t>{500, 500}));
+  EXPECT_EQ(outer.definitions[0].globalMessage, 20);
+  EXPECT_EQ(inner.definitions[0].globalMessage, 21);
+  EXPECT_EQ(localDefinitionTable().definitions[0].globalMessage, 20);
+  EXPECT_EQ(localDefinitionTable().contentSize[0], 6u);
+}
+
 TEST(FitWalk, ProgressCrossesOnlyWhenThePercentageChanges) {
   platform::HeadlessPlatform headless;
   platform::install(&headless);

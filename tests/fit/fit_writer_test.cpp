@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 
+#include "app/file_io.h"
 #include "fit/activity_model.h"
 #include "fit/fit_crc.h"
 #include "fit/fit_writer.h"
@@ -79,10 +80,7 @@ TEST(BuildFitHeader, Layouts) {
 
 class WriteFitFileTest : public ::testing::Test {
  protected:
-  void TearDown() override {
-    fit_testing::failWriteCall(0);
-    fit_testing::failClose(false);
-  }
+  void TearDown() override { injectWriteFault(WriteFault::None); }
   fixture::ScratchDir dir;
 };
 
@@ -112,16 +110,14 @@ TEST_F(WriteFitFileTest, AFailedWriteLeavesNoFileAndTheOldOneIntact) {
   const std::vector<uint8_t> old = {'o', 'l', 'd'};
   for (int failing : {1, 2, 3}) {  // header, data, file CRC
     ASSERT_TRUE(fixture::writeFile(path, old));
-    fit_testing::failWriteCall(failing);
+    injectWriteFault(WriteFault::Write, failing);
     EXPECT_EQ(WriteFitFile(d, path.c_str()), 1u) << failing;
     EXPECT_EQ(fixture::readFile(path), old);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"ride.fit"});
   }
-  fit_testing::failWriteCall(0);
   const std::string fresh = dir.file("fresh.fit");
-  fit_testing::failClose(true);
+  injectWriteFault(WriteFault::Close);
   EXPECT_EQ(WriteFitFile(d, fresh.c_str()), 1u);
-  fit_testing::failClose(false);
   struct stat st;
   EXPECT_NE(::stat(fresh.c_str(), &st), 0);
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"ride.fit"});

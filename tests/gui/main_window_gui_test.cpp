@@ -278,6 +278,10 @@ TEST_F(MainWindowGuiTest, CtrlCCopiesASelectionAndOtherwiseStartsItsCommand) {
   QTest::keyClick(pane(1), Qt::Key_C, Qt::ControlModifier);
   ASSERT_TRUE(waitUntilIdle());
   EXPECT_EQ(cornering.count(), 1);
+  // The 806 dialog (closed by the closer) took the activation with it.
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  pane(1)->setFocus();
   selectAll();
   QApplication::clipboard()->setText(QStringLiteral("not pasted"));
   QTest::keyClick(pane(1), Qt::Key_V, Qt::ControlModifier);

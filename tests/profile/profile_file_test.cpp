@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "app/atomic_file.h"
+#include "app/file_io.h"
 #include "app/record_layout.h"
 #include "app/settings.h"
 #include "app/settings_fields.h"

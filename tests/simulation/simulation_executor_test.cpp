@@ -50,11 +50,11 @@ class ExecutorTest : public testing::SimulationTest {
     g_runs = 0;
   }
   void registerFake() {
-    SimulationKindHooks hooks;
-    hooks.run = fakeAccelerationRun;
-    hooks.referenceValue = fakeReference;
-    hooks.section = fakeSection;
-    registerSimulationKind(1, hooks);
+    SimulationKindRegistration kind = *simulationKindRegistration(1);
+    kind.run = fakeAccelerationRun;
+    kind.referenceValue = fakeReference;
+    kind.section = fakeSection;
+    registerSimulationKind(1, kind);
   }
   uint32_t run(int kind, int variant) {
     settings().simulationKind = kind;
@@ -81,7 +81,6 @@ TEST_F(ExecutorTest, KindsWithoutSolversWriteOnlyTheFrame) {
       {2, 7, "deceleration which calculation referer is 'constant power' "},
       {3, 3, "pattern braking 'intermittent braking'"},
       {4, 1, "inclination and velocity powered zero which calculation target is 'inclination'"},
-      {5, 2, "critical cornering which calculation target is 'friction safty margin'"},
   };
   for (const Row& row : rows) {
     sink.clearRecords();
@@ -139,6 +138,48 @@ TEST_F(ExecutorTest, AnEarlierGraphIsNotShownForARunWithoutOne) {
   ASSERT_NE(loadedGraphStore(), nullptr);
   run(3, 0);  // no braking solver: no graph of its own
   EXPECT_EQ(loadedGraphStore(), nullptr);
+}
+
+TEST_F(ExecutorTest, TheRegistrationAloneShapesTheFrame) {
+  // Any slot carries any frame: a cornering slot given the acceleration
+  // pieces with a title, progress, training and table of its own.
+  SimulationKindRegistration kind;
+  kind.titleFormat = "trial '%s' at %s";
+  kind.variantNames[0] = "first";
+  kind.variantNames[1] = "second";
+  kind.transient = true;
+  kind.trainingFactors = true;
+  kind.processTableTitle = "\tprocess of a trial\n";
+  kind.run = fakeAccelerationRun;
+  kind.referenceValue = fakeReference;
+  registerSimulationKind(5, kind);
+  EXPECT_EQ(run(5, 1), 0u);
+  EXPECT_EQ(status(), "status : trial 'second' at 800.000 W");
+  const std::string body = table().substr(table().find("\n    time"));
+  EXPECT_EQ(pane(), "\n trial 'second' at 800.000 W\n\n\n\n\tprocess of a trial\n" + body);
+  EXPECT_DOUBLE_EQ(trainingFactors().variabilityIndex, 310.0 / 301.0);
+  const auto calls = sink.calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "showProgress"), 1);
+  EXPECT_STREQ(simulationVariantName(5, 2), "");
+
+  // Without training or table the same run prints neither.
+  kind.trainingFactors = false;
+  kind.processTableTitle = nullptr;
+  registerSimulationKind(5, kind);
+  resetTrainingFactors();
+  sink.clearRecords();
+  EXPECT_EQ(run(5, 0), 0u);
+  EXPECT_EQ(pane(), "\n trial 'first' at 800.000 W\n\n");
+  EXPECT_EQ(trainingFactors().variabilityIndex, 0.0);
+
+  // A kind nobody registered is not run.
+  clearSimulationKinds();
+  sink.clearRecords();
+  g_runs = 0;
+  EXPECT_EQ(run(0, 0), 0u);
+  EXPECT_EQ(g_runs, 0);
+  EXPECT_TRUE(sink.calls().empty());
+  EXPECT_STREQ(simulationVariantName(0, 0), "");
 }
 
 TEST_F(ExecutorTest, VariantNames) {

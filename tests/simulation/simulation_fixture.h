@@ -21,6 +21,7 @@
 #include "profile/profile_record.h"
 #include "simulation/graph_store.h"
 #include "simulation/simulation_executor.h"
+#include "simulation/simulation_kinds.h"
 #include "simulation/training.h"
 
 namespace velkora::testing {

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
+#include <thread>
 
 namespace velkora::platform {
 
@@ -18,7 +20,10 @@ HeadlessPlatform::HeadlessPlatform() {
   }
 }
 
-void HeadlessPlatform::record(std::string line) { calls_.push_back(std::move(line)); }
+void HeadlessPlatform::record(std::string line) {
+  std::lock_guard lock(mutex_);
+  calls_.push_back(std::move(line));
+}
 
 void HeadlessPlatform::clearPane(int pane) {
   std::lock_guard lock(mutex_);
@@ -65,6 +70,11 @@ void HeadlessPlatform::hideProgress() {
 
 MessageAnswer HeadlessPlatform::messageBox(std::string_view text, std::string_view title,
                                            MessageButtons buttons) {
+  if (!mainThreadCalls_.onOwnerThread()) {
+    MessageAnswer result = MessageAnswer::Cancel;
+    runOnMainThread([&] { result = messageBox(text, title, buttons); });
+    return result;
+  }
   std::lock_guard lock(mutex_);
   messages_.push_back({std::string(text), std::string(title), buttons});
   record("messageBox " + std::string(title) + ": " + std::string(text));
@@ -79,6 +89,11 @@ MessageAnswer HeadlessPlatform::messageBox(std::string_view text, std::string_vi
 }
 
 bool HeadlessPlatform::openFileDialog(const FileDialogSpec& spec, std::string& path) {
+  if (!mainThreadCalls_.onOwnerThread()) {
+    bool result = false;
+    runOnMainThread([&] { result = openFileDialog(spec, path); });
+    return result;
+  }
   std::lock_guard lock(mutex_);
   fileDialogs.push_back(spec);
   record("openFileDialog " + spec.title);
@@ -91,6 +106,11 @@ bool HeadlessPlatform::openFileDialog(const FileDialogSpec& spec, std::string& p
 }
 
 bool HeadlessPlatform::saveFileDialog(const FileDialogSpec& spec, std::string& path) {
+  if (!mainThreadCalls_.onOwnerThread()) {
+    bool result = false;
+    runOnMainThread([&] { result = saveFileDialog(spec, path); });
+    return result;
+  }
   std::lock_guard lock(mutex_);
   fileDialogs.push_back(spec);
   record("saveFileDialog " + spec.title);
@@ -103,16 +123,30 @@ bool HeadlessPlatform::saveFileDialog(const FileDialogSpec& spec, std::string& p
 }
 
 int HeadlessPlatform::runDialog(DialogModel& dialog) {
+  if (!mainThreadCalls_.onOwnerThread()) {
+    int result = 2;
+    runOnMainThread([&] { result = runDialog(dialog); });
+    return result;
+  }
   record("runDialog");
   return dialogScript ? dialogScript(dialog) : 2;
 }
 
 int HeadlessPlatform::runPropertySheet(SheetModel& sheet) {
+  if (!mainThreadCalls_.onOwnerThread()) {
+    int result = 0;
+    runOnMainThread([&] { result = runPropertySheet(sheet); });
+    return result;
+  }
   record("runPropertySheet");
   return sheetScript ? sheetScript(sheet) : 0;
 }
 
 void HeadlessPlatform::enableMenuItem(int commandId, bool enabled) {
+  if (!mainThreadCalls_.onOwnerThread()) {
+    runOnMainThread([&] { enableMenuItem(commandId, enabled); });
+    return;
+  }
   std::lock_guard lock(mutex_);
   menuEnabled_[commandId] = enabled;
   record("enableMenuItem " + std::to_string(commandId) + " " + (enabled ? "1" : "0"));
@@ -125,6 +159,10 @@ bool HeadlessPlatform::isMenuItemEnabled(int commandId) const {
 }
 
 void HeadlessPlatform::focusPane(int pane) {
+  if (!mainThreadCalls_.onOwnerThread()) {
+    runOnMainThread([&] { focusPane(pane); });
+    return;
+  }
   std::lock_guard lock(mutex_);
   focusedPane_ = pane;
   ++focusCount_;
@@ -132,10 +170,26 @@ void HeadlessPlatform::focusPane(int pane) {
 }
 
 void HeadlessPlatform::runOnMainThread(const std::function<void()>& fn) {
-  // There is no event loop: the caller's thread stands in for the main
-  // thread, one call at a time.
-  std::lock_guard lock(mutex_);
-  fn();
+  if (mainThreadCalls_.onOwnerThread()) {
+    fn();
+    return;
+  }
+  // Sink calls need no flush here: they are applied as they are made.
+  mainThreadCalls_.runAndWait(fn, {});
+}
+
+void HeadlessPlatform::runMainThreadUntil(const std::function<bool()>& done) {
+  // The timeout only bounds how long a condition that changed without a
+  // queued call goes unnoticed.
+  constexpr std::chrono::milliseconds kRecheck{20};
+  if (!mainThreadCalls_.onOwnerThread()) {
+    // Only the main thread runs main-thread calls; another thread just waits.
+    while (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return;
+  }
+  while (!done()) {
+    if (mainThreadCalls_.waitForCall(kRecheck)) mainThreadCalls_.runPending();
+  }
 }
 
 std::string HeadlessPlatform::programDirectory() const {

@@ -1,7 +1,15 @@
 #pragma once
 // A platform without windows: panes and status line are strings, every call
 // is recorded, and dialogs are answered by scripts. Used by the tests and by
-// velkora-cli. Thread-safe: the worker's report calls are serialised.
+// velkora-cli.
+//
+// Threads: the thread that made the platform stands for the GUI thread. The
+// report sink may be called from any thread and is serialised; a
+// runOnMainThread call from another thread is queued and runs on the main
+// thread when that thread waits in runMainThreadUntil (waitUntilIdle of the
+// executor), just as Qt runs it from its event loop. Message boxes, file
+// dialogs, dialogs, sheets, menu state and focus asked for on another thread
+// are carried to the main thread the same way.
 
 #include <deque>
 #include <functional>
@@ -10,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/main_thread_calls.h"
 #include "platform/platform.h"
 
 namespace velkora::platform {
@@ -36,6 +45,7 @@ class HeadlessPlatform : public Platform {
   bool isMenuItemEnabled(int commandId) const override;
   void focusPane(int pane) override;
   void runOnMainThread(const std::function<void()>& fn) override;
+  void runMainThreadUntil(const std::function<bool()>& done) override;
   std::string programDirectory() const override;
   int screenWidth() const override { return screenWidth_; }
   int screenHeight() const override { return screenHeight_; }
@@ -83,7 +93,9 @@ class HeadlessPlatform : public Platform {
 
  private:
   void record(std::string line);
-
+  MainThreadCalls mainThreadCalls_;
+  // Guards every record and the scripts' queues; recursive because a script
+  // may call back into the platform.
   mutable std::recursive_mutex mutex_;
   std::string panes_[2];
   std::string status_;

@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 
 #include "platform/qt/dialog_renderer.h"
 #include "views/result_pane.h"
@@ -92,8 +93,17 @@ void QtPlatform::attachProgressBar(QProgressBar* progress) { progress_ = progres
 
 void QtPlatform::attachMenuAction(int commandId, QAction* action) {
   actions_[commandId] = action;
-  const auto it = menuState_.find(commandId);
-  if (it != menuState_.end() && action) action->setEnabled(it->second);
+  bool known = false;
+  bool enabled = true;
+  {
+    std::lock_guard lock(menuMutex_);
+    const auto it = menuState_.find(commandId);
+    if (it != menuState_.end()) {
+      known = true;
+      enabled = it->second;
+    }
+  }
+  if (known && action) action->setEnabled(enabled);
 }
 
 void QtPlatform::detachWindows() {
@@ -270,14 +280,25 @@ int QtPlatform::runPropertySheet(SheetModel& sheet) {
 }
 
 void QtPlatform::enableMenuItem(int commandId, bool enabled) {
-  menuState_[commandId] = enabled;
+  if (!onGuiThread()) {
+    runOnMainThread([&] { enableMenuItem(commandId, enabled); });
+    return;
+  }
+  {
+    std::lock_guard lock(menuMutex_);
+    menuState_[commandId] = enabled;
+  }
   const auto it = actions_.find(commandId);
   if (it != actions_.end() && it->second) it->second->setEnabled(enabled);
 }
 
 bool QtPlatform::isMenuItemEnabled(int commandId) const {
-  const auto it = actions_.find(commandId);
-  if (it != actions_.end() && it->second) return it->second->isEnabled();
+  if (onGuiThread()) {
+    const auto it = actions_.find(commandId);
+    if (it != actions_.end() && it->second) return it->second->isEnabled();
+  }
+  // Off the GUI thread the state last set stands for the action's.
+  std::lock_guard lock(menuMutex_);
   const auto state = menuState_.find(commandId);
   return state == menuState_.end() ? true : state->second;
 }
@@ -293,13 +314,22 @@ void QtPlatform::runOnMainThread(const std::function<void()>& fn) {
     fn();
     return;
   }
-  QMetaObject::invokeMethod(
-      this,
-      [this, &fn] {
-        flush();
-        fn();
-      },
-      Qt::BlockingQueuedConnection);
+  mainThreadCalls_.runAndWait(
+      fn, [this] { QMetaObject::invokeMethod(this, "runQueuedCalls", Qt::QueuedConnection); });
+}
+
+void QtPlatform::runQueuedCalls() {
+  // Sink calls made before a queued call show before it runs.
+  flush();
+  mainThreadCalls_.runPending();
+}
+
+void QtPlatform::runMainThreadUntil(const std::function<bool()>& done) {
+  // The timer wakes the loop even when nothing is posted, so a condition
+  // that changes without an event is still seen.
+  QTimer recheck;
+  recheck.start(20);
+  while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 std::string QtPlatform::programDirectory() const {

@@ -6,6 +6,12 @@
 // the GUI thread by a queued call as soon as the event loop runs, and before
 // any other operation that touches the windows, so the panes and the status
 // line always show the calls in the order they were made.
+//
+// runOnMainThread from another thread goes into a queue of its own (guarded
+// by a std::mutex, not by Qt's event queue) and the GUI thread is woken by a
+// queued call that carries no data; the GUI thread brings the sink calls in
+// first, then runs the queued calls. The menu state may be read from any
+// thread.
 
 #include <QObject>
 #include <QPointer>
@@ -16,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/main_thread_calls.h"
 #include "platform/platform.h"
 
 class QAction;
@@ -64,6 +71,7 @@ class QtPlatform : public QObject, public Platform {
   bool isMenuItemEnabled(int commandId) const override;
   void focusPane(int pane) override;
   void runOnMainThread(const std::function<void()>& fn) override;
+  void runMainThreadUntil(const std::function<bool()>& done) override;
   std::string programDirectory() const override;
   int screenWidth() const override;
   int screenHeight() const override;
@@ -88,6 +96,7 @@ class QtPlatform : public QObject, public Platform {
   void post(SinkCall call);
   void apply(const SinkCall& call);
   Q_INVOKABLE void flushPosted();
+  Q_INVOKABLE void runQueuedCalls();
 
   mutable std::mutex mutex_;
   std::vector<SinkCall> pending_;
@@ -101,7 +110,10 @@ class QtPlatform : public QObject, public Platform {
   QPointer<QProgressBar> progress_;
   QPointer<QWidget> owner_;
   QString statusText_;
+  MainThreadCalls mainThreadCalls_;
+
   std::map<int, QPointer<QAction>> actions_;
+  mutable std::mutex menuMutex_;  // guards menuState_
   std::map<int, bool> menuState_;
 };
 

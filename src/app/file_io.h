@@ -1,0 +1,107 @@
+#pragma once
+// The one file layer of the program: every file it reads goes through
+// InputFile (or readFilePrefix for the small fixed-size files), every file it
+// writes through AtomicFile (or writeFileAtomically).
+//
+// Written files are complete or absent: the bytes go to a new temporary file
+// in the target's directory, every write is checked, the data is flushed to
+// the disk (fsync) and the file closed, and only then is the temporary
+// renamed over the target. Any failure removes the temporary and leaves an
+// existing target as it was. A target that is a directory is never replaced.
+//
+// One fault-injection hook (injectWriteFault) serves the tests of every
+// writer: it makes the chosen stage of the next atomic write fail, as a full
+// disk or a vanished directory would.
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+namespace velkora {
+
+// --- reading -----------------------------------------------------------------
+
+// A file opened for reading; closed on every path.
+class InputFile {
+ public:
+  explicit InputFile(const char* path);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  bool isOpen() const { return fd_ >= 0; }
+  // The open file is a directory (it opens on this system, but holds no bytes).
+  bool isDirectory() const;
+  // Reads exactly count bytes; false on an error or an early end of file.
+  bool readExactly(uint8_t* into, size_t count);
+  // Reads up to count bytes, stopping at the end of the file or at an error;
+  // the number of bytes read.
+  size_t readUpTo(uint8_t* into, size_t count);
+  // Size in bytes of the open file; false when it cannot be told.
+  bool size(uint64_t& bytes) const;
+
+ private:
+  int fd_ = -1;
+};
+
+// Reads the first bytes of a small file (up to capacity) into bytes and sets
+// got to their number. False when the file cannot be opened.
+bool readFilePrefix(const std::string& path, uint8_t* bytes, size_t capacity, size_t& got);
+
+// --- writing -----------------------------------------------------------------
+
+// One file written atomically. open(), any number of write() calls, then
+// commit(); a file that is not committed is removed when the object goes.
+// Writes are gathered in a buffer, so many small writes cost few calls.
+class AtomicFile {
+ public:
+  AtomicFile() = default;
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  // Creates the temporary beside path. False when it cannot be created (or
+  // path is empty or names a directory).
+  bool open(const std::string& path);
+  // Appends bytes; false once any write has failed (later writes do nothing).
+  bool write(const void* data, size_t size);
+  bool write(const std::string& text) { return write(text.data(), text.size()); }
+  // Flushes, syncs, closes and renames over the target. True when the whole
+  // file is in place; on false nothing is left behind.
+  bool commit();
+  // Drops the temporary (also done by the destructor when not committed).
+  void abandon();
+
+ private:
+  bool flush();
+
+  int fd_ = -1;
+  bool failed_ = false;
+  std::string path_;
+  std::string temporary_;
+  std::string pending_;
+};
+
+struct ByteRange {
+  const void* data;
+  size_t size;
+};
+
+// The pieces, in order, as one file. True when it was written and renamed
+// into place.
+bool writeFileAtomically(const std::string& path, std::initializer_list<ByteRange> pieces);
+inline bool writeFileAtomically(const std::string& path, const uint8_t* data, size_t size) {
+  return writeFileAtomically(path, {ByteRange{data, size}});
+}
+
+// Creates the directory and its missing parents; true when it exists after.
+bool makeDirectories(const std::string& directory);
+
+// Test hook: makes the given stage of the next atomic write fail. For Write,
+// `occurrence` picks which write() call from now fails (1 = the next one).
+// Reset after one use.
+enum class WriteFault { None, Open, Write, Close, Rename };
+void injectWriteFault(WriteFault fault, int occurrence = 1);
+
+}  // namespace velkora

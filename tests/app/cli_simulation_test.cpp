@@ -1,0 +1,84 @@
+// velkora-cli runs of the braking, deceleration and cornering commands print
+// exactly the lower pane of the same run inside the program.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/command_registration.h"
+#include "app/settings.h"
+#include "app/settings_record.h"
+#include "common/cli_run.h"
+#include "common/first_run.h"
+#include "common/temp_dir.h"
+#include "physics/gear_table.h"
+#include "physics/profile_derivation.h"
+#include "physics/simulation_state.h"
+#include "platform/headless/headless_platform.h"
+#include "profile/profile_file.h"
+#include "profile/profile_record.h"
+#include "simulation/simulation_executor.h"
+
+namespace velkora {
+namespace {
+
+class CliSimulationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(binary)) GTEST_SKIP() << "velkora-cli is not built";
+  }
+
+  // The lower pane of the command run in this process on the first-run
+  // records with the assignments applied (name, index, value).
+  struct Assignment {
+    double* field;
+    double value;
+  };
+  std::string inProcess(int kind, int variant, const std::vector<Assignment>& sets) {
+    test_support::setFirstRunSettings();
+    SettingsRecord& w = workingSettings();
+    w.simulationKind = kind;
+    w.simulationVariant = variant;
+    for (const Assignment& a : sets) *a.field = a.value;
+    resetProfileRecord();
+    applyProfileFromSettings(w);
+    applyConditionFromSettings(w);
+    deriveProfileValues();
+    buildGearTable();
+    platform::HeadlessPlatform sink;
+    platform::install(&sink);
+    registerCommands();
+    runSimulation(kind);
+    platform::install(nullptr);
+    return sink.paneText(platform::kLowerPane);
+  }
+
+  test_support::CliOutcome cli(const std::vector<std::string>& args) {
+    std::vector<std::string> all = {"run"};
+    all.insert(all.end(), args.begin(), args.end());
+    all.push_back("--settings");
+    all.push_back(tmp.file("none.par"));
+    return test_support::runCli(binary, tmp, all);
+  }
+
+  const std::string binary = VELKORA_BINARY_DIR "/src/velkora-cli";
+  test_support::TempDir tmp;
+};
+
+TEST_F(CliSimulationTest, CriticalCorneringPrintsThePane) {
+  SettingsRecord& w = workingSettings();
+  for (int target : {0, 1, 2}) {
+    const std::string expected = inProcess(5, target, {{&w.cornerRadius, 20}});
+    const auto o = cli({"critical-cornering", "--set", "simulationKind=5", "--set",
+                        "simulationVariant=" + std::to_string(target), "--set",
+                        "cornerRadius=20"});
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_EQ(o.out, expected) << target;
+    EXPECT_NE(o.err.find("critical cornering which calculation target is"), std::string::npos) << o.err;
+  }
+}
+
+}  // namespace
+}  // namespace velkora
