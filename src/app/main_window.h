@@ -20,6 +20,11 @@ inline constexpr char kProgramVersion[] = "0.1.0";
 // The line of the About dialog: program name and version.
 std::string aboutText();
 
+// The main window's title: the program's name, followed by the name of the
+// loaded activity file after an em dash when there is one ("Velkora — ride.fit",
+// UTF-8).
+std::string windowTitleFor(const char* activityPath);
+
 // --- layout ------------------------------------------------------------------
 
 struct ChildPlacement {
@@ -42,8 +47,9 @@ struct PaneLayout {
 // area is lower than that).
 PaneLayout layoutPanes(const WindowRect& client);
 // The progress bar inside a status line whose client area is `statusWidth`
-// wide.
-ChildPlacement layoutProgressBar(int statusWidth);
+// wide: from a tenth to nine tenths of the width, but starting right of the
+// status text (which ends at `textRight`) so that it never covers it.
+ChildPlacement layoutProgressBar(int statusWidth, int textRight = 0);
 
 // --- menu and accelerators ------------------------------------------------------
 

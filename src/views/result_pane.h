@@ -18,6 +18,9 @@ class ResultPane : public QPlainTextEdit {
 
  public:
   explicit ResultPane(QWidget* parent = nullptr);
+  // A pane may be made as low as the window needs (the layout rule gives the
+  // lower pane no height in a low window).
+  QSize minimumSizeHint() const override { return {0, 0}; }
 
   // The pane's default format: "Courier New" 10 pt, no effects, black; what
   // a cleared pane writes with.

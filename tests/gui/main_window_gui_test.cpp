@@ -15,6 +15,8 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QSplitter>
+#include <QSplitterHandle>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -195,7 +197,15 @@ TEST_F(MainWindowGuiTest, MenuBarAndShortcutsFollowTheTables) {
   EXPECT_EQ(window_->commandAction(303)->text(), QStringLiteral("Exit\tCtrl + X"));
 }
 
+// Where the status text ends in the status line.
+int statusTextRight(const MainWindowWidget& window) {
+  const QLabel* text = window.statusLabel();
+  return text->mapTo(window.statusLine(), QPoint(0, 0)).x() + text->contentsRect().left() +
+         text->fontMetrics().horizontalAdvance(text->text());
+}
+
 TEST_F(MainWindowGuiTest, LayoutFollowsTheRuleAtSeveralSizes) {
+  constexpr int handle = MainWindowWidget::kSplitterHandle;
   for (const QSize size : {QSize(800, 480), QSize(1024, 700), QSize(400, 230), QSize(300, 150),
                            QSize(260, 90)}) {
     window_->resize(size);
@@ -204,15 +214,58 @@ TEST_F(MainWindowGuiTest, LayoutFollowsTheRuleAtSeveralSizes) {
     const QRect client = window_->clientArea()->rect();
     SCOPED_TRACE(testing::Message() << client.width() << "x" << client.height());
     const PaneLayout expected = layoutPanes({0, 0, client.width(), client.height()});
-    EXPECT_EQ(pane(0)->geometry(), QRect(0, 0, client.width(), 150));
-    EXPECT_EQ(pane(1)->geometry(),
-              QRect(0, 150, client.width(), expected.lowerPane.height));
-    EXPECT_EQ(pane(1)->geometry().height(), std::max(0, client.height() - 168));
+    // The panes share a splitter over the space above the status line; it
+    // starts at the rule's 150 pixels for the upper pane.
+    EXPECT_EQ(window_->paneSplitter()->geometry(),
+              QRect(0, 0, client.width(), std::max(0, client.height() - 18)));
+    if (expected.lowerPane.height > handle + 20) {
+      EXPECT_EQ(pane(0)->geometry(), QRect(0, 0, client.width(), 150));
+      EXPECT_EQ(pane(1)->geometry(),
+                QRect(0, 150 + handle, client.width(), expected.lowerPane.height - handle));
+    }
     EXPECT_EQ(window_->statusLine()->geometry(),
               QRect(0, client.height() - 18, client.width(), 18));
-    const ChildPlacement bar = layoutProgressBar(window_->statusLine()->width());
+    const ChildPlacement bar =
+        layoutProgressBar(window_->statusLine()->width(), statusTextRight(*window_));
     EXPECT_EQ(window_->progressBar()->geometry(), QRect(bar.x, bar.y, bar.width, bar.height));
   }
+}
+
+TEST_F(MainWindowGuiTest, DraggedSplitIsKeptWhenTheWindowResizes) {
+  window_->resize(800, 480);
+  waitFor([&] { return window_->size() == QSize(800, 480); }, 1000);
+  QCoreApplication::processEvents();
+  QSplitterHandle* handle = window_->paneSplitter()->handle(1);
+  ASSERT_NE(handle, nullptr);
+  const QPoint grip(handle->width() / 2, handle->height() / 2);
+  QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+  QTest::mouseMove(handle, grip + QPoint(0, 60));
+  QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(0, 60));
+  QCoreApplication::processEvents();
+  const int dragged = pane(0)->height();
+  EXPECT_NEAR(dragged, 210, 2);
+  window_->resize(900, 560);
+  waitFor([&] { return window_->size() == QSize(900, 560); }, 1000);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(pane(0)->height(), dragged);
+}
+
+TEST_F(MainWindowGuiTest, ProgressBarStandsBesideTheStatusText) {
+  platform_.setStatusText("status : Analyse And Predict, reading the activity file");
+  platform_.showProgress();
+  platform_.flush();
+  EXPECT_GT(window_->progressBar()->geometry().left(), statusTextRight(*window_));
+  EXPECT_GT(window_->progressBar()->width(), 0);
+  platform_.hideProgress();
+  platform_.flush();
+}
+
+TEST_F(MainWindowGuiTest, TitleAndIconOfTheProgram) {
+  EXPECT_EQ(window_->windowTitle(), QStringLiteral("Velkora"));
+  EXPECT_FALSE(window_->windowIcon().isNull());
+  EXPECT_FALSE(window_->windowIcon().pixmap(32, 32).isNull());
+  window_->setTitle(windowTitleFor("/rides/ride.fit"));
+  EXPECT_EQ(window_->windowTitle(), QStringLiteral("Velkora \u2014 ride.fit"));
 }
 
 TEST_F(MainWindowGuiTest, AcceleratorsStartTheirCommands) {

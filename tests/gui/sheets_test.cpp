@@ -12,6 +12,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -19,6 +20,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "artifacts_dir.h"
@@ -26,6 +28,9 @@
 #include "profile/page_fixture.h"
 #include "profile/pages_equipment.h"
 #include "profile/sheets.h"
+#include "activity/express_source_data.h"
+#include "simulation/cornering.h"
+#include "simulation/simulation_dialogs.h"
 
 namespace velkora::profile {
 namespace {
@@ -248,6 +253,71 @@ TEST_F(QtSheetTest, PredictionDialogStaysOpenUntilItsValuesPass) {
   EXPECT_TRUE(stayedOpen);
   EXPECT_EQ(warnings(), std::vector<std::string>{"found too large value of a spoke count"});
   EXPECT_EQ(working().spokeCount[1], 36);
+}
+
+// Left edge of a field on the screen.
+int fieldLeft(QWidget* window, int id) {
+  QWidget* field = child<QWidget>(window, id);
+  return field ? field->mapTo(window, QPoint(0, 0)).x() : -1;
+}
+
+TEST_F(QtSheetTest, FormsLineUpTheirFieldsAndShowReadOnlyFieldsAsSuch) {
+  // The course page: fields inside and outside the group boxes share one
+  // column, and so do their units.
+  auto sheet = makeConditionSheet();
+  std::vector<int> courseLefts;
+  bool readOnlyLooksSo = false;
+  QString pressureUnit;
+  whenShown([&](QWidget* window) {
+    for (int id : {1921, 1922, 1923, 1924, 1925}) courseLefts.push_back(fieldLeft(window, id));
+    const auto units = window->findChildren<QLabel*>();
+    for (QLabel* unit : units) {
+      if (unit->text() == QLatin1String("hPa")) pressureUnit = unit->text();
+    }
+    window->findChild<QTabWidget*>()->setCurrentIndex(1);
+    auto* ratio = child<QLineEdit>(window, 11955);
+    readOnlyLooksSo = ratio->isReadOnly() && ratio->focusPolicy() == Qt::NoFocus &&
+                      ratio->palette().color(QPalette::Base) == ratio->palette().color(QPalette::Window);
+    saveScreenshot(window, "sheet_condition_peloton.png");
+    window->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+  });
+  platform::qt::runPropertySheetWidget(*sheet, nullptr);
+  ASSERT_EQ(courseLefts.size(), 5u);
+  for (int left : courseLefts) EXPECT_EQ(left, courseLefts.front());
+  EXPECT_EQ(pressureUnit, "hPa");
+  EXPECT_TRUE(readOnlyLooksSo);
+}
+
+TEST_F(QtSheetTest, DialogScreenshotsAndRangeTips) {
+  struct Shot {
+    const char* file;
+    std::function<std::unique_ptr<platform::DialogModel>()> make;
+  };
+  const Shot shots[] = {
+      {"dialog_express_source_data.png",
+       [this] { return std::make_unique<ExpressSourceDataDialog>(working(), working(), 1); }},
+      {"dialog_power_and_velocity.png", [] { return std::make_unique<PowerVelocityDialog>(); }},
+      {"dialog_critical_cornering.png", [] { return std::make_unique<CriticalCorneringDialog>(); }},
+      {"dialog_cadence_theory.png", [] { return std::make_unique<CadenceTheoryDialog>(); }},
+  };
+  for (const Shot& shot : shots) {
+    SCOPED_TRACE(shot.file);
+    std::unique_ptr<platform::DialogModel> dialog = shot.make();
+    int tipped = 0;
+    int numbers = 0;
+    whenShown([&](QWidget* window) {
+      saveScreenshot(window, shot.file);
+      for (QAbstractSpinBox* field : window->findChildren<QAbstractSpinBox*>()) {
+        ++numbers;
+        if (field->toolTip().startsWith(QLatin1String("from "))) ++tipped;
+      }
+      QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QApplication::sendEvent(window, &escape);
+    });
+    platform::qt::runDialogWidget(*dialog, nullptr);
+    EXPECT_GT(numbers, 0);
+    EXPECT_EQ(tipped, numbers);
+  }
 }
 
 TEST_F(QtSheetTest, EscapeCancelsTheDialog) {

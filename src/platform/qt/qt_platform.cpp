@@ -112,6 +112,7 @@ void QtPlatform::detachWindows() {
   statusLabel_ = nullptr;
   progress_ = nullptr;
   owner_ = nullptr;
+  statusChanged_ = nullptr;
   actions_.clear();
 }
 
@@ -171,13 +172,16 @@ void QtPlatform::apply(const SinkCall& call) {
     case CallKind::Status:
       statusText_ = fromBytes(call.text);
       if (statusLabel_) statusLabel_->setText(statusText_);
+      if (statusChanged_) statusChanged_();
       break;
     case CallKind::AppendStatus:
       statusText_ += fromBytes(call.text);
       if (statusLabel_) statusLabel_->setText(statusText_);
+      if (statusChanged_) statusChanged_();
       break;
     case CallKind::ShowProgress:
       if (progress_) {
+        if (statusChanged_) statusChanged_();
         progress_->setValue(0);
         progress_->show();
         progress_->repaint();
