@@ -1,6 +1,7 @@
 #include "activity/activity_commands.h"
 
 #include "activity/activity_load.h"
+#include "activity/analysed_fit_commands.h"
 #include "activity/express_source_data.h"
 #include "activity/prediction.h"
 #include "app/command_executor.h"
@@ -13,6 +14,10 @@ void registerActivityCommands() {
   registerPreparation(902, runExpressSourceDataDialog);
   registerDriver(903, analyseAndPredict);
   registerPreparation(903, runAnalyseAndPredictDialog);
+  registerDriver(904, CreateAnalysedFit);
+  registerPreparation(904, runCreateAnalysedFitDialog);
+  registerDriver(910, AnalyseAndCreateAtOneStroke);
+  registerPreparation(910, runAtOneStrokeDialog);
   registerAnalysisModeSource(loadedAnalysisMode);
 }
 

@@ -265,6 +265,10 @@ bool onMainWindowCreated(MainWindowHost& host) {
   // full profile report in the upper pane.
   applyStartupProfile();
   tellWhereSettingsLive();
+  // A parameter file that could not be read or held values out of range is
+  // not passed over in silence.
+  const std::string notice = parameterFileNotice();
+  if (!notice.empty()) platform::setStatusText(notice);
   platform::current().focusPane(platform::kUpperPane);
   for (CommandId id : {902, 903, 904}) platform::current().enableMenuItem(id, false);
   return true;

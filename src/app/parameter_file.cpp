@@ -13,6 +13,7 @@
 #include "app/settings.h"
 #include "app/settings_fields.h"
 #include "platform/platform.h"
+#include "profile/stored_limits.h"
 
 namespace velkora {
 namespace {
@@ -33,18 +34,13 @@ bool directoryWritable(const std::string& directory) {
   return !directory.empty() && ::access(directory.c_str(), W_OK | X_OK) == 0;
 }
 
-// Values that are not finite numbers take their first-run default, so that
-// nothing downstream computes with them and they are not written back.
-void replaceNonFiniteValues(SettingsRecord& settings) {
+// Values that are not finite numbers or lie outside their page's limits take
+// their first-run default, so that nothing downstream computes with them and
+// they are not written back.
+int replaceUnsoundValues(SettingsRecord& settings) {
   SettingsRecord defaults{};
   applyDefaults(defaults);
-  for (const RecordField& f : settingsFields()) {
-    if (f.type != FieldType::F64) continue;
-    for (uint32_t i = 0; i < f.count; ++i) {
-      if (!std::isfinite(readF64Element(f, &settings, i)))
-        writeF64Element(f, &settings, i, readF64Element(f, &defaults, i));
-    }
-  }
+  return replaceOutOfRangeSettings(settings, defaults);
 }
 
 int showParameterFileFailure() {
@@ -74,7 +70,20 @@ bool readParameterFile() {
   const std::string path = parameterFilePath();
   uint8_t bytes[kParameterFileSize] = {};
   size_t n = 0;
-  if (!readFilePrefix(path, bytes, sizeof bytes, n)) return false;
+  // Temporaries of writes that a kill cut off are of no use to anybody.
+  removeStaleTemporaries(path);
+  g_state.found = false;
+  g_state.unreadable = false;
+  g_state.outOfRange = 0;
+  switch (readSmallFile(path, bytes, sizeof bytes, n)) {
+    case SmallFileRead::Missing:
+      return false;
+    case SmallFileRead::Unreadable:
+      g_state.unreadable = true;
+      return false;
+    case SmallFileRead::Read:
+      break;
+  }
 
   g_state.found = true;
   std::memset(g_state.prefix, 0, sizeof g_state.prefix);
@@ -89,11 +98,20 @@ bool readParameterFile() {
   }
   decodeRecord(settingsFields(), bytes + kParameterPrefixSize, recordBytes, &saved);
   saved.profileFileName[sizeof saved.profileFileName - 1] = '\0';
-  replaceNonFiniteValues(saved);
+  g_state.outOfRange = replaceUnsoundValues(saved);
   return true;
 }
 
+std::string parameterFileNotice() {
+  if (g_state.unreadable)
+    return "status : failed to read .par file; the defaults are used and the file is kept as it is";
+  if (g_state.outOfRange > 0)
+    return "status : .par file held out-of-range values; their defaults are used";
+  return std::string();
+}
+
 int writeParameterFile() {
+  if (g_state.unreadable) return 1;
   uint8_t bytes[kParameterFileSize];
   std::memcpy(bytes, g_state.prefix, kParameterPrefixSize);
   encodeRecord(settingsFields(), &savedSettings(), bytes + kParameterPrefixSize);
@@ -107,7 +125,7 @@ int writeParameterFile() {
 
 int startSettings() {
   if (!g_state.found) applyDefaults(savedSettings());
-  if (writeParameterFile() != 0) return showParameterFileFailure();
+  if (!g_state.unreadable && writeParameterFile() != 0) return showParameterFileFailure();
   workingSettings() = savedSettings();
   return 0;
 }
@@ -120,6 +138,7 @@ int writeParameterFileAtExit(const WindowRect& window) {
   saved.windowBottom = window.bottom;
   saved.windowWidth = static_cast<int32_t>(static_cast<int64_t>(window.right) - window.left);
   saved.windowHeight = static_cast<int32_t>(static_cast<int64_t>(window.bottom) - window.top);
+  if (g_state.unreadable) return 0;
   if (writeParameterFile() != 0) return showParameterFileFailure();
   return 0;
 }

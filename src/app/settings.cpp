@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
@@ -192,9 +193,75 @@ void placeWindow(SettingsRecord& s, int screenWidth, int screenHeight) {
   }
 }
 
+namespace {
+
+// The largest width or height a window can be given, and how far outside
+// the screen an edge may lie when no screen area is known.
+constexpr int64_t kLargestWindowSide = 16384;
+constexpr int64_t kFarthestEdge = 32768;
+
+void setRectangle(SettingsRecord& s, int64_t left, int64_t top, int64_t width, int64_t height) {
+  s.windowLeft = static_cast<int32_t>(left);
+  s.windowTop = static_cast<int32_t>(top);
+  s.windowRight = static_cast<int32_t>(left + width);
+  s.windowBottom = static_cast<int32_t>(top + height);
+  s.windowWidth = static_cast<int32_t>(width);
+  s.windowHeight = static_cast<int32_t>(height);
+}
+
+// One axis of the fitting: the stored edges [low, high) and the stored size
+// into the area [areaLow, areaLow + areaSize). An edge pair inside the area
+// is kept; otherwise the stored size (or, when it is not positive, the
+// distance of the edges) is cut to the area and the window moved inside.
+// False when no positive size is left.
+bool fitAxis(int32_t low, int32_t high, int32_t storedSize, int64_t areaLow, int64_t areaSize,
+             int64_t& outLow, int64_t& outSize) {
+  const int64_t span = static_cast<int64_t>(high) - low;
+  if (span > 0 && low >= areaLow && high <= areaLow + areaSize) {
+    outLow = low;
+    outSize = span;
+    return true;
+  }
+  int64_t size = storedSize > 0 ? storedSize : span;
+  if (size <= 0) return false;
+  size = std::min(size, areaSize);
+  outLow = std::clamp<int64_t>(low, areaLow, areaLow + areaSize - size);
+  outSize = size;
+  return true;
+}
+
+}  // namespace
+
+void fitWindowToScreen(SettingsRecord& s, const platform::ScreenArea& area) {
+  // Edges and sizes in 64 bits: the stored ints may be anything.
+  if (area.width <= 0 || area.height <= 0) {
+    const int64_t width = static_cast<int64_t>(s.windowRight) - s.windowLeft;
+    const int64_t height = static_cast<int64_t>(s.windowBottom) - s.windowTop;
+    const bool usable = width > 0 && height > 0 && width <= kLargestWindowSide &&
+                        height <= kLargestWindowSide && std::llabs(s.windowLeft) <= kFarthestEdge &&
+                        std::llabs(s.windowTop) <= kFarthestEdge;
+    if (!usable) setRectangle(s, 0, 0, 800, 480);
+    return;
+  }
+  int64_t left = 0, width = 0, top = 0, height = 0;
+  if (!fitAxis(s.windowLeft, s.windowRight, s.windowWidth, area.left, area.width, left, width) ||
+      !fitAxis(s.windowTop, s.windowBottom, s.windowHeight, area.top, area.height, top, height)) {
+    // The first-run placement: 800 x 480 (at most the area), centred.
+    width = std::min<int64_t>(800, area.width);
+    height = std::min<int64_t>(480, area.height);
+    left = area.left + (area.width - width) / 2;
+    top = area.top + (area.height - height) / 2;
+  }
+  if (left == s.windowLeft && top == s.windowTop && left + width == s.windowRight &&
+      top + height == s.windowBottom)
+    return;  // already inside: used unchanged
+  setRectangle(s, left, top, width, height);
+}
+
 void placeWindow() {
   platform::Platform& p = platform::current();
   placeWindow(savedSettings(), p.screenWidth(), p.screenHeight());
+  fitWindowToScreen(savedSettings(), p.availableScreenArea());
 }
 
 int selectedBrakeEntry(int brakeSystem, int side) {

@@ -3,6 +3,7 @@
 // into savedSettings and the choice of a dialog's initial values.
 
 #include "app/settings_record.h"
+#include "platform/platform.h"
 
 namespace velkora {
 
@@ -14,7 +15,17 @@ void applyDefaults(SettingsRecord& settings);
 // placed" and gives 800 x 480, centred on the screen when the left or top
 // edge is 0 as well. A record already placed is left as it is.
 void placeWindow(SettingsRecord& settings, int screenWidth, int screenHeight);
-// The same for savedSettings, with the screen of the installed platform.
+// Fits the placed rectangle (windowLeft .. windowBottom, from a file that may
+// hold anything) to the available area of the screen. A rectangle inside the
+// area is used unchanged. Otherwise, per axis, the stored size (windowWidth,
+// windowHeight; the distance of the edges when that is not positive) is cut
+// to the area and the window moved inside it; without a positive size the
+// first-run placement is taken (800 x 480, at most the area, centred).
+// windowWidth and windowHeight follow a changed rectangle. Without a known
+// area only an unusable rectangle is replaced, by 800 x 480 at 0, 0.
+void fitWindowToScreen(SettingsRecord& settings, const platform::ScreenArea& area);
+// Completes and fits the placement of savedSettings, with the screen of the
+// installed platform.
 void placeWindow();
 
 // Index of the brake arrays that a side's selected system uses

@@ -5,6 +5,8 @@
 // profile runs, input dialogs are taken as accepted with the values they
 // open with, and FILE arguments answer the file dialogs in order.
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -24,8 +26,11 @@
 #include "cli/command_names.h"
 #include "cli/graph_svg.h"
 #include "simulation/graph_store.h"
+#include "platform/dialog_model.h"
+#include "platform/headless/dialog_driver.h"
 #include "platform/headless/headless_platform.h"
 #include "profile/profile_commands.h"
+#include "profile/stored_limits.h"
 
 namespace velkora::cli {
 namespace {
@@ -59,6 +64,7 @@ class CliPlatform : public platform::HeadlessPlatform {
 struct Options {
   std::string command;
   std::string settingsFile;
+  bool settingsGiven = false;
   std::vector<std::string> sets;
   bool save = false;
   std::string graphFile;
@@ -84,10 +90,16 @@ int parseOptions(int argc, char** argv, bool allowSave, Options& options,
       optionsEnded = true;
     } else if (arg == "--settings" || arg == "--set") {
       if (i + 1 >= argc) return badUsage(std::string(arg) + " needs an argument");
-      (arg == "--set" ? options.sets.emplace_back(argv[i + 1]) : options.settingsFile = argv[i + 1]);
+      if (arg == "--set") {
+        options.sets.emplace_back(argv[i + 1]);
+      } else {
+        options.settingsFile = argv[i + 1];
+        options.settingsGiven = true;
+      }
       ++i;
     } else if (arg.starts_with("--settings=")) {
       options.settingsFile = std::string(arg.substr(11));
+      options.settingsGiven = true;
     } else if (arg.starts_with("--set=")) {
       options.sets.emplace_back(arg.substr(6));
     } else if (arg == "--save" && allowSave) {
@@ -102,6 +114,13 @@ int parseOptions(int argc, char** argv, bool allowSave, Options& options,
     }
   }
   return 0;
+}
+
+// A limit as short as it reads back ("0.01", "5", "-30").
+std::string formatLimit(double v) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%g", v);
+  return buffer;
 }
 
 // Applies one NAME=VALUE to the record; returns 0 or the exit code of bad usage.
@@ -124,16 +143,32 @@ int applySet(const std::string& assignment, SettingsRecord& settings) {
     case ElementLookup::Found:
       break;
   }
-  if (!parseElement(*element.field, &settings, element.index, value))
+  SettingsRecord changed = settings;
+  if (!parseElement(*element.field, &changed, element.index, value))
     return badUsage("bad value '" + value + "' for field '" + name + "' (" +
                     fieldTypeName(*element.field, false) + ")");
+  // A value the field's page would refuse does not fit the field either.
+  double min = 0;
+  double max = 0;
+  if (!settingsElementInRange(*element.field, changed, element.index, &min, &max))
+    return badUsage("bad value '" + value + "' for field '" + name + "' (outside " +
+                    formatLimit(min) + ".." + formatLimit(max) + ")");
+  settings = changed;
   return 0;
 }
 
 // The settings as the desktop program starts with them, with the overrides.
 int loadSettings(const Options& options) {
-  if (!options.settingsFile.empty()) setParameterFilePath(options.settingsFile);
+  if (options.settingsGiven) {
+    if (options.settingsFile.empty()) return badUsage("--settings needs a FILE name");
+    struct stat st {};
+    if (::stat(options.settingsFile.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+      return badUsage("--settings '" + options.settingsFile + "' is a directory, not a parameter file");
+    setParameterFilePath(options.settingsFile);
+  }
   readParameterFile();
+  const std::string notice = parameterFileNotice();
+  if (!notice.empty()) std::fprintf(stderr, "%s\n", notice.c_str());
   placeWindow();
   if (!parameterFileState().found) applyDefaults(savedSettings());
   for (const std::string& assignment : options.sets) {
@@ -236,6 +271,10 @@ int runCommand(int argc, char** argv) {
                     " needs a window; velkora-cli runs worker commands, the reports 501..512 "
                     "and the profile files 322, 323");
   if (profileFile && options.files.size() != 1) return badUsage("command " + name + " needs one FILE");
+  // The theory and simulation commands and the reports open no file dialog.
+  const bool takesFiles = !(report || (id >= 701 && id <= 703) || (id >= 801 && id <= 806));
+  if (!takesFiles && !options.files.empty())
+    return badUsage("command " + name + " takes no FILE ('" + options.files[0] + "')");
   if (id == 901 && options.files.empty()) return badUsage("command " + name + " needs a FIT FILE");
   if (!options.graphFile.empty() && !(id >= 801 && id <= 806))
     return badUsage("--graph is for the simulation commands 801..806");
@@ -258,7 +297,24 @@ int runCommand(int argc, char** argv) {
   headless.clearPane(platform::kLowerPane);
   headless.setStatusText("");
   headless.clearRecords();
-  headless.dialogScript = [](platform::DialogModel&) { return 1; };
+  // Dialogs are taken as they open. A dialog that names its files (904's
+  // destination, 910's source and destination) gets the FILEs still
+  // unanswered through its browse buttons, in order, and is then accepted by
+  // its default button with that button's checks.
+  headless.dialogScript = [&headless](platform::DialogModel& dialog) {
+    std::vector<int> browse;
+    int accept = 0;
+    for (const platform::Control& c : dialog.controls()) {
+      if (c.kind != platform::ControlKind::Button) continue;
+      if (c.browse) browse.push_back(c.id);
+      if (c.isDefault) accept = c.id;
+    }
+    if (browse.empty() || accept == 0) return 1;
+    platform::DialogDriver driver(dialog);
+    for (int id : browse)
+      if (!headless.fileAnswers.empty()) driver.press(id);
+    return driver.press(accept).value_or(2);
+  };
   headless.sheetScript = [](platform::SheetModel&) { return 1; };
   for (const std::string& file : options.files) headless.fileAnswers.push_back({true, file});
 
@@ -281,7 +337,12 @@ int runCommand(int argc, char** argv) {
     bool loaded = true;
     // The activity commands work on a loaded activity: with a FILE, load it first.
     if (id >= 902 && id <= 904 && !options.files.empty()) {
-      loaded = runWorkerCommand(headless, 901) && workerControl().lastResult == 0 && menuItemEnabled(id);
+      loaded = runWorkerCommand(headless, 901) && workerControl().lastResult == 0;
+      // 904 writes what analyse and predict found: that runs first.
+      if (loaded && id == 904 && menuItemEnabled(903)) {
+        loaded = runWorkerCommand(headless, 903) && workerControl().lastResult == 0;
+      }
+      loaded = loaded && menuItemEnabled(id);
     }
     const bool ran = loaded && runWorkerCommand(headless, id);
     const uint32_t result = workerControl().lastResult;
@@ -306,7 +367,11 @@ int runCommand(int argc, char** argv) {
   for (const auto& unused : headless.fileAnswers)
     std::fprintf(stderr, "velkora-cli: FILE '%s' was not used\n", unused.path.c_str());
 
-  if (options.save && writeParameterFile() != 0) {
+  if (options.save && parameterFileState().unreadable) {
+    std::fprintf(stderr, "velkora-cli: the parameter file '%s' could not be read; it is left as it is\n",
+                 parameterFilePath().c_str());
+    exitCode = 1;
+  } else if (options.save && writeParameterFile() != 0) {
     std::fprintf(stderr, "velkora-cli: failed to open .par file '%s'\n", parameterFilePath().c_str());
     exitCode = 1;
   }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 namespace velkora::platform {
 namespace {
@@ -60,12 +61,29 @@ void stepProgressRange(const ProgressRange& range) {
 }
 
 void appendLine(int pane, const char* format, ...) {
+  // Lines are normally far shorter than the buffer; a longer one (a huge
+  // value, a long name) is formatted whole, never cut before its line break.
   char line[260];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
+  va_list again;
+  va_copy(again, args);
+  const int n = std::vsnprintf(line, sizeof line, format, args);
   va_end(args);
-  appendToPane(pane, line);
+  if (n < 0) {
+    va_end(again);
+    return;
+  }
+  if (static_cast<size_t>(n) < sizeof line) {
+    va_end(again);
+    appendToPane(pane, std::string_view(line, static_cast<size_t>(n)));
+    return;
+  }
+  std::string whole(static_cast<size_t>(n) + 1, '\0');
+  std::vsnprintf(whole.data(), whole.size(), format, again);
+  va_end(again);
+  whole.resize(static_cast<size_t>(n));
+  appendToPane(pane, whole);
 }
 
 }  // namespace velkora::platform

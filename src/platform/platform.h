@@ -49,6 +49,14 @@ struct FileDialogSpec {
 class DialogModel;
 class SheetModel;
 
+// A rectangle of the screen in pixels.
+struct ScreenArea {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -93,6 +101,9 @@ class Platform {
   // Screen size in pixels, for the first window placement.
   virtual int screenWidth() const = 0;
   virtual int screenHeight() const = 0;
+  // The part of the screens a top-level window may cover (without panels
+  // and task bars); the whole screen unless the window system knows better.
+  virtual ScreenArea availableScreenArea() const { return {0, 0, screenWidth(), screenHeight()}; }
 };
 
 // The process-wide platform. Set once by the front end (and by tests).

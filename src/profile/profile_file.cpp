@@ -10,6 +10,7 @@
 #include "app/settings.h"
 #include "platform/platform.h"
 #include "profile/profile_field_table.h"
+#include "profile/stored_limits.h"
 
 namespace velkora {
 namespace {
@@ -125,17 +126,21 @@ int loadProfileFile(const std::string& path, SettingsRecord& working) {
   // One byte more than a profile file holds tells a longer file apart.
   uint8_t bytes[kProfileFileSize + 1];
   size_t n = 0;
-  if (!readFilePrefix(path, bytes, sizeof bytes, n)) {
+  // A pipe or a device in the file's place is not waited on: it is a file
+  // that cannot be read.
+  const SmallFileRead read = readSmallFile(path, bytes, sizeof bytes, n);
+  if (read == SmallFileRead::Missing) {
     platform::setStatusText("status : failed to open an existing file");
     return 1;
   }
+  if (read == SmallFileRead::Unreadable) n = 0;
 
   const std::string name = fileNameOf(path);
   ProfileRecord loaded = profileRecord();
   const bool readable = n == kProfileFileSize && readU32le(bytes) == kProfileFileVersion &&
                         decodeRecord(profileRecordFields(), bytes + kProfileHeaderSize,
                                      sizeof(ProfileRecord), &loaded) == sizeof(ProfileRecord) &&
-                        allFinite(loaded);
+                        profileRecordAcceptable(loaded);
   if (!readable) {
     statusWithName("status : failed to read a file '%s'", name);
     return 1;

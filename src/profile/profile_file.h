@@ -30,8 +30,9 @@ void settingsFromProfile(SettingsRecord& settings);
 
 // Reads a profile file into profileRecord() and names it in the settings'
 // profileFileName; reports on the status line. A file that cannot be opened,
-// is not 876 bytes, is of another version or holds values that are not
-// finite numbers changes nothing. Returns 0 on success, 1 on failure.
+// is not 876 bytes, is of another version, holds values that are not finite
+// numbers or values outside the limits of the pages that edit them
+// (stored_limits.h) changes nothing. Returns 0 on success, 1 on failure.
 int loadProfileFile(const std::string& path, SettingsRecord& working);
 // Writes profileRecord() as a profile file (complete or not at all) and names
 // it in the settings' profileFileName; reports on the status line. Returns 0

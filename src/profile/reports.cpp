@@ -86,8 +86,9 @@ void humanSection(const ProfileRecord& p) {
   line("\t%s\t\t:%7.1lf cm\n", "human height", shown(p.bodyHeight));
   line("\t%s\t\t:%7.1lf kg\n", "human weight", shown(p.bodyWeight));
   if (p.ridingPosition != 0) {
+    // Codes below 1 have no name (and INT_MIN - 1 would overflow).
     line("\tposition selected is '%s' typified torso angle as follow:\n",
-         nameOf(kRidingPositions, p.ridingPosition - 1));
+         p.ridingPosition > 0 ? nameOf(kRidingPositions, p.ridingPosition - 1) : "");
   }
   line("\t%s\t\t\t:%7.1lf deg\n", "torso angle", shown(p.torsoAngle));
   line("\t%s\t\t:%7.1lf rpm\n", "cadence usual", shown(p.cadenceUsual));

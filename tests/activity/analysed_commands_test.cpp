@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "activity/activity_commands.h"
+#include "activity/analysed_fit_commands.h"
+#include "app/file_io.h"
+#include "analysed_file_fixture.h"
 #include "activity/prediction.h"
 #include "app/command_executor.h"
 #include "app/settings.h"
@@ -82,6 +87,46 @@ class AnalysedCommands : public ::testing::Test {
 
   std::string pane() const { return headless.paneText(platform::kLowerPane); }
 
+  // 904 with dialog 2054: destination typed, `drive` for the rest, Create.
+  uint32_t create(const std::string& destination,
+                  std::function<void(platform::DialogDriver&)> drive = {}) {
+    headless.dialogScript = [this, destination, drive](platform::DialogModel& dialog) {
+      dialogTitle = dialog.title();
+      platform::DialogDriver driver(dialog);
+      driver.type(CreateAnalysedFitDialog::kDestination, destination);
+      if (drive) drive(driver);
+      return driver.press(1).value_or(0);
+    };
+    return run(904);
+  }
+
+  // 910 with dialog 2060: source and destination typed, `drive`, Execute.
+  // started tells whether the dialog was accepted.
+  uint32_t atOneStroke(const std::string& source, const std::string& destination,
+                       std::function<void(platform::DialogDriver&)> drive = {}) {
+    started = false;
+    headless.dialogScript = [this, source, destination, drive](platform::DialogModel& dialog) {
+      platform::DialogDriver driver(dialog);
+      if (dialog.title() == "analyse and predict") return driver.press(1).value_or(0);
+      dialogTitle = dialog.title();
+      driver.type(AtOneStrokeDialog::kSource, source);
+      driver.type(AtOneStrokeDialog::kDestination, destination);
+      if (drive) drive(driver);
+      const int result = driver.press(1).value_or(2);
+      started = result == 1;
+      return result;
+    };
+    return run(910);
+  }
+
+  std::vector<std::string> messageTexts() const {
+    std::vector<std::string> out;
+    for (const auto& m : headless.messages()) out.push_back(m.title + ": " + m.text);
+    return out;
+  }
+
+  bool started = false;
+
   TempDir tmp;
   platform::HeadlessPlatform headless;
   std::string dialogTitle;
@@ -145,6 +190,141 @@ TEST_F(AnalysedCommands, AnalyseFailures) {
   test_support::writeBytes(tmp.file("ride.fit"), bytes);
   EXPECT_EQ(analyse(), 8u);
   EXPECT_EQ(headless.statusText(), "status : found invalid CRC. the file 'ride.fit' might be broken");
+}
+
+TEST_F(AnalysedCommands, CreateTheAnalysedFile) {
+  const std::string source = write(straightRide(90, 8.0), "ride.fit", 12);
+  ASSERT_EQ(load(source), 0u);
+  ASSERT_EQ(analyse(), 0u);
+  ASSERT_TRUE(menuItemEnabled(904));
+  const std::string before = pane();
+  // Convert off: the source's 12-byte header is kept.
+  ASSERT_EQ(create(tmp.file("out")), 0u);
+  EXPECT_EQ(dialogTitle, "create a FIT file analysed");
+  EXPECT_EQ(headless.statusText(), "status : saved a fit file with prediction data as 'out.fit'");
+  EXPECT_EQ(pane(), before);
+  EXPECT_FALSE(headless.progressVisible());
+  EXPECT_TRUE(menuItemEnabled(904));
+  test_support::ReadFile out = test_support::readBack(test_support::readBytes(tmp.file("out.fit")));
+  ASSERT_EQ(out.code, 0u);
+  EXPECT_EQ(out.headerSize, 12);
+  ASSERT_FALSE(out.of(20).empty());
+  EXPECT_GT(out.of(18)[0]->values.at(20), 50u);  // predicted average power
+  // Convert on, modern: a 14-byte header; the sport override in the session.
+  ASSERT_EQ(create(tmp.file("modern.fit"), [](platform::DialogDriver& d) {
+              d.click(CreateAnalysedFitDialog::kConvert).click(CreateAnalysedFitDialog::kModern);
+              d.click(CreateAnalysedFitDialog::kSpecifySport).select(CreateAnalysedFitDialog::kSport, 0);
+            }), 0u);
+  out = test_support::readBack(test_support::readBytes(tmp.file("modern.fit")));
+  ASSERT_EQ(out.code, 0u);
+  EXPECT_EQ(out.headerSize, 14);
+  EXPECT_EQ(out.of(18)[0]->values.at(5), SportChoiceValue(0));
+  EXPECT_EQ(workingSettings().createOptions[1], 1);
+  EXPECT_EQ(workingSettings().createOptions[2], 1);
+}
+
+TEST_F(AnalysedCommands, CreateFailuresAreReported) {
+  const std::string source = write(straightRide(90, 8.0));
+  ASSERT_EQ(load(source), 0u);
+  ASSERT_EQ(analyse(), 0u);
+  // A directory that does not exist: the dialog stays open.
+  EXPECT_EQ(create(tmp.file("missing/out.fit")), 0u);
+  EXPECT_EQ(workerControl().currentCommand.load(), 0);
+  ASSERT_FALSE(headless.messages().empty());
+  EXPECT_EQ(headless.messages().back().text, "not existing directory for a destination file");
+  // The write fails: the failure is the command's result and no file is left.
+  injectWriteFault(WriteFault::Write);
+  EXPECT_EQ(create(tmp.file("out.fit")), 128u);
+  EXPECT_EQ(pane(), "\n\tfailed to save the data to a fit file 'out.fit'");
+  EXPECT_EQ(headless.statusText(), "status : failed to save the data to a fit file 'out.fit'");
+  EXPECT_FALSE(std::filesystem::exists(tmp.file("out.fit")));
+  EXPECT_EQ(tmp.entries().size(), 1u);  // the source alone
+  // The source itself as destination: refused, the source unchanged.
+  const std::vector<uint8_t> original = test_support::readBytes(source);
+  EXPECT_EQ(create(source), 128u);
+  EXPECT_EQ(test_support::readBytes(source), original);
+}
+
+TEST_F(AnalysedCommands, AtOneStrokeRefusesUnfitSources) {
+  struct Case {
+    const char* name;
+    std::string path;
+    const char* message;
+  };
+  Ride settingsFile = straightRide(20, 8.0);
+  settingsFile.fileType = 2;
+  std::vector<uint8_t> broken = buildRide(straightRide(20, 8.0)).file();
+  broken[20] ^= 0xFF;
+  test_support::writeBytes(tmp.file("broken.fit"), broken);
+  const Case cases[] = {
+      {"missing", tmp.file("missing.fit"), "error: not existing a source file"},
+      {"not a FIT file", write(straightRide(20, 8.0), "ride.txt"), "error: detect an invalid source file structure"},
+      {"CRC", tmp.file("broken.fit"), "error: failed to read a source file which might be an invalid structure"},
+      {"settings file", write(settingsFile, "settings.fit"), "error: found an invalid file id type of a source file"},
+      {"nothing to predict", write(straightRide(20, 8.0, kGps | kCadence | kPower), "full.fit"),
+       "warning: no need to analyse and predict cause power and cadence are already existing"},
+      {"no speed source", write(straightRide(20, 8.0, kTime | kAltitude), "still.fit"),
+       "error: can not analyse and predict due to a source file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    headless.clearRecords();
+    atOneStroke(c.path, tmp.file("out.fit"));
+    EXPECT_FALSE(started);
+    ASSERT_EQ(messageTexts().size(), 1u);
+    EXPECT_EQ(messageTexts()[0], c.message);
+    EXPECT_FALSE(std::filesystem::exists(tmp.file("out.fit")));
+  }
+}
+
+TEST_F(AnalysedCommands, AtOneStrokeMakesTheNewFileTheActivity) {
+  const std::string source = write(straightRide(120, 8.0, kGps | kHeartRate));
+  EXPECT_EQ(atOneStroke(source, tmp.file("out.fit"), [](platform::DialogDriver& d) {
+              d.click(AtOneStrokeDialog::kExpress);
+            }), 0u);
+  ASSERT_TRUE(started);
+  EXPECT_EQ(dialogTitle, "load and analyse and create");
+  const std::string text = pane();
+  EXPECT_EQ(text.rfind("\n\t\tanalysed the fit file named 'ride.fit'\n", 0), 0u);
+  EXPECT_NE(text.find("\n remarkable fields data due to outlier rejection and smoothing\n"), std::string::npos);
+  EXPECT_EQ(headless.statusText(), "status : saved a fit file with prediction data as 'out.fit'");
+  EXPECT_EQ(std::string(activityFilePath()), tmp.file("out.fit"));
+  EXPECT_EQ(activityModel().analysisMode, kNothingToPredict);
+  EXPECT_TRUE(menuItemEnabled(902));
+  EXPECT_FALSE(menuItemEnabled(903));
+  EXPECT_FALSE(menuItemEnabled(904));
+  EXPECT_EQ(workingSettings().createOptions[0], 1);
+  // The file it wrote loads as an activity with cadence and power.
+  ASSERT_EQ(load(tmp.file("out.fit")), 0u);
+  EXPECT_EQ(activityModel().analysisMode, kNothingToPredict);
+
+  // "settings for analysis" opens dialog 2053 on the source's fields.
+  int nested = 0;
+  headless.dialogScript = [&](platform::DialogModel& dialog) {
+    platform::DialogDriver driver(dialog);
+    if (dialog.title() == "analyse and predict") {
+      ++nested;
+      driver.type(AnalyseAndPredictDialog::kWindSpeed, "3");
+      return driver.press(1).value_or(0);
+    }
+    driver.type(AtOneStrokeDialog::kSource, source);
+    driver.press(AtOneStrokeDialog::kSettings);
+    return driver.press(2).value_or(2);
+  };
+  selectCommand(910);
+  EXPECT_EQ(nested, 1);
+  EXPECT_EQ(workingSettings().analyseWindSpeed, 3.0);
+  EXPECT_EQ(workerControl().currentCommand.load(), 0);
+}
+
+TEST_F(AnalysedCommands, AtOneStrokeWriteFailureLeavesTheActivity) {
+  const std::string source = write(straightRide(120, 8.0));
+  ASSERT_EQ(load(source), 0u);
+  injectWriteFault(WriteFault::Rename);
+  EXPECT_EQ(atOneStroke(source, tmp.file("out.fit")), 128u);
+  EXPECT_EQ(std::string(activityFilePath()), source);
+  EXPECT_FALSE(std::filesystem::exists(tmp.file("out.fit")));
+  EXPECT_EQ(headless.statusText(), "status : failed to save the data to a fit file 'out.fit'");
 }
 
 }  // namespace

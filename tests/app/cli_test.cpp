@@ -1,7 +1,9 @@
 // velkora-cli, run as a program.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -70,6 +72,10 @@ TEST_F(CliTest, BadSetsNameTheField) {
       {"simPower[-1]=3", "simPower[-1]"}, {"simPower[0]]=3", "simPower[0]]"},
       {"simPower[x]=3", "simPower[x]"},   {"simPower[]=3", "simPower[]"},
       {"simPowr[-1]=3", "simPowr[-1]"},
+      // Values the field's page refuses.
+      {"ridingPosition=-2147483648", "ridingPosition"}, {"wheelResistVelocity[0]=0", "wheelResistVelocity[0]"},
+      {"bodyWeight=1e308", "bodyWeight"},   {"chainringTeeth[0]=27", "chainringTeeth[0]"},
+      {"simulationKind=6", "simulationKind"}, {"energyEfficiency=0.51", "energyEfficiency"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.assignment);
@@ -84,9 +90,42 @@ TEST_F(CliTest, BadUsage) {
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{}, {"walk"}, {"run"}, {"run", "fly"}, {"run", "801", "--fast"},
                                              {"run", "about"}, {"run", "load-profile-data"},
-                                             {"run", "801", "--settings"}, {"fields", "extra"}}) {
-    EXPECT_EQ(cli(args).exitCode, 2) << (args.empty() ? "" : args.back());
+                                             {"run", "801", "--settings"}, {"fields", "extra"},
+                                             // a FILE for a command without file dialogs
+                                             {"run", "801", "extra.fit"}, {"run", "701", "x"},
+                                             {"run", "all-profile", "x.pro"},
+                                             // no parameter file named, or a directory
+                                             {"run", "801", "--settings", ""}, {"fields", "--settings="},
+                                             {"run", "801", "--settings", "."}}) {
+    const Outcome o = cli(args);
+    EXPECT_EQ(o.exitCode, 2) << (args.empty() ? "" : args.back());
+    EXPECT_NE(o.err.find("usage:"), std::string::npos) << o.err;
   }
+  EXPECT_EQ(tmp.entries(), std::vector<std::string>{});
+}
+
+TEST_F(CliTest, LimitsOfASetAreThoseOfItsPage) {
+  // The ends of a range are accepted; an unused sprocket tooth is not checked.
+  const Outcome o = cli({"fields", "--settings", settings(), "--set", "wheelResistVelocity[0]=40", "--set",
+                         "windSpeed=-30", "--set", "sprocketTeeth[14]=99"});
+  EXPECT_EQ(o.exitCode, 0) << o.err;
+  const Outcome bad = cli({"fields", "--settings", settings(), "--set", "wheelResistVelocity[0]=39.9"});
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_NE(bad.err.find("outside 40..50"), std::string::npos) << bad.err;
+}
+
+TEST_F(CliTest, AnUnreadableParameterFileIsNamedAndNotOverwritten) {
+  // A named pipe: it exists, is no regular file, and opening it must not wait
+  // for a writer.
+  const std::string pipe = tmp.file("pipe.par");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const Outcome o = cli({"run", "all-profile", "--settings", pipe, "--save"});
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_NE(o.err.find("status : failed to read .par file; the defaults are used"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("could not be read; it is left as it is"), std::string::npos) << o.err;
+  EXPECT_NE(o.out.find("human build and abilities"), std::string::npos);  // the run went on
+  EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+  EXPECT_EQ(tmp.entries(), std::vector<std::string>{"pipe.par"});
 }
 
 TEST_F(CliTest, RunReachesTheExecutorAndSavesOnlyWhenAsked) {

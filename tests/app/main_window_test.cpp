@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -16,6 +17,9 @@
 #include <unistd.h>
 
 #include "app/parameter_file.h"
+#include "app/record_layout.h"
+#include "app/settings.h"
+#include "app/settings_fields.h"
 #include "app/settings_record.h"
 #include "platform/dialog_model.h"
 #include "platform/headless/headless_platform.h"
@@ -403,6 +407,41 @@ TEST_F(MainWindowStartTest, UnwritableParameterFileEndsTheProgram) {
   EXPECT_TRUE(host_.destroyed);
   EXPECT_EQ(host_.steps, std::vector<std::string>{"destroy"});
   EXPECT_EQ(mainWindowHost(), nullptr);
+}
+
+TEST_F(MainWindowStartTest, TheStatusLineTellsOfAnUnreadableOrRepairedParameterFile) {
+  // A parameter file that is a directory: defaults, a notice, nothing replaced.
+  std::filesystem::create_directory(parameterFile_);
+  readParameterFile();
+  ASSERT_TRUE(onMainWindowCreated(host_));
+  EXPECT_EQ(platform_.statusText(),
+            "status : failed to read .par file; the defaults are used and the file is kept as it is");
+  EXPECT_EQ(profileRecord().bodyWeight, 60);
+  ASSERT_TRUE(onMainWindowCloseRequest());
+  EXPECT_TRUE(std::filesystem::is_directory(parameterFile_));
+  std::filesystem::remove(parameterFile_);
+
+  // A file with a value no page accepts: its default, and a notice.
+  SettingsRecord stored{};
+  applyDefaults(stored);
+  stored.bodyWeight = 1e308;
+  std::vector<uint8_t> image(kParameterFileSize, 0);
+  encodeRecord(settingsFields(), &stored, image.data() + kParameterPrefixSize);
+  {
+    std::FILE* f = std::fopen(parameterFile_.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(image.data(), 1, image.size(), f), image.size());
+    std::fclose(f);
+  }
+  resetSettingsRecords();
+  resetParameterFileState();
+  setParameterFilePath(parameterFile_);
+  readParameterFile();
+  ASSERT_TRUE(onMainWindowCreated(host_));
+  EXPECT_EQ(platform_.statusText(), "status : .par file held out-of-range values; their defaults are used");
+  EXPECT_EQ(profileRecord().bodyWeight, 60);
+  const std::string upper = platform_.paneText(platform::kUpperPane);
+  EXPECT_NE(upper.find("\thuman weight\t\t:   60.0 kg\n"), std::string::npos);
 }
 
 TEST_F(MainWindowStartTest, InstalledProgramSaysOnceWhereTheSettingsAre) {

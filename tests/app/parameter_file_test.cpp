@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <filesystem>
 #include <limits>
 #include <vector>
 
@@ -270,6 +273,7 @@ TEST_F(ParameterFileTest, AShortFileKeepsTheDefaultsForWhatItDoesNotHold) {
   SettingsRecord written{};
   applyDefaults(written);
   written.windowWidth = 1000;
+  written.windowRight = 1000;        // a rectangle 1000 pixels wide at left = 0
   written.bodyWeight = 72.5;         // 520..527
   written.cadenceUsual = 95;         // 544..551
   written.timestampOptions[5] = 60;  // 2408..2411
@@ -330,7 +334,9 @@ TEST_F(ParameterFileTest, UntrustedValuesAreMadeSafe) {
   EXPECT_EQ(s.simPower[0], 400);
   EXPECT_EQ(s.bodyWeight, 60);
   EXPECT_EQ(std::strlen(s.profileFileName), 259u);
-  EXPECT_EQ(s.windowRight, INT32_MAX);
+  // The window is fitted to the screen (1920 x 1080).
+  EXPECT_EQ(s.windowRight, 1920);
+  EXPECT_EQ(s.windowLeft, 1920 - 800);
   const std::vector<uint8_t> after = readBytes(parFile());
   EXPECT_EQ(readF64le(&after[12 + 1576]), 400);
 }
@@ -451,6 +457,174 @@ TEST(WindowPlacement, OnlyAnUnplacedWindowIsCentred) {
   placeWindow(s, 801, 479);
   EXPECT_EQ(s.windowLeft, 0);
   EXPECT_EQ(s.windowTop, 0);
+}
+
+TEST(WindowPlacement, AStoredRectangleIsFittedToTheAvailableArea) {
+  // An area that does not start at 0, 0 (a panel on the left and at the top).
+  const platform::ScreenArea area{40, 30, 1880, 1050};
+  struct Case {
+    const char* name;
+    int32_t left, top, right, bottom, width, height;
+    int32_t wantLeft, wantTop, wantRight, wantBottom;
+  };
+  const Case cases[] = {
+      {"inside: unchanged", 100, 100, 900, 700, 800, 600, 100, 100, 900, 700},
+      {"filling the area", 40, 30, 1920, 1080, 1880, 1050, 40, 30, 1920, 1080},
+      {"right and bottom near INT_MAX", 100, 100, INT32_MAX - 3, INT32_MAX, 800, 600, 100, 100, 900, 700},
+      {"huge with huge sizes", 0, 0, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, 40, 30, 1920, 1080},
+      {"INT_MIN edges", INT32_MIN, INT32_MIN, 800, 600, 800, 600, 40, 30, 840, 630},
+      {"beyond the right edge", 1800, 900, 2600, 1500, 800, 600, 1120, 480, 1920, 1080},
+      {"left of the area", -5000, 100, -4200, 700, 800, 600, 40, 100, 840, 700},
+      {"stored size lost: edges used", 3000, 100, 3800, 700, 0, 0, 1120, 100, 1920, 700},
+      {"no positive size", 500, 500, 400, 400, -100, -100, 580, 315, 1380, 795},
+      {"INT_MIN sizes", 0, 0, 0, 0, INT32_MIN, INT32_MIN, 580, 315, 1380, 795},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SettingsRecord s{};
+    s.windowLeft = c.left;
+    s.windowTop = c.top;
+    s.windowRight = c.right;
+    s.windowBottom = c.bottom;
+    s.windowWidth = c.width;
+    s.windowHeight = c.height;
+    fitWindowToScreen(s, area);
+    EXPECT_EQ(s.windowLeft, c.wantLeft);
+    EXPECT_EQ(s.windowTop, c.wantTop);
+    EXPECT_EQ(s.windowRight, c.wantRight);
+    EXPECT_EQ(s.windowBottom, c.wantBottom);
+    if (c.wantLeft != c.left || c.wantRight != c.right) {
+      EXPECT_EQ(s.windowWidth, c.wantRight - c.wantLeft);
+      EXPECT_EQ(s.windowHeight, c.wantBottom - c.wantTop);
+    }
+  }
+  // A screen smaller than the first-run window.
+  SettingsRecord s{};
+  s.windowRight = -1;
+  fitWindowToScreen(s, {0, 0, 640, 400});
+  EXPECT_EQ(s.windowLeft, 0);
+  EXPECT_EQ(s.windowRight, 640);
+  EXPECT_EQ(s.windowBottom, 400);
+  // No known area: a sane rectangle stays, an absurd one becomes 800 x 480.
+  SettingsRecord sane{};
+  sane.windowLeft = -200;
+  sane.windowRight = 600;
+  sane.windowBottom = 500;
+  fitWindowToScreen(sane, {});
+  EXPECT_EQ(sane.windowLeft, -200);
+  EXPECT_EQ(sane.windowRight, 600);
+  SettingsRecord absurd{};
+  absurd.windowRight = INT32_MAX;
+  absurd.windowBottom = 500;
+  fitWindowToScreen(absurd, {});
+  EXPECT_EQ(absurd.windowRight, 800);
+  EXPECT_EQ(absurd.windowBottom, 480);
+}
+
+TEST_F(ParameterFileTest, AHugeStoredRectangleIsFittedAndWrittenBackFitted) {
+  std::vector<uint8_t> image = expectedFirstRunFile();
+  writeU32le(&image[12 + 44], 0x7FFFFFFF);  // windowRight
+  writeU32le(&image[12 + 48], 0x7FFFFFFE);  // windowBottom
+  writeBytes(parFile(), image);
+  ASSERT_EQ(startUp(), 0);
+  const SettingsRecord& s = savedSettings();
+  EXPECT_LE(s.windowRight, 1920);
+  EXPECT_LE(s.windowBottom, 1080);
+  EXPECT_GT(s.windowRight - s.windowLeft, 0);
+  EXPECT_GT(s.windowBottom - s.windowTop, 0);
+  // The file no longer holds the rectangle that broke the start.
+  const std::vector<uint8_t> after = readBytes(parFile());
+  EXPECT_EQ(static_cast<int32_t>(readU32le(&after[12 + 44])), s.windowRight);
+}
+
+TEST_F(ParameterFileTest, AFileThatExistsButCannotBeReadIsKept) {
+  // A directory in the file's place; as root a mode of 000 would still read.
+  std::filesystem::create_directory(parFile());
+  EXPECT_FALSE(readParameterFile());
+  EXPECT_TRUE(parameterFileState().unreadable);
+  placeWindow();
+  ASSERT_EQ(startSettings(), 0);
+  // The run goes on with the defaults...
+  EXPECT_EQ(workingSettings().bodyWeight, 60);
+  EXPECT_STREQ(workingSettings().profileFileName, "default.pro");
+  EXPECT_EQ(parameterFileNotice(),
+            "status : failed to read .par file; the defaults are used and the file is kept as it is");
+  // ... and neither start-up nor exit replaces what is there.
+  EXPECT_EQ(writeParameterFileAtExit({10, 10, 810, 490}), 0);
+  EXPECT_EQ(writeParameterFile(), 1);
+  EXPECT_TRUE(std::filesystem::is_directory(parFile()));
+  EXPECT_EQ(tmp.entries(), std::vector<std::string>{"Velkora.par"});
+  EXPECT_TRUE(headless.messages().empty());
+
+  // A file without read permission (only meaningful when not root).
+  if (::geteuid() != 0) {
+    std::filesystem::remove(parFile());
+    const std::vector<uint8_t> old = expectedFirstRunFile();
+    writeBytes(parFile(), old);
+    std::filesystem::permissions(parFile(), std::filesystem::perms::none);
+    resetParameterFileState();
+    ASSERT_EQ(startUp(), 0);
+    EXPECT_TRUE(parameterFileState().unreadable);
+    writeParameterFileAtExit({10, 10, 810, 490});
+    std::filesystem::permissions(parFile(), std::filesystem::perms::owner_all);
+    EXPECT_EQ(readBytes(parFile()), old);
+  }
+}
+
+TEST_F(ParameterFileTest, ValuesOutsideTheirPageLimitsTakeTheirDefaults) {
+  SettingsRecord stored{};
+  applyDefaults(stored);
+  placeWindow(stored, 1920, 1080);
+  stored.bodyWeight = 72.5;                         // in range: kept
+  stored.wheelResistVelocity[0] = 0;                // below 40
+  stored.ridingPosition = INT32_MIN;
+  stored.chainringCount = 3;                        // now the third ring is used...
+  stored.chainringTeeth[2] = 20;                    // ... and too small
+  stored.sprocketTeeth[14] = 99;                    // unused (11 sprockets): kept
+  stored.brakePartWeight[3] = 1e308;                // every brake entry is checked here
+  stored.simulationKind = 6;
+  stored.energyEfficiency = std::numeric_limits<double>::quiet_NaN();
+  stored.simPower[1] = 1e300;                       // a dialog value: the dialog checks it
+  std::vector<uint8_t> image(2428, 0);
+  encodeRecord(settingsFields(), &stored, image.data() + 12);
+  writeBytes(parFile(), image);
+
+  ASSERT_EQ(startUp(), 0);
+  const SettingsRecord& s = savedSettings();
+  EXPECT_EQ(parameterFileState().outOfRange, 6);
+  EXPECT_EQ(s.bodyWeight, 72.5);
+  EXPECT_EQ(s.wheelResistVelocity[0], 50);
+  EXPECT_EQ(s.ridingPosition, 2);
+  EXPECT_EQ(s.chainringCount, 3);
+  EXPECT_EQ(s.chainringTeeth[2], 33);
+  EXPECT_EQ(s.sprocketTeeth[14], 99);
+  EXPECT_EQ(s.brakePartWeight[3], 100);
+  EXPECT_EQ(s.simulationKind, 0);
+  EXPECT_EQ(s.energyEfficiency, 0.2);
+  EXPECT_EQ(s.simPower[1], 1e300);
+  EXPECT_EQ(parameterFileNotice(), "status : .par file held out-of-range values; their defaults are used");
+  // The repaired values are what the file holds from now on.
+  const std::vector<uint8_t> after = readBytes(parFile());
+  EXPECT_EQ(readF64le(&after[12 + 512 + 304]), 50);
+
+  // A sound file says nothing.
+  resetSettingsRecords();
+  resetParameterFileState();
+  ASSERT_EQ(startUp(), 0);
+  EXPECT_EQ(parameterFileNotice(), "");
+}
+
+TEST_F(ParameterFileTest, StartUpRemovesTemporariesOfAKilledSave) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  ::waitpid(child, nullptr, 0);
+  const std::string gone = std::to_string(child);
+  writeBytes(tmp.file(".Velkora.par.tmp-" + gone + "-0"), {1, 2});
+  writeBytes(tmp.file("Velkora.par.tmp" + gone + "-4"), {1, 2});
+  // Without --save velkora-cli writes nothing, but it reads the file.
+  EXPECT_FALSE(readParameterFile());
+  EXPECT_TRUE(tmp.entries().empty());
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <set>
 #include <string>
@@ -17,6 +19,7 @@
 #include "profile/change_flags.h"
 #include "profile/profile_commands.h"
 #include "profile/profile_field_table.h"
+#include "profile/stored_limits.h"
 
 namespace velkora {
 namespace {
@@ -37,6 +40,26 @@ void fillDistinct(std::span<const RecordField> fields, void* record, uint32_t sa
       } else if (f.type != FieldType::Char) {
         const uint32_t v = at + 1 + salt;
         std::memcpy(static_cast<uint8_t*>(record) + at, &v, 4);
+      }
+    }
+  }
+}
+
+// Moves every value the pages limit into its range, keeping the values apart
+// (a step of the range per element); the rest stays as fillDistinct made it.
+void moveIntoLimits(std::span<const RecordField> fields, void* record) {
+  for (const StoredLimit& limit : profileBlockLimits()) {
+    for (const RecordField& f : fields) {
+      if (std::strcmp(f.name, limit.name) != 0) continue;
+      for (uint32_t i = 0; i < f.count; ++i) {
+        const double share = ((f.offset + i) % 89 + 1) / 91.0;
+        const double v = limit.min + (limit.max - limit.min) * share;
+        if (f.type == FieldType::F64) {
+          writeF64Element(f, record, i, v);
+        } else {
+          const int32_t n = static_cast<int32_t>(v);
+          std::memcpy(static_cast<uint8_t*>(record) + f.offset + 4 * i, &n, 4);
+        }
       }
     }
   }
@@ -177,6 +200,7 @@ TEST_F(ProfileTest, ConditionFromSettingsCopiesWindSpeedToPelotonRotate) {
 TEST_F(ProfileTest, SaveAndLoadRestoreEveryField) {
   ProfileRecord& record = profileRecord();
   fillDistinct(profileRecordFields(), &record, 3);
+  moveIntoLimits(profileRecordFields(), &record);
   const ProfileRecord original = record;
   SettingsRecord& working = workingSettings();
   const std::string path = tmp.file("rider one.pro");
@@ -205,6 +229,7 @@ TEST_F(ProfileTest, SaveAndLoadRestoreEveryField) {
 TEST_F(ProfileTest, FilesOfAnotherVersionOrSizeChangeNothing) {
   ProfileRecord inFile{};
   fillDistinct(profileRecordFields(), &inFile, 11);
+  moveIntoLimits(profileRecordFields(), &inFile);
   const std::vector<uint8_t> good = fileImage(inFile);
   std::vector<uint8_t> nan = good;
   writeF64le(&nan[20 + 8], std::numeric_limits<double>::quiet_NaN());
@@ -239,6 +264,65 @@ TEST_F(ProfileTest, FilesOfAnotherVersionOrSizeChangeNothing) {
   }
 }
 
+TEST_F(ProfileTest, ValuesOutsideThePageLimitsAreRefused) {
+  test_support::setFirstRunSettings();
+  applyStartupProfile();
+  const ProfileRecord base = profileRecord();  // rim brakes: entries 2 and 3 are 0 here
+  struct Case {
+    const char* name;
+    void (*change)(ProfileRecord&);
+    bool loads;
+  };
+  const Case cases[] = {
+      {"as saved", [](ProfileRecord&) {}, true},
+      {"wheel velocity 0", [](ProfileRecord& r) { r.wheelResistVelocity[0] = 0; }, false},
+      {"body weight 1e308", [](ProfileRecord& r) { r.bodyWeight = 1e308; }, false},
+      {"position INT_MIN", [](ProfileRecord& r) { r.ridingPosition = INT32_MIN; }, false},
+      {"position 6", [](ProfileRecord& r) { r.ridingPosition = 6; }, false},
+      {"1000 chainrings", [](ProfileRecord& r) { r.chainringCount = 1000; }, false},
+      {"used sprocket of 7", [](ProfileRecord& r) { r.sprocketTeeth[10] = 7; }, false},
+      {"unused sprocket of 7", [](ProfileRecord& r) { r.sprocketTeeth[11] = 7; }, true},
+      {"disc without its entry", [](ProfileRecord& r) { r.brakeSystem[1] = 1; }, false},
+      {"brake system 2", [](ProfileRecord& r) { r.brakeSystem[0] = 2; }, false},
+      {"peloton of 1", [](ProfileRecord& r) { r.pelotonNumber = 1; }, false},
+      {"wind -30", [](ProfileRecord& r) { r.windSpeed = -30; }, true},
+      {"wind -30.1", [](ProfileRecord& r) { r.windSpeed = -30.1; }, false},
+      // The weight the equip page does not edit is derived, not checked.
+      {"derived total weight", [](ProfileRecord& r) { r.equipmentWeight = 40; }, true},
+      {"entered weight 4.9", [](ProfileRecord& r) { r.equipmentWeightExceptWheels = 4.9; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProfileRecord inFile = base;
+    c.change(inFile);
+    writeBytes(tmp.file("p.pro"), fileImage(inFile));
+    profileRecord() = base;
+    profileRecord().bodyHeight = 177;
+    SettingsRecord& working = workingSettings();
+    EXPECT_EQ(loadProfileFile(tmp.file("p.pro"), working), c.loads ? 0 : 1);
+    if (c.loads) {
+      EXPECT_EQ(std::memcmp(&profileRecord(), &inFile, sizeof inFile), 0);
+    } else {
+      EXPECT_EQ(headless.statusText(), "status : failed to read a file 'p.pro'");
+      EXPECT_EQ(profileRecord().bodyHeight, 177);
+    }
+  }
+}
+
+TEST(StoredLimits, TheFirstRunDefaultsLieWithinEveryLimitAndEveryLimitNamesAField) {
+  SettingsRecord defaults{};
+  applyDefaults(defaults);
+  SettingsRecord checked = defaults;
+  EXPECT_EQ(replaceOutOfRangeSettings(checked, defaults), 0);
+  // Every limit names a field (a misspelt name would check nothing).
+  for (auto table : {profileBlockLimits(), settingsOnlyLimits()}) {
+    for (const StoredLimit& limit : table) {
+      FieldElement e;
+      EXPECT_NE(findSettingsElement(limit.name, e), ElementLookup::UnknownField) << limit.name;
+    }
+  }
+}
+
 TEST_F(ProfileTest, MissingFileAndFailedWrite) {
   SettingsRecord& working = workingSettings();
   std::strcpy(working.profileFileName, "kept.pro");
@@ -254,6 +338,12 @@ TEST_F(ProfileTest, MissingFileAndFailedWrite) {
     EXPECT_EQ(readBytes(tmp.file("old.pro")), old);
     EXPECT_EQ(tmp.entries(), std::vector<std::string>{"old.pro"});
   }
+  // A read-only file is not replaced.
+  std::filesystem::permissions(tmp.file("old.pro"), std::filesystem::perms::owner_read);
+  EXPECT_EQ(saveProfileFile(tmp.file("old.pro"), working), 1);
+  EXPECT_EQ(headless.statusText(), "status : failed to write current profile to a file");
+  EXPECT_EQ(readBytes(tmp.file("old.pro")), old);
+  std::filesystem::permissions(tmp.file("old.pro"), std::filesystem::perms::owner_all);
   // A record holding a value that is not a number is not written.
   profileRecord().brakeHeat[0] = std::numeric_limits<double>::infinity();
   EXPECT_EQ(saveProfileFile(tmp.file("new.pro"), working), 1);
@@ -268,6 +358,8 @@ TEST_F(ProfileTest, LoadCommandPutsTheProfileIntoBothSettings) {
   fromFile.bodyWeight = 81;
   fromFile.windSpeed = 4;  // the condition in the file goes to the record only
   fromFile.brakeSystem[1] = 1;
+  fromFile.brakeMaterial[3] = 2;  // the record held only the rim entries so far
+  fromFile.brakePartWeight[3] = 100;
   fromFile.brakePartSize[3] = 180;
   writeBytes(tmp.file("mine.pro"), fileImage(fromFile));
   profile::profileChanged() = true;

@@ -4,6 +4,7 @@
 #include <QIcon>
 
 #include <clocale>
+#include <cstdint>
 
 #include "app/command_registration.h"
 #include "app/main_window.h"
@@ -68,9 +69,11 @@ int runDesktopProgram(int argc, char** argv) {
     MainWindowWidget window(qtPlatform);
     QObject::connect(&window, &MainWindowWidget::windowsDestroyed, &app,
                      [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    // placeWindow() has fitted the rectangle to the screen, so its sizes fit an int.
     const SettingsRecord& saved = savedSettings();
-    window.setGeometry(saved.windowLeft, saved.windowTop, saved.windowRight - saved.windowLeft,
-                       saved.windowBottom - saved.windowTop);
+    window.setGeometry(saved.windowLeft, saved.windowTop,
+                       static_cast<int>(static_cast<int64_t>(saved.windowRight) - saved.windowLeft),
+                       static_cast<int>(static_cast<int64_t>(saved.windowBottom) - saved.windowTop));
     InstanceBeacon beacon;
     beacon.listen(InstanceBeacon::socketPathFor(lockPath), [&window] { bringToFront(window); });
     if (onMainWindowCreated(window)) {

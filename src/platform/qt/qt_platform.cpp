@@ -345,6 +345,14 @@ int QtPlatform::screenWidth() const {
   return screen ? screen->geometry().width() : 0;
 }
 
+ScreenArea QtPlatform::availableScreenArea() const {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return {};
+  // All screens side by side, less what panels and task bars take.
+  const QRect area = screen->availableVirtualGeometry();
+  return {area.x(), area.y(), area.width(), area.height()};
+}
+
 int QtPlatform::screenHeight() const {
   const QScreen* screen = QGuiApplication::primaryScreen();
   return screen ? screen->geometry().height() : 0;

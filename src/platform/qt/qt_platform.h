@@ -78,6 +78,7 @@ class QtPlatform : public QObject, public Platform {
   std::string programDirectory() const override;
   int screenWidth() const override;
   int screenHeight() const override;
+  ScreenArea availableScreenArea() const override;
 
   // Applies the pending sink calls (GUI thread).
   void flush();
