@@ -110,7 +110,7 @@ TEST_F(PelotonPageTest, RatioOfOneDisablesTheVelocity) {
   EXPECT_EQ(driver.text(11951), "1.000");
   EXPECT_FALSE(driver.enabled(11952));
   driver.type(11951, "0.999");
-  EXPECT_FALSE(driver.enabled(11952));  // typing alone is no notification
+  EXPECT_TRUE(driver.enabled(11952));  // typing recomputes the rules at once
   ASSERT_TRUE(page.apply());
   EXPECT_TRUE(driver.enabled(11952));
   EXPECT_DOUBLE_EQ(working().pelotonDragRatio, 0.999);
