@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/parameter_file.h"
+#include "base/process_state.h"
 #include "platform/dialog_model.h"
 #include "platform/platform.h"
 #include "profile/profile_commands.h"
@@ -11,6 +12,7 @@ namespace velkora {
 namespace {
 
 MainWindowHost* g_host = nullptr;
+const ProcessStateSlot kMainWindowSlot(resetMainWindow);
 
 // --- immediate commands ------------------------------------------------------
 

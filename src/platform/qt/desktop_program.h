@@ -7,6 +7,10 @@ class QWidget;
 
 namespace velkora::platform::qt {
 
+// Puts the main window at the placement of savedSettings (read, completed
+// and fitted to the screen by readParameterFile and placeWindow).
+void placeMainWindow(QWidget& window);
+
 // Runs the program; returns its exit code (0 also when a copy of the program
 // already runs, or when the main window could not be made ready).
 int runDesktopProgram(int argc, char** argv);
