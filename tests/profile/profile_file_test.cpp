@@ -1,3 +1,4 @@
+#include "base/process_state.h"
 #include "common/first_run.h"
 #include "profile/profile_file.h"
 
@@ -123,13 +124,11 @@ std::set<std::string> join(std::set<std::string> a, const std::set<std::string>&
 class ProfileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetSettingsRecords();
-    resetProfileRecord();
-    profile::resetChangeFlags();
+    resetProcessState();
     platform::install(&headless);
   }
   void TearDown() override {
-    injectWriteFault(WriteFault::None);
+    resetProcessState();
     platform::install(nullptr);
   }
 
