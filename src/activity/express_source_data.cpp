@@ -153,16 +153,11 @@ int runExpressSourceDataDialog(int /*commandId*/) {
 // --- command 902 ------------------------------------------------------------------
 
 AnalysisOptions expressAnalysisOptions(const SettingsRecord& settings, const FieldFlags& flags) {
-  AnalysisOptions options = settings.expressOption != 0 ? kAnalyseSmoothing : 0;
-  if ((flags.positionFlags & 0x01) && (flags.positionFlags & 0x10)) options |= kAnalysePositions;
-  // Without them a ride that records distance but no speed would have speed 0
-  // at every point and never reach the threshold speed.
-  const bool distance = flags.distanceSpeedFlags & 0x01;
-  const bool speed = flags.distanceSpeedFlags & 0x10;
-  if (!distance && !speed) options |= kAnalyseRebuildDistance;
-  if (distance && !speed) options |= kAnalyseRebuildSpeed;
-  if (distance && speed && !(flags.timestampFlags & 1)) options |= kAnalyseAccelerationOverDistance;
-  return options;
+  // The rebuilds follow the record fields as for command 903: without them a
+  // ride that records distance but no speed would have speed 0 at every point
+  // and never reach the threshold speed, and one with speed but no distance
+  // would have no distance to average or take gradients over.
+  return (settings.expressOption != 0 ? kAnalyseSmoothing : 0) | recordedFieldOptions(flags);
 }
 
 uint32_t expressSourceData() {

@@ -153,6 +153,7 @@ AnalysisOptions buildAnalysisOptions(const SettingsRecord& settings, const Field
   const bool speed = flags.distanceSpeedFlags & 0x10;
   if (!distance && !speed) o |= kAnalyseRebuildDistance;
   if (distance && !speed) o |= kAnalyseRebuildSpeed;
+  if (!distance && speed) o |= kAnalyseDistanceFromSpeed;
   if (distance && speed && flags.timestampFlags == 0) o |= kAnalyseAccelerationOverDistance;
   if (!(flags.altitudeFlags & 1) || settings.analyseOptions[0] != 0) o |= kAnalyseFlatCourse;
   // Record temperatures are used whenever the records carry them, whatever

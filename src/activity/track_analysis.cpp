@@ -73,6 +73,28 @@ Spread headingSpread(std::span<const double> headings, std::span<const TrackPoin
   return s;
 }
 
+// Mean of the values added, weighted by the time each point stands for; a
+// set whose weights add up to 0 gives the plain mean, and no value 0.
+class Mean {
+ public:
+  void add(double value, double weight) {
+    sum_ += value;
+    ++count_;
+    weightedSum_ += value * weight;
+    weight_ += weight;
+  }
+  double value() const {
+    if (weight_ > 0) return weightedSum_ / weight_;
+    return count_ ? sum_ / static_cast<double>(count_) : 0.0;
+  }
+
+ private:
+  double sum_ = 0;
+  std::size_t count_ = 0;
+  double weightedSum_ = 0;
+  double weight_ = 0;
+};
+
 }  // namespace
 
 int clearTrackPoints(std::span<TrackPoint> points) {
@@ -155,14 +177,55 @@ void rebuildSpeeds(std::span<TrackPoint> points) {
   points[0].speed = first == 0 ? 0.0 : (points[1].distance - points[0].distance) / first;
   for (std::size_t i = 1; i < n; ++i) {
     const uint32_t dt = timeStep(points, i);
-    if (dt == 0) {
-      // Two records of the same second: the speed stays.
-      points[i].speed = points[i - 1].speed;
-      continue;
-    }
-    points[i].speed =
-        (points[i].distance - points[i - 1].distance) * 2.0 / dt - points[i - 1].speed;
+    // Two records of the same second: the speed stays.
+    points[i].speed = dt == 0 ? points[i - 1].speed
+                              : (points[i].distance - points[i - 1].distance) / dt;
   }
+}
+
+void distancesFromSpeeds(std::span<TrackPoint> points) {
+  const std::size_t n = points.size();
+  if (n == 0) return;
+  const uint32_t pause = recordingSteps(points).pauseStep;
+  points[0].distance = 0;
+  for (std::size_t i = 1; i < n; ++i) {
+    const uint32_t dt = timeStep(points, i);
+    const double step = dt <= pause ? (points[i - 1].speed + points[i].speed) * 0.5 * dt : 0.0;
+    points[i].distance = points[i - 1].distance + step;
+  }
+}
+
+RecordingSteps recordingSteps(std::span<const TrackPoint> points) {
+  RecordingSteps r{kInitialInterval, 0, false};
+  const std::size_t n = points.size();
+  // Smallest recording interval; a repeated timestamp (step 0) is no interval.
+  for (std::size_t i = 1; i < n && r.interval > 1; ++i) {
+    const uint32_t step = timeStep(points, i);
+    if (step != 0 && step < r.interval) r.interval = step;
+  }
+  r.pauseStep = std::max(kPauseStep, r.interval * 2);
+  std::size_t steps = 0, regular = 0;
+  for (std::size_t i = 1; i < n; ++i) {
+    const uint32_t step = timeStep(points, i);
+    if (step == 0 || step > r.pauseStep) continue;
+    ++steps;
+    if (step == r.interval) ++regular;
+  }
+  // Nearly every step at the smallest interval: a constant-interval ride.
+  r.uneven = regular * 10 < steps * 9;
+  return r;
+}
+
+AnalysisOptions recordedFieldOptions(const FieldFlags& flags) {
+  AnalysisOptions options = 0;
+  if ((flags.positionFlags & 0x01) && (flags.positionFlags & 0x10)) options |= kAnalysePositions;
+  const bool distance = flags.distanceSpeedFlags & 0x01;
+  const bool speed = flags.distanceSpeedFlags & 0x10;
+  if (!distance && !speed) options |= kAnalyseRebuildDistance;
+  if (distance && !speed) options |= kAnalyseRebuildSpeed;
+  if (!distance && speed) options |= kAnalyseDistanceFromSpeed;
+  if (distance && speed && !(flags.timestampFlags & 1)) options |= kAnalyseAccelerationOverDistance;
+  return options;
 }
 
 int markEffectiveSectors(std::span<TrackPoint> points, double thresholdSpeed,
@@ -170,14 +233,12 @@ int markEffectiveSectors(std::span<TrackPoint> points, double thresholdSpeed,
   const std::size_t n = points.size();
   if (options & kAnalyseRebuildDistance) rebuildDistances(points);
   if (options & (kAnalyseRebuildDistance | kAnalyseRebuildSpeed)) rebuildSpeeds(points);
+  if (options & kAnalyseDistanceFromSpeed) distancesFromSpeeds(points);
   if (n == 0) return 1;
 
-  // Smallest recording interval; a repeated timestamp (step 0) is no interval.
-  uint32_t interval = kInitialInterval;
-  for (std::size_t i = 1; i < n && interval > 1; ++i) {
-    const uint32_t step = timeStep(points, i);
-    if (step != 0 && step < interval) interval = step;
-  }
+  // Longest step inside a sector: the smallest recording interval, or the
+  // pause step of an unevenly recorded ride.
+  const uint32_t interval = recordingSteps(points).sectorStep();
 
   uint32_t sector = points[0].speed >= thresholdSpeed ? 1 : 0;
   uint32_t run = sector;
@@ -274,12 +335,46 @@ void smoothHeadings(std::span<TrackPoint> points, int window) {
 void smoothDistances(std::span<TrackPoint> points, int window) {
   const std::size_t n = points.size();
   if (window == 0 || n == 0) return;
-  std::vector<double> steps(n);
-  steps[0] = 0;
-  for (std::size_t i = 1; i < n; ++i) steps[i] = points[i].distance - points[i - 1].distance;
   const int h = smoothingHalfWidth(window);
+  if (!recordingSteps(points).uneven) {
+    std::vector<double> steps(n);
+    steps[0] = 0;
+    for (std::size_t i = 1; i < n; ++i) steps[i] = points[i].distance - points[i - 1].distance;
+    for (std::size_t i = 1; i < n; ++i) {
+      points[i].distance = points[i - 1].distance + trimmedMean(steps, i, h);
+    }
+    return;
+  }
+  // Uneven steps: the trimmed mean of the step speeds around the point, over
+  // the point's own time step. Steps without time (a repeated timestamp) have
+  // no speed and stay out of the windows.
+  std::vector<double> speeds(n, 0.0);
+  std::vector<uint32_t> dts(n, 0);
+  std::vector<double> steps(n, 0.0);
   for (std::size_t i = 1; i < n; ++i) {
-    points[i].distance = points[i - 1].distance + trimmedMean(steps, i, h);
+    dts[i] = timeStep(points, i);
+    steps[i] = points[i].distance - points[i - 1].distance;
+    if (dts[i] != 0) speeds[i] = steps[i] / dts[i];
+  }
+  for (std::size_t i = 1; i < n; ++i) {
+    double step = steps[i];
+    if (dts[i] != 0) {
+      std::size_t lo, hi;
+      windowBounds(n, i, h, lo, hi);
+      lo = std::max<std::size_t>(lo, 1);
+      double sum = 0, smallest = speeds[i], largest = speeds[i];
+      int count = 0;
+      for (std::size_t j = lo; j <= hi; ++j) {
+        if (dts[j] == 0) continue;
+        sum += speeds[j];
+        smallest = std::min(smallest, speeds[j]);
+        largest = std::max(largest, speeds[j]);
+        ++count;
+      }
+      const double speed = count > 2 ? (sum - largest - smallest) / (count - 2) : speeds[i];
+      step = speed * dts[i];
+    }
+    points[i].distance = points[i - 1].distance + step;
   }
 }
 
@@ -307,7 +402,7 @@ void computeAccelerations(std::span<TrackPoint> points, AnalysisOptions options)
       // Two records of the same second: no acceleration between them.
       if (dt != 0) acceleration = (b.speed - a.speed) / dt;
     }
-    points[i].acceleration = acceleration;
+    points[i].acceleration = std::isfinite(acceleration) ? acceleration : 0.0;
   }
   points[n - 1].acceleration = 0;
 }
@@ -334,12 +429,19 @@ void computeInclinations(std::span<TrackPoint> points, double unrealInclination,
     if (window != 0 && std::fabs(g[i]) > unrealInclination) g[i] = 0;  // unreal
   }
   g[n - 1] = gradient(n - 2, n - 1);
+  // A distance step too small for its altitude step gives no gradient.
+  for (double& v : g) {
+    if (!std::isfinite(v)) v = 0;
+  }
   if (window == 0) {
     for (std::size_t i = 0; i < n; ++i) points[i].inclination = g[i];
     return;
   }
   const int h = smoothingHalfWidth(window);
-  for (std::size_t i = 0; i < n; ++i) points[i].inclination = trimmedMean(g, i, h);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double v = trimmedMean(g, i, h);
+    points[i].inclination = std::isfinite(v) ? v : 0.0;
+  }
 }
 
 void rejectUnrealAccelerations(std::span<TrackPoint> points, double unrealAcceleration,
@@ -441,52 +543,60 @@ int summariseAnalysedTrack(std::span<const TrackPoint> points) {
     s.lastLong = semicircles(points[last].longitude);
   }
 
-  // Moving time and distance: the steps of one recording interval.
+  // Moving time and distance: the steps of one recording interval, or on an
+  // uneven ride every step inside a sector.
+  const bool uneven = recordingSteps(points).uneven;
+  auto inSector = [&](std::size_t from, std::size_t to) {
+    return points[from].effective != 0 && points[from].effective == points[to].effective;
+  };
   uint64_t movingTime = 0;
   double movingDistance = 0;
-  double speedSum = 0, altitudeSum = 0, heartRateSum = 0, temperatureSum = 0;
-  double cadenceSum = 0, powerSum = 0;
-  std::size_t cadencePoints = 0, powerPoints = 0;
+  Mean speedMean, altitudeMean, heartRateMean, temperatureMean, cadenceMean, powerMean;
+  Mean brakeMean, frontMean, rearMean;
   double maxSpeed = 0, maxHeartRate = 0, maxCadence = 0, maxPower = 0;
   double maxAltitude = first != n ? points[first].altitude : 0.0;
-  double brakeSum = 0, frontSum = 0, rearSum = 0, maxBrake = 0, maxFront = 0, maxRear = 0;
-  std::size_t brakePoints = 0;
+  double maxBrake = 0, maxFront = 0, maxRear = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const TrackPoint& p = points[i];
     if (p.effective == 0) continue;
-    const uint32_t step = p.timestamp - (i > 0 ? points[i - 1].timestamp : 0u);
-    if (step == s.minInterval) {
-      movingTime += step;
-      movingDistance += p.distance - (i > 0 ? points[i - 1].distance : 0.0);
+    // The time the point stands for: half of each counted step beside it.
+    double weight = 1.0;
+    if (uneven) {
+      weight = 0;
+      if (i > 0 && inSector(i - 1, i)) {
+        const uint32_t step = timeStep(points, i);
+        movingTime += step;
+        movingDistance += p.distance - points[i - 1].distance;
+        weight += 0.5 * step;
+      }
+      if (i + 1 < n && inSector(i, i + 1)) weight += 0.5 * timeStep(points, i + 1);
+    } else {
+      const uint32_t step = p.timestamp - (i > 0 ? points[i - 1].timestamp : 0u);
+      if (step == s.minInterval) {
+        movingTime += step;
+        movingDistance += p.distance - (i > 0 ? points[i - 1].distance : 0.0);
+      }
     }
-    speedSum += p.speed;
-    altitudeSum += p.altitude;
-    heartRateSum += p.heartRate;
-    temperatureSum += p.temperature;
+    speedMean.add(p.speed, weight);
+    altitudeMean.add(p.altitude, weight);
+    heartRateMean.add(p.heartRate, weight);
+    temperatureMean.add(p.temperature, weight);
     maxSpeed = std::max(maxSpeed, p.speed);
     maxAltitude = std::max(maxAltitude, p.altitude);
     maxHeartRate = std::max(maxHeartRate, p.heartRate);
     maxCadence = std::max(maxCadence, p.cadence);
     maxPower = std::max(maxPower, p.power);
-    if (p.cadence != 0) {
-      cadenceSum += p.cadence;
-      ++cadencePoints;
-    }
-    if (p.power != 0) {
-      powerSum += p.power;
-      ++powerPoints;
-    }
+    if (p.cadence != 0) cadenceMean.add(p.cadence, weight);
+    if (p.power != 0) powerMean.add(p.power, weight);
     if (p.brakingForce != 0) {
-      brakeSum += p.brakingForce;
-      frontSum += p.frontBrakeTemperature;
-      rearSum += p.rearBrakeTemperature;
+      brakeMean.add(p.brakingForce, weight);
+      frontMean.add(p.frontBrakeTemperature, weight);
+      rearMean.add(p.rearBrakeTemperature, weight);
       maxBrake = std::max(maxBrake, p.brakingForce);
       maxFront = std::max(maxFront, p.frontBrakeTemperature);
       maxRear = std::max(maxRear, p.rearBrakeTemperature);
-      ++brakePoints;
     }
   }
-  auto mean = [](double sum, std::size_t count) { return count ? sum / static_cast<double>(count) : 0.0; };
 
   if (movingTime > 0) {
     s.totalTimerTime = saturate<uint32_t>(static_cast<double>(movingTime) * 1000.0);
@@ -494,25 +604,25 @@ int summariseAnalysedTrack(std::span<const TrackPoint> points) {
     s.totalDistance = saturate<uint32_t>(movingDistance * 100.0);
   } else {
     s.totalTimerTime = 0;
-    s.avgSpeed = saturate<uint16_t>(mean(speedSum, effective) * 1000.0);
+    s.avgSpeed = saturate<uint16_t>(speedMean.value() * 1000.0);
     const std::size_t end = last != n ? last : first;
     s.totalDistance = end != n ? saturate<uint32_t>(points[end].distance * 100.0) : 0u;
   }
-  s.avgAltitude = effective ? saturate<uint16_t>((mean(altitudeSum, effective) + 500.0) * 5.0) : 0;
+  s.avgAltitude = effective ? saturate<uint16_t>((altitudeMean.value() + 500.0) * 5.0) : 0;
   s.maxAltitude = effective ? saturate<uint16_t>((maxAltitude + 500.0) * 5.0) : 0;
   s.maxSpeed = saturate<uint16_t>(maxSpeed * 1000.0);
-  s.avgHeartRate = saturate<uint8_t>(mean(heartRateSum, effective));
+  s.avgHeartRate = saturate<uint8_t>(heartRateMean.value());
   s.maxHeartRate = saturate<uint8_t>(maxHeartRate);
-  s.avgCadence = saturate<uint8_t>(mean(cadenceSum, cadencePoints));
+  s.avgCadence = saturate<uint8_t>(cadenceMean.value());
   s.maxCadence = saturate<uint8_t>(maxCadence);
-  s.avgPower = saturate<uint16_t>(mean(powerSum, powerPoints));
+  s.avgPower = saturate<uint16_t>(powerMean.value());
   s.maxPower = saturate<uint16_t>(maxPower);
-  s.avgTemperature = saturate<int8_t>(mean(temperatureSum, effective));
-  s.avgBrakingForce = mean(brakeSum, brakePoints);
+  s.avgTemperature = saturate<int8_t>(temperatureMean.value());
+  s.avgBrakingForce = brakeMean.value();
   s.maxBrakingForce = maxBrake;
-  s.avgFrontBrakeTemperature = mean(frontSum, brakePoints);
+  s.avgFrontBrakeTemperature = frontMean.value();
   s.maxFrontBrakeTemperature = maxFront;
-  s.avgRearBrakeTemperature = mean(rearSum, brakePoints);
+  s.avgRearBrakeTemperature = rearMean.value();
   s.maxRearBrakeTemperature = maxRear;
 
   if (c.compressedCount == 0) {

@@ -27,7 +27,28 @@
 //   - an inclination over a zero distance step is 0;
 //   - the smallest recording interval of the sector logic ignores zero
 //     steps, so a repeated timestamp neither splits the ride into one-point
-//     sectors nor hides the real interval.
+//     sectors nor hides the real interval;
+//   - an inclination or acceleration that still comes out non-finite (a
+//     distance step too small for the altitude step) counts as 0.
+//
+// Uneven recording. Most devices record "smart": a point when something
+// changes, at steps of one to ten seconds or more. A ride counts as recorded
+// at a constant interval when at least 90 % of its steps (those longer than
+// 0 and not longer than the pause step below) equal its smallest interval;
+// otherwise it is uneven. A constant-interval ride is analysed as always:
+// sectors break at every step longer than the smallest interval, and the
+// moving time and distance count the steps of exactly that interval. On an
+// uneven ride:
+//   - a sector breaks only at a pause, a step longer than kPauseStep (10 s)
+//     or twice the smallest interval, whichever is longer (and at slow
+//     points, as always);
+//   - the moving time and distance count every step between two points of
+//     one sector, and the means of the analysed summary are weighted by the
+//     time each point stands for (half of each counted step on either side
+//     of it);
+//   - the distance smoothing averages step speeds (distance step / time
+//     step) and multiplies the mean by the point's own time step, so a long
+//     step keeps its length.
 
 #include <cstdint>
 #include <span>
@@ -54,6 +75,26 @@ inline constexpr AnalysisOptions kAnalyseRebuildSpeed = 0x40;
 inline constexpr AnalysisOptions kAnalyseAccelerationOverDistance = 0x80;
 // Flat course: every inclination is 0.
 inline constexpr AnalysisOptions kAnalyseFlatCourse = 0x100;
+// Speed but no distance is recorded: distance from the speed over time.
+inline constexpr AnalysisOptions kAnalyseDistanceFromSpeed = 0x800;
+
+// The bits above that follow from the record fields of the loaded activity
+// (kAnalysePositions, the rebuilds and kAnalyseAccelerationOverDistance).
+AnalysisOptions recordedFieldOptions(const FieldFlags& flags);
+
+// A step longer than this (s) is a pause on an unevenly recorded ride.
+inline constexpr uint32_t kPauseStep = 10;
+
+// How a ride was recorded, from the steps between its timestamps.
+struct RecordingSteps {
+  uint32_t interval;   // smallest step longer than 0 (3600 when there is none)
+  uint32_t pauseStep;  // max(kPauseStep, 2 x interval)
+  bool uneven;         // fewer than 90 % of the steps up to pauseStep equal interval
+  // Longest step that keeps two moving points in one sector: interval on a
+  // constant-interval ride, pauseStep on an uneven one.
+  uint32_t sectorStep() const { return uneven ? pauseStep : interval; }
+};
+RecordingSteps recordingSteps(std::span<const TrackPoint> points);
 
 // Which pair of outlier limits analyseTrack takes from workingSettings.
 enum class AnalysisLimits {
@@ -118,9 +159,14 @@ void rejectUnrealAccelerations(std::span<TrackPoint> points, double unrealAccele
 
 // Distance from the positions (point 0 at 0 m).
 void rebuildDistances(std::span<TrackPoint> points);
-// Speed from the distance: each step's mean speed is the average of its two
-// end speeds.
+// Speed from the distance: every point takes the speed of the step that
+// ends at it (distance step / time step); point 0 that of the first step. A
+// zero time step keeps the speed before it.
 void rebuildSpeeds(std::span<TrackPoint> points);
+// Distance from the speed (point 0 at 0 m): each step adds the mean of its
+// two end speeds times its time step; a step longer than the pause step of
+// the ride adds nothing (the rider stood).
+void distancesFromSpeeds(std::span<TrackPoint> points);
 // Acceleration of every point towards the next one (over time, or over
 // distance with kAnalyseAccelerationOverDistance); 0 for the last point.
 void computeAccelerations(std::span<TrackPoint> points, AnalysisOptions options);

@@ -2,6 +2,7 @@
 
 #include "activity/activity_commands.h"
 #include "app/settings.h"
+#include "fit_tools/fit_tool_commands.h"
 #include "profile/profile_commands.h"
 #include "profile/reports.h"
 #include "profile/sheets.h"
@@ -16,6 +17,7 @@ void registerCommands() {
   profile::registerSheetCommands();
   registerSimulationCommands();
   registerActivityCommands();
+  registerFitToolCommands();
 }
 
 }  // namespace velkora

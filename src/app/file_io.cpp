@@ -1,12 +1,15 @@
 #include "app/file_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace velkora {
@@ -57,6 +60,74 @@ bool isDirectoryPath(const std::string& path) {
 }
 
 constexpr size_t kWriteBufferSize = 64 * 1024;
+
+// The final target of a chain of symbolic links (at most 40, as the system
+// follows), also when the last one dangles; a path that is no link is
+// returned as it is.
+std::string resolveLinks(const std::string& path) {
+  std::string current = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st;
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    char target[4096];
+    const ssize_t n = ::readlink(current.c_str(), target, sizeof target - 1);
+    if (n <= 0) return current;
+    target[n] = '\0';
+    if (target[0] == '/') {
+      current = target;
+    } else {
+      const size_t slash = current.rfind('/');
+      current = (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) + target;
+    }
+  }
+  return current;
+}
+
+// The process id in a temporary's name after `prefix` ("<pid>-<serial>"),
+// or 0 when the rest is not of that form.
+long temporaryOwner(const char* rest) {
+  char* end = nullptr;
+  const long pid = std::strtol(rest, &end, 10);
+  if (end == rest || pid <= 0 || *end != '-') return 0;
+  const char* serial = end + 1;
+  if (*serial == '\0') return 0;
+  for (const char* c = serial; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return 0;
+  }
+  return pid;
+}
+
+bool processGone(long pid) { return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
+
+}  // namespace
+
+void removeStaleTemporaries(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.empty()) return;
+  // ".NAME.tmp-<pid>-<n>", and "NAME.tmp<pid>-<n>" of earlier versions.
+  const std::string hidden = "." + name + ".tmp-";
+  const std::string plain = name + ".tmp";
+  DIR* dir = ::opendir(directory.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const char* entryName = entry->d_name;
+    long pid = 0;
+    if (std::strncmp(entryName, hidden.c_str(), hidden.size()) == 0) {
+      pid = temporaryOwner(entryName + hidden.size());
+    } else if (std::strncmp(entryName, plain.c_str(), plain.size()) == 0) {
+      pid = temporaryOwner(entryName + plain.size());
+    }
+    if (pid == 0 || !processGone(pid)) continue;
+    const std::string stale = (slash == std::string::npos ? std::string() : directory) + entryName;
+    struct stat st;
+    if (::lstat(stale.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(stale.c_str());
+  }
+  ::closedir(dir);
+}
+
+namespace {
 
 }  // namespace
 
@@ -127,13 +198,23 @@ SmallFileRead readSmallFile(const std::string& path, uint8_t* bytes, size_t capa
 
 AtomicFile::~AtomicFile() { abandon(); }
 
-bool AtomicFile::open(const std::string& path) {
+bool AtomicFile::open(const std::string& requested) {
   abandon();
   failed_ = false;
-  if (path.empty() || isDirectoryPath(path)) return false;
+  if (requested.empty()) return false;
+  // A symbolic link is written through: the new file replaces the link's
+  // target, and the link stays.
+  const std::string path = resolveLinks(requested);
+  struct stat existing;
+  const bool exists = ::stat(path.c_str(), &existing) == 0;
+  if (exists && S_ISDIR(existing.st_mode)) return false;
+  // A read-only file is not replaced (also not by root, who may write
+  // anything: a file nobody may write stays as it is).
+  if (exists && ((existing.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0)) return false;
   if (faultAt(WriteFault::Open)) return false;
   // A hidden name next to the target, unique within the process and against
-  // other processes (O_EXCL).
+  // other processes (O_EXCL). Temporaries left by a killed process go first.
+  removeStaleTemporaries(path);
   const size_t slash = path.rfind('/');
   const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -149,6 +230,13 @@ bool AtomicFile::open(const std::string& path) {
   if (fd_ < 0) {
     temporary_.clear();
     return false;
+  }
+  if (exists) {
+    // The replacement keeps the mode and, where the writer may give it, the
+    // owner of the file (otherwise it is the writer's, as a new file is).
+    const bool ownerKept = ::fchown(fd_, existing.st_uid, existing.st_gid) == 0;
+    (void)ownerKept;
+    ::fchmod(fd_, existing.st_mode & 07777);
   }
   path_ = path;
   pending_.reserve(kWriteBufferSize);

@@ -7,7 +7,9 @@
 // in the target's directory, every write is checked, the data is flushed to
 // the disk (fsync) and the file closed, and only then is the temporary
 // renamed over the target. Any failure removes the temporary and leaves an
-// existing target as it was. A target that is a directory is never replaced.
+// existing target as it was. A target that is a directory is never replaced,
+// nor one that is read-only; a symbolic link is written through (its target
+// is replaced, the link stays), and a replaced file keeps its mode and owner.
 //
 // One fault-injection hook (injectWriteFault) serves the tests of every
 // writer: it makes the chosen stage of the next atomic write fail, as a full
@@ -104,6 +106,12 @@ bool writeFileAtomically(const std::string& path, std::initializer_list<ByteRang
 inline bool writeFileAtomically(const std::string& path, const uint8_t* data, size_t size) {
   return writeFileAtomically(path, {ByteRange{data, size}});
 }
+
+// Removes the temporaries that writes of `path` left behind when their
+// process was killed (the process is gone); those of running processes stay.
+// Every atomic write of a file does it first; the start-up does it for the
+// parameter file.
+void removeStaleTemporaries(const std::string& path);
 
 // Creates the directory and its missing parents; true when it exists after.
 bool makeDirectories(const std::string& directory);

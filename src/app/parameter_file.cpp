@@ -70,6 +70,8 @@ bool readParameterFile() {
   const std::string path = parameterFilePath();
   uint8_t bytes[kParameterFileSize] = {};
   size_t n = 0;
+  // Temporaries of writes that a kill cut off are of no use to anybody.
+  removeStaleTemporaries(path);
   g_state.found = false;
   g_state.unreadable = false;
   g_state.outOfRange = 0;

@@ -31,6 +31,7 @@
 #include "platform/headless/headless_platform.h"
 #include "profile/profile_commands.h"
 #include "profile/stored_limits.h"
+#include "fit_tools/fit_tool_common.h"
 
 namespace velkora::cli {
 namespace {
@@ -243,6 +244,30 @@ int writeGraph(const std::string& name, const std::string& path) {
   return 0;
 }
 
+bool isFitTool(CommandId id) { return (id >= 905 && id <= 909) || id == 911 || id == 991 || id == 992; }
+
+// The FIT tools' dialogs: the FILE arguments fill the path rows, sources
+// first and the destination last, then the accept button runs the dialog's
+// checks. 1 when it accepted, 2 when it stayed open (its message box says
+// why) or the arguments do not fit its rows.
+int runToolDialog(platform::DialogModel& dialog, const std::vector<std::string>& files) {
+  auto* tool = dynamic_cast<fit_tools::ToolDialog*>(&dialog);
+  if (tool == nullptr) return 1;
+  platform::DialogDriver driver(dialog);
+  const std::vector<int>& sources = tool->sourceEdits();
+  if (files.size() > sources.size() + 1) {
+    std::fprintf(stderr, "velkora-cli: %s takes at most %zu FILE arguments\n", dialog.title().c_str(),
+                 sources.size() + 1);
+    return 2;
+  }
+  if (!files.empty()) {
+    for (size_t i = 0; i + 1 < files.size(); ++i) driver.type(sources[i], files[i]);
+    driver.type(tool->destinationEdit(), files.back());
+  }
+  const std::optional<int> result = driver.press(tool->acceptButton());
+  return result ? *result : 2;
+}
+
 // Runs a worker command through the executor and waits for its hand-back.
 // Returns false when the command did not start (its dialog was not accepted).
 bool runWorkerCommand(CliPlatform& headless, CommandId id) {
@@ -297,26 +322,32 @@ int runCommand(int argc, char** argv) {
   headless.clearPane(platform::kLowerPane);
   headless.setStatusText("");
   headless.clearRecords();
-  // Dialogs are taken as they open. A dialog that names its files (904's
-  // destination, 910's source and destination) gets the FILEs still
-  // unanswered through its browse buttons, in order, and is then accepted by
-  // its default button with that button's checks.
-  headless.dialogScript = [&headless](platform::DialogModel& dialog) {
-    std::vector<int> browse;
-    int accept = 0;
-    for (const platform::Control& c : dialog.controls()) {
-      if (c.kind != platform::ControlKind::Button) continue;
-      if (c.browse) browse.push_back(c.id);
-      if (c.isDefault) accept = c.id;
-    }
-    if (browse.empty() || accept == 0) return 1;
-    platform::DialogDriver driver(dialog);
-    for (int id : browse)
-      if (!headless.fileAnswers.empty()) driver.press(id);
-    return driver.press(accept).value_or(2);
-  };
   headless.sheetScript = [](platform::SheetModel&) { return 1; };
-  for (const std::string& file : options.files) headless.fileAnswers.push_back({true, file});
+  if (isFitTool(id)) {
+    headless.dialogScript = [&options](platform::DialogModel& dialog) {
+      return runToolDialog(dialog, options.files);
+    };
+  } else {
+    // Dialogs are taken as they open. A dialog that names its files (904's
+    // destination, 910's source and destination) gets the FILEs still
+    // unanswered through its browse buttons, in order, and is then accepted by
+    // its default button with that button's checks.
+    headless.dialogScript = [&headless](platform::DialogModel& dialog) {
+      std::vector<int> browse;
+      int accept = 0;
+      for (const platform::Control& c : dialog.controls()) {
+        if (c.kind != platform::ControlKind::Button) continue;
+        if (c.browse) browse.push_back(c.id);
+        if (c.isDefault) accept = c.id;
+      }
+      if (browse.empty() || accept == 0) return 1;
+      platform::DialogDriver driver(dialog);
+      for (int id : browse)
+        if (!headless.fileAnswers.empty()) driver.press(id);
+      return driver.press(accept).value_or(2);
+    };
+    for (const std::string& file : options.files) headless.fileAnswers.push_back({true, file});
+  }
 
   int exitCode = 0;
   int pane = platform::kUpperPane;

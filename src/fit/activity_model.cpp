@@ -56,6 +56,8 @@ void ResetActivity() {
   std::memset(&g_model.counts, 0, sizeof g_model.counts);
   std::memset(&g_model.summary, 0, sizeof g_model.summary);
   std::memset(&g_model.validRecordFields, 0, sizeof g_model.validRecordFields);
+  std::memset(&g_model.definedRecordFields, 0, sizeof g_model.definedRecordFields);
+  g_model.activityTimerValid = false;
 }
 
 uint32_t ScanFitFile(const FitFileBuffer& buffer, std::span<LocalDefinition> recordDefinitions) {
@@ -65,6 +67,7 @@ uint32_t ScanFitFile(const FitFileBuffer& buffer, std::span<LocalDefinition> rec
   RecordTimeline timeline;
   PendingValidity pending{};
   size_t copies = 0;
+  bool latSeen = false, longSeen = false;
 
   const uint32_t code = WalkFitMessages(buffer, [&](const FitMessage& m) {
     if (m.isDefinition()) {
@@ -72,6 +75,9 @@ uint32_t ScanFitFile(const FitFileBuffer& buffer, std::span<LocalDefinition> rec
       if (m.globalMessage() == kFitRecordMessage) {
         ++c.recordDefinitionCount;
         if (copies < recordDefinitions.size()) recordDefinitions[copies++] = *m.definition;
+        for (unsigned i = 0; i < m.definition->fieldCount; ++i) {
+          g_model.definedRecordFields.add(m.definition->fields[i].number);
+        }
       }
       pending.define(m, valid);
       return;
@@ -93,8 +99,16 @@ uint32_t ScanFitFile(const FitFileBuffer& buffer, std::span<LocalDefinition> rec
         break;
       case kFitRecordMessage: {
         const uint32_t n = c.recordCount;
-        if (m.has(0)) (n == 0 ? s.firstLat : s.lastLat) = m.s32(0);
-        if (m.has(1)) (n == 0 ? s.firstLong : s.lastLong) = m.s32(1);
+        // A record without a fix holds the invalid value: the positions are
+        // those of the first and last valid fixes.
+        if (m.isValid(0)) {
+          (latSeen ? s.lastLat : s.firstLat) = m.s32(0);
+          latSeen = true;
+        }
+        if (m.isValid(1)) {
+          (longSeen ? s.lastLong : s.firstLong) = m.s32(1);
+          longSeen = true;
+        }
         if (m.has(253)) timeline.add(n, m.u32(253));
         if (pending.count[m.localType]) pending.check(m, valid);
         ++c.recordCount;
@@ -176,23 +190,32 @@ constexpr SummaryFields kLapFields = {25, 7,  8,  9,  13, 14, 15, 16, 17,
                                       18, 19, 20, 33, 42, 43, 44, 50};
 
 void decodeSummary(const FitMessage& m, const SummaryFields& f, LapSessionSummary& e) {
+  e.invalidValues = 0;
+  // The value of a field, 0 and marked when it holds the invalid value.
+  auto value = [&](uint8_t field, unsigned width, uint32_t bit) -> uint32_t {
+    if (m.has(field) && !m.isValid(field)) {
+      e.invalidValues |= bit;
+      return 0;
+    }
+    return m.read(field, width);
+  };
   e.sport = m.u8(f.sport);
-  e.totalElapsedTime = m.u32(f.elapsed);
-  e.totalTimerTime = m.u32(f.timer);
-  e.totalDistance = m.u32(f.distance);
-  e.avgSpeed = m.u16(f.avgSpeed);
-  e.maxSpeed = m.u16(f.maxSpeed);
-  e.avgHeartRate = m.u8(f.avgHeartRate);
-  e.maxHeartRate = m.u8(f.maxHeartRate);
-  e.avgCadence = m.u8(f.avgCadence);
-  e.maxCadence = m.u8(f.maxCadence);
-  e.avgPower = m.u16(f.avgPower);
-  e.maxPower = m.u16(f.maxPower);
-  e.normalizedPower = m.u16(f.normalizedPower);
-  e.avgAltitude = m.u16(f.avgAltitude);
-  e.maxAltitude = m.u16(f.maxAltitude);
-  e.gpsAccuracy = m.u8(f.gpsAccuracy);
-  e.avgTemperature = m.s8(f.avgTemperature);
+  e.totalElapsedTime = value(f.elapsed, 4, kSummaryElapsed);
+  e.totalTimerTime = value(f.timer, 4, kSummaryTimer);
+  e.totalDistance = value(f.distance, 4, kSummaryDistance);
+  e.avgSpeed = static_cast<uint16_t>(value(f.avgSpeed, 2, kSummaryAvgSpeed));
+  e.maxSpeed = static_cast<uint16_t>(value(f.maxSpeed, 2, kSummaryMaxSpeed));
+  e.avgHeartRate = static_cast<uint8_t>(value(f.avgHeartRate, 1, kSummaryAvgHeartRate));
+  e.maxHeartRate = static_cast<uint8_t>(value(f.maxHeartRate, 1, kSummaryMaxHeartRate));
+  e.avgCadence = static_cast<uint8_t>(value(f.avgCadence, 1, kSummaryAvgCadence));
+  e.maxCadence = static_cast<uint8_t>(value(f.maxCadence, 1, kSummaryMaxCadence));
+  e.avgPower = static_cast<uint16_t>(value(f.avgPower, 2, kSummaryAvgPower));
+  e.maxPower = static_cast<uint16_t>(value(f.maxPower, 2, kSummaryMaxPower));
+  e.normalizedPower = static_cast<uint16_t>(value(f.normalizedPower, 2, kSummaryNormalizedPower));
+  e.avgAltitude = static_cast<uint16_t>(value(f.avgAltitude, 2, kSummaryAvgAltitude));
+  e.maxAltitude = static_cast<uint16_t>(value(f.maxAltitude, 2, kSummaryMaxAltitude));
+  e.gpsAccuracy = static_cast<uint8_t>(value(f.gpsAccuracy, 1, kSummaryGpsAccuracy));
+  e.avgTemperature = static_cast<int8_t>(value(f.avgTemperature, 1, kSummaryAvgTemperature));
 }
 
 }  // namespace
@@ -225,7 +248,10 @@ uint32_t DecodeLapsAndSessions(const FitFileBuffer& buffer, std::span<LapSession
         if (!laps.empty()) ++laps[li].recordCount;
         break;
       case kFitActivityMessage:
-        if (m.has(0)) s.totalTimerTime = m.u32(0);
+        if (m.isValid(0)) {
+          s.totalTimerTime = m.u32(0);
+          g_model.activityTimerValid = true;
+        }
         break;
       default:
         break;
@@ -239,13 +265,22 @@ uint32_t DecodeLapsAndSessions(const FitFileBuffer& buffer, std::span<LapSession
 namespace {
 
 // Record-weighted average: sum of value x records over the entries, divided by
-// the file's record count (truncated); 0 when the file has no record.
+// the file's record count (truncated); 0 when the file has no record. Entries
+// whose value is invalid (`bit`) are left out, their records with them.
 template <class Get>
-int64_t weightedAverage(std::span<const LapSessionSummary> entries, uint32_t records, Get get) {
-  if (records == 0) return 0;
+int64_t weightedAverage(std::span<const LapSessionSummary> entries, uint32_t records, uint32_t bit,
+                        Get get) {
   int64_t sum = 0;
-  for (const LapSessionSummary& e : entries) sum += static_cast<int64_t>(get(e)) * e.recordCount;
-  return sum / static_cast<int64_t>(records);
+  int64_t divisor = records;
+  for (const LapSessionSummary& e : entries) {
+    if (e.invalidValues & bit) {
+      divisor -= e.recordCount;
+      continue;
+    }
+    sum += static_cast<int64_t>(get(e)) * e.recordCount;
+  }
+  if (divisor <= 0) return 0;
+  return sum / divisor;
 }
 
 uint16_t saturate16(double value) {
@@ -289,7 +324,7 @@ void SummariseActivity(std::span<const LapSessionSummary> sessions,
   }
   s.totalElapsedTime = elapsed;
   s.totalDistance = distance;
-  if (c.activityCount == 0) s.totalTimerTime = timer;
+  if (!g_model.activityTimerValid) s.totalTimerTime = timer;
   s.maxAltitude = maxAltitude;
   s.maxSpeed = maxSpeed;
   s.maxHeartRate = maxHeartRate;
@@ -298,27 +333,25 @@ void SummariseActivity(std::span<const LapSessionSummary> sessions,
 
   const uint32_t records = c.recordCount;
   s.avgAltitude = static_cast<uint16_t>(
-      weightedAverage(entries, records, [](const LapSessionSummary& e) { return e.avgAltitude; }));
+      weightedAverage(entries, records, kSummaryAvgAltitude, [](const LapSessionSummary& e) { return e.avgAltitude; }));
   s.avgHeartRate = static_cast<uint8_t>(
-      weightedAverage(entries, records, [](const LapSessionSummary& e) { return e.avgHeartRate; }));
+      weightedAverage(entries, records, kSummaryAvgHeartRate, [](const LapSessionSummary& e) { return e.avgHeartRate; }));
   s.avgCadence = static_cast<uint8_t>(
-      weightedAverage(entries, records, [](const LapSessionSummary& e) { return e.avgCadence; }));
+      weightedAverage(entries, records, kSummaryAvgCadence, [](const LapSessionSummary& e) { return e.avgCadence; }));
   s.avgPower = static_cast<uint16_t>(
-      weightedAverage(entries, records, [](const LapSessionSummary& e) { return e.avgPower; }));
-  s.avgTemperature = static_cast<int8_t>(weightedAverage(
-      entries, records, [](const LapSessionSummary& e) { return e.avgTemperature; }));
+      weightedAverage(entries, records, kSummaryAvgPower, [](const LapSessionSummary& e) { return e.avgPower; }));
+  s.avgTemperature = static_cast<int8_t>(weightedAverage(entries, records, kSummaryAvgTemperature, [](const LapSessionSummary& e) { return e.avgTemperature; }));
   s.avgGpsAccuracy = static_cast<uint8_t>(
-      weightedAverage(entries, records, [](const LapSessionSummary& e) { return e.gpsAccuracy; }));
+      weightedAverage(entries, records, kSummaryGpsAccuracy, [](const LapSessionSummary& e) { return e.gpsAccuracy; }));
   // The sessions' (laps') normalized power, weighted like the averages.
-  s.normalizedPower = static_cast<uint16_t>(weightedAverage(
-      entries, records, [](const LapSessionSummary& e) { return e.normalizedPower; }));
+  s.normalizedPower = static_cast<uint16_t>(weightedAverage(entries, records, kSummaryNormalizedPower, [](const LapSessionSummary& e) { return e.normalizedPower; }));
   if (s.totalTimerTime > 0) {
     // cm over ms gives mm/s: distance x 10^6 / (timer x 100).
     s.avgSpeed = saturate16(static_cast<double>(s.totalDistance) * 1.0e6 /
                             (static_cast<double>(s.totalTimerTime) * 100.0));
   } else {
     s.avgSpeed = static_cast<uint16_t>(
-        weightedAverage(entries, records, [](const LapSessionSummary& e) { return e.avgSpeed; }));
+        weightedAverage(entries, records, kSummaryAvgSpeed, [](const LapSessionSummary& e) { return e.avgSpeed; }));
   }
 }
 
@@ -331,21 +364,9 @@ void SetFieldFlags(RecordedFieldRule rule) {
   if (c.recordDefinitionCount == 0) return;
   f.hasRecords = 1;
 
-  // The lowest local type whose definition, as the last walk left it, is a
-  // record definition.
-  const LocalDefinitionTable& table = localDefinitionTable();
-  const LocalDefinition* d = nullptr;
-  for (const LocalDefinition& slot : table.definitions) {
-    if (slot.globalMessage == kFitRecordMessage) {
-      d = &slot;
-      break;
-    }
-  }
-  if (d == nullptr) return;
-
   auto bit = [](bool on, int n) { return static_cast<uint8_t>(on ? 1u << n : 0u); };
-  for (unsigned i = 0; i < d->fieldCount; ++i) {
-    const uint8_t n = d->fields[i].number;
+  for (const uint8_t n : kFlagFields) {
+    if (!g_model.definedRecordFields.contains(n)) continue;
     if (rule == RecordedFieldRule::ValidValue && !g_model.validRecordFields.contains(n)) continue;
     switch (n) {
       case 253: f.timestampFlags |= 1 | bit(s.totalElapsedTime != 0, 4); break;

@@ -104,7 +104,26 @@ struct LapSessionSummary {
   uint16_t maxAltitude;
   uint8_t gpsAccuracy;
   int8_t avgTemperature;
+  // kSummary* bits of the values that the message holds as the FIT invalid
+  // value of their base type (stored as 0, and left out of the averages).
+  uint32_t invalidValues;
 };
+inline constexpr uint32_t kSummaryElapsed = 1u << 0;
+inline constexpr uint32_t kSummaryTimer = 1u << 1;
+inline constexpr uint32_t kSummaryDistance = 1u << 2;
+inline constexpr uint32_t kSummaryAvgSpeed = 1u << 3;
+inline constexpr uint32_t kSummaryMaxSpeed = 1u << 4;
+inline constexpr uint32_t kSummaryAvgHeartRate = 1u << 5;
+inline constexpr uint32_t kSummaryMaxHeartRate = 1u << 6;
+inline constexpr uint32_t kSummaryAvgCadence = 1u << 7;
+inline constexpr uint32_t kSummaryMaxCadence = 1u << 8;
+inline constexpr uint32_t kSummaryAvgPower = 1u << 9;
+inline constexpr uint32_t kSummaryMaxPower = 1u << 10;
+inline constexpr uint32_t kSummaryNormalizedPower = 1u << 11;
+inline constexpr uint32_t kSummaryAvgAltitude = 1u << 12;
+inline constexpr uint32_t kSummaryMaxAltitude = 1u << 13;
+inline constexpr uint32_t kSummaryGpsAccuracy = 1u << 14;
+inline constexpr uint32_t kSummaryAvgTemperature = 1u << 15;
 
 // One per record message, in file order.
 struct TrackPoint {
@@ -207,6 +226,10 @@ struct ActivityModel {
   // Record fields of which at least one record message holds a valid
   // (not FIT-invalid) value; filled by ScanFitFile.
   FieldNumberSet validRecordFields;
+  // Fields of every record definition met in the file; filled by ScanFitFile.
+  FieldNumberSet definedRecordFields;
+  // An activity message held a valid total timer time (DecodeLapsAndSessions).
+  bool activityTimerValid;
   ToolFileSlot toolFileSlots[kToolFileSlotCount];
 };
 
@@ -218,10 +241,11 @@ void resetActivityModel();
 // --- the load ----------------------------------------------------------------
 
 // Every field of the loaded ActivityCounts and ActivitySummary (and the valid
-// record fields) becomes 0.
+// and defined record fields) becomes 0.
 void ResetActivity();
 
-// Counts, sports, first and last record time and position, the minimum
+// Counts, sports, first and last record time and position (the first valid
+// latitude and longitude, and the last valid ones after them), the minimum
 // interval; copies every record definition (up to recordDefinitions.size())
 // in file order. 0 or 4.
 uint32_t ScanFitFile(const FitFileBuffer& buffer, std::span<LocalDefinition> recordDefinitions);
@@ -243,18 +267,28 @@ LapSessionArrays AllocateLapSessionArrays();
 
 // Fills one entry per session and lap (the last entry of each array takes the
 // records after the last message); sets fileType, totalTimerTime from the
-// activity message, sessionCountShort and lapCountShort. Entries beyond the
+// activity message, sessionCountShort and lapCountShort. A value that holds
+// the FIT invalid value (0xFF, 0xFFFF, 0xFFFFFFFF, 0x7F.. by base type) is
+// no value: stored as 0 and marked in invalidValues; an invalid timer of the
+// activity message is not taken. Entries beyond the
 // arrays are not stored. 0 or 4.
 uint32_t DecodeLapsAndSessions(const FitFileBuffer& buffer, std::span<LapSessionSummary> sessions,
                                std::span<LapSessionSummary> laps);
 
 // Sums, maxima and record-weighted averages over the sessions (or the laps).
+// An entry whose value is invalid adds nothing to a sum or maximum and stays
+// out of that average (its records leave the divisor). Without a valid timer
+// of an activity message the timer is the sum over the entries.
 void SummariseActivity(std::span<const LapSessionSummary> sessions,
                        std::span<const LapSessionSummary> laps);
 
 // Which record fields count as recorded.
+// The flags are built from the fields of every record definition of the
+// file, not only from the definitions the local types hold at its end: a
+// device that reuses one local type for every message ends the file with no
+// record definition in the table.
 enum class RecordedFieldRule {
-  Defined,     // the field is in the record definition
+  Defined,     // the field is in a record definition
   ValidValue,  // ... and at least one record holds a valid value for it
 };
 void SetFieldFlags(RecordedFieldRule rule = RecordedFieldRule::Defined);

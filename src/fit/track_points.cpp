@@ -46,7 +46,9 @@ class Decoder {
     if (read(m, x[3], 1, valid, raw_)) t.heartRate = valid ? raw_ : 0;
     if (read(m, x[4], 1, valid, raw_)) t.cadence = valid ? raw_ : 0;
     if (read(m, x[5], 4, valid, raw_)) t.distance = raw_ / 100.0;
+    if (noValue_) carry(distance_, &TrackPoint::distance, t, valid);
     if (read(m, x[6], 2, valid, raw_)) t.speed = raw_ / 1000.0;
+    if (noValue_) carry(speed_, &TrackPoint::speed, t, valid);
     if (read(m, x[7], 2, valid, raw_)) t.power = valid ? raw_ : 0;
     if (read(m, x[13], 1, valid, raw_)) t.temperature = valid ? static_cast<int8_t>(raw_) : 0;
     ++next_;
@@ -68,8 +70,8 @@ class Decoder {
     return true;
   }
 
-  // Position and altitude without a valid value (invalid or missing): the
-  // last valid one; the entries before the first valid one get it when it
+  // Position, altitude, distance and speed without a valid value (invalid or
+  // missing): the last valid one; the entries before the first valid one get it when it
   // comes.
   void carry(Carried& c, double TrackPoint::*member, TrackPoint& t, bool valid) {
     if (valid) {
@@ -88,7 +90,7 @@ class Decoder {
   uint32_t reference_ = 0;
   size_t next_ = 0;
   uint32_t raw_ = 0;
-  Carried latitude_, longitude_, altitude_;
+  Carried latitude_, longitude_, altitude_, distance_, speed_;
 };
 
 }  // namespace

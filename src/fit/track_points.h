@@ -31,9 +31,9 @@ namespace velkora {
 enum class FitInvalidValues {
   // FIT invalid values are decoded like any other value.
   Decode,
-  // Invalid (or missing) position and altitude take the last valid value
-  // (the first valid one for those before it); invalid heart rate, cadence,
-  // power and temperature read as 0.
+  // Invalid (or missing) position, altitude, distance and speed take the
+  // last valid value (the first valid one for those before it); invalid
+  // heart rate, cadence, power and temperature read as 0.
   NoValue,
 };
 

@@ -2,7 +2,10 @@
 
 #include "app/command_executor.h"
 #include "physics/simulation_state.h"
+#include "simulation/braking_dialog.h"
+#include "simulation/coasting_dialog.h"
 #include "simulation/cornering.h"
+#include "simulation/motion_dialog.h"
 #include "simulation/simulation_dialogs.h"
 #include "simulation/simulation_executor.h"
 #include "simulation/simulation_kinds.h"
@@ -19,6 +22,9 @@ void registerSimulationCommands() {
     registerPreparation(id, prepareTheoryCommand);
   }
   registerPreparation(801, preparePowerVelocityCommand);
+  registerPreparation(802, prepareAccelerationCommand);
+  registerPreparation(804, preparePatternBrakingCommand);
+  registerPreparation(805, prepareCoastingCommand);
   registerPreparation(806, prepareCriticalCorneringCommand);
 }
 

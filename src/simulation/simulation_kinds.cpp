@@ -2,6 +2,9 @@
 
 #include <initializer_list>
 
+#include "simulation/acceleration.h"
+#include "simulation/coasting.h"
+#include "simulation/braking.h"
 #include "simulation/cornering.h"
 #include "simulation/power_velocity.h"
 #include "simulation/process_table.h"
@@ -31,13 +34,7 @@ void registerSimulationKinds() {
   registerSimulationKind(0, powerVelocityKind());
 
   // 802
-  SimulationKindRegistration acceleration =
-      frameOnly("acceleration which calculation referer is '%s' %s", true, kGraphMotion,
-                {"maxi power", "mean power", "PEV as maxi", "PEV as mean", "sector time",
-                 "distance", "accele", "gravity", "constant power"});
-  acceleration.trainingFactors = true;
-  acceleration.processTableTitle = kAccelerationProcessTitle;
-  registerSimulationKind(1, acceleration);
+  registerSimulationKind(1, accelerationKind());
 
   // 803
   SimulationKindRegistration deceleration =
@@ -49,15 +46,10 @@ void registerSimulationKinds() {
   registerSimulationKind(2, deceleration);
 
   // 804
-  registerSimulationKind(
-      3, frameOnly("pattern braking '%s'", true, kGraphBraking,
-                   {"constant force braking", "critical full braking",
-                    "constant velocity braking", "intermittent braking"}));
+  registerSimulationKind(3, patternBrakingKind());
 
   // 805
-  registerSimulationKind(
-      4, frameOnly("inclination and velocity powered zero which calculation target is '%s'", true, kGraphCoasting,
-                   {"final velocity", "inclination"}));
+  registerSimulationKind(4, coastingKind());
 
   // 806
   registerSimulationKind(5, criticalCorneringKind());

@@ -2,10 +2,13 @@
 // the corpus is present): each file loads with its summary or is refused
 // with its code and text; nothing crashes and no report holds NaN or
 // infinity. One cycling file's summary is checked against its session
-// message, read here by a walker of its own.
+// message, read here by a walker of its own, and the analysis of every
+// cycling ride (also with its speed or its distance field taken out) against
+// the distance and average speed its session recorded.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -21,9 +24,11 @@
 #include "app/settings.h"
 #include "app/settings_record.h"
 #include "common/first_run.h"
+#include "common/temp_dir.h"
 #include "fit/activity_model.h"
 #include "platform/headless/dialog_driver.h"
 #include "platform/headless/headless_platform.h"
+#include "ride_fixture.h"
 
 namespace velkora {
 namespace {
@@ -278,6 +283,135 @@ TEST_F(ActivityCorpus, CyclingSummaryMatchesItsSession) {
   std::snprintf(line, sizeof line, "\tcadence\t\t\t: existing, average %3d rpm,   maxi %3d rpm\n",
                 static_cast<int>(s.at(18)), static_cast<int>(s.at(19)));
   EXPECT_TRUE(contains(text, line)) << line << text;
+}
+
+// The file with one record field taken out of every record definition and
+// record message (header and file CRC made anew).
+std::vector<uint8_t> withoutRecordField(const std::vector<uint8_t>& file, uint8_t field) {
+  const size_t header = file[0];
+  const uint32_t size = file[4] | file[5] << 8 | file[6] << 16 | static_cast<uint32_t>(file[7]) << 24;
+  struct Def {
+    bool record = false;
+    std::vector<std::array<uint8_t, 3>> fields;
+    size_t devBytes = 0;
+  };
+  Def defs[16];
+  std::vector<uint8_t> data;
+  size_t p = header;
+  const size_t end = std::min(file.size(), header + size);
+  auto copyContent = [&](const Def& d, size_t at) {
+    for (const auto& f : d.fields) {
+      if (!(d.record && f[0] == field)) data.insert(data.end(), file.begin() + at, file.begin() + at + f[1]);
+      at += f[1];
+    }
+    data.insert(data.end(), file.begin() + at, file.begin() + at + d.devBytes);
+    return at + d.devBytes;
+  };
+  while (p < end) {
+    const uint8_t h = file[p];
+    if (h & 0x80) {
+      data.push_back(h);
+      p = copyContent(defs[(h >> 5) & 3], p + 1);
+      continue;
+    }
+    if (h & 0x40) {
+      Def& d = defs[h & 15];
+      const bool big = file[p + 2] != 0;
+      const uint16_t global = big ? static_cast<uint16_t>(file[p + 3] << 8 | file[p + 4])
+                                  : static_cast<uint16_t>(file[p + 3] | file[p + 4] << 8);
+      d.record = global == 20;
+      d.fields.clear();
+      const uint8_t count = file[p + 5];
+      for (int i = 0; i < count; ++i) d.fields.push_back({file[p + 6 + 3 * i], file[p + 7 + 3 * i], file[p + 8 + 3 * i]});
+      data.insert(data.end(), file.begin() + p, file.begin() + p + 5);
+      uint8_t kept = 0;
+      for (const auto& f : d.fields) kept += !(d.record && f[0] == field);
+      data.push_back(kept);
+      for (const auto& f : d.fields) {
+        if (!(d.record && f[0] == field)) data.insert(data.end(), f.begin(), f.end());
+      }
+      p += 6 + 3 * count;
+      d.devBytes = 0;
+      if (h & 0x20) {
+        const uint8_t devCount = file[p];
+        for (int i = 0; i < devCount; ++i) d.devBytes += file[p + 2 + 3 * i];
+        data.insert(data.end(), file.begin() + p, file.begin() + p + 1 + 3 * devCount);
+        p += 1 + 3 * devCount;
+      }
+      continue;
+    }
+    data.push_back(h);
+    p = copyContent(defs[h & 15], p + 1);
+  }
+  std::vector<uint8_t> out(file.begin(), file.begin() + header);
+  const uint32_t n = static_cast<uint32_t>(data.size());
+  for (int k = 0; k < 4; ++k) out[4 + k] = static_cast<uint8_t>(n >> (8 * k));
+  if (header >= 14) {
+    const uint16_t crc = ride_fixture::crc16(out.data(), 12);
+    out[12] = static_cast<uint8_t>(crc);
+    out[13] = static_cast<uint8_t>(crc >> 8);
+  }
+  out.insert(out.end(), data.begin(), data.end());
+  const uint16_t crc = ride_fixture::crc16(out.data(), out.size());
+  out.push_back(static_cast<uint8_t>(crc));
+  out.push_back(static_cast<uint8_t>(crc >> 8));
+  return out;
+}
+
+TEST_F(ActivityCorpus, CyclingRidesKeepTheirDistanceAndSpeed) {
+  // The analysis leaves out stops and crawling, so its distance may be a
+  // little shorter than the session's and its average a little higher.
+  test_support::TempDir tmp;
+  int checked = 0;
+  for (const auto& entry : fs::directory_iterator(kCorpus)) {
+    const std::string name = entry.path().filename().string();
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<Session> sessions = readSessions(bytes);
+    if (sessions.size() != 1 || sessions[0].at(5) != 2) continue;  // one cycling session
+    const double recordedKm = sessions[0].at(9) / 100000.0;
+    const double recordedKph = (sessions[0].at(14) & 0xFFFF) * 3.6 / 1000.0;
+    struct Variant {
+      const char* what;
+      int removedField;  // -1: the file as it is
+    };
+    for (const Variant v : {Variant{"as recorded", -1}, Variant{"without speed", 6}, Variant{"without distance", 5}}) {
+      SCOPED_TRACE(name + ", " + v.what);
+      std::string path = entry.path().string();
+      if (v.removedField >= 0) {
+        path = tmp.file(v.what + std::string(".fit"));
+        const std::vector<uint8_t> changed = withoutRecordField(bytes, static_cast<uint8_t>(v.removedField));
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(changed.data()),
+                                                    static_cast<std::streamsize>(changed.size()));
+      }
+      headless.clearRecords();
+      const uint32_t load = run(901, path);
+      if (load & 0x8000) {
+        // Incoherent record definitions: the user divides such a file first.
+        std::printf("%s, %s: refused by the load (%u)\n", name.c_str(), v.what, load);
+        continue;
+      }
+      ASSERT_EQ(load, 0u);
+      if (!menuItemEnabled(902)) {
+        // An indoor ride with neither speed nor distance.
+        std::printf("%s, %s: nothing to analyse\n", name.c_str(), v.what);
+        continue;
+      }
+      ASSERT_EQ(run(902), 0u);
+      const ActivitySummary& s = activityModel().analysedSummary;
+      const double km = s.totalDistance / 100000.0;
+      const double kph = s.avgSpeed * 3.6 / 1000.0;
+      std::printf("%s, %s: %.3f km, %.2f kph (recorded %.3f km, %.2f kph), %u of %u records\n", name.c_str(),
+                  v.what, km, kph, recordedKm, recordedKph, activityModel().analysedCounts.recordCount,
+                  activityModel().counts.recordCount);
+      EXPECT_GE(km, 0.9 * recordedKm);
+      EXPECT_LE(km, 1.02 * recordedKm);
+      EXPECT_NEAR(kph, recordedKph, 0.1 * recordedKph);
+      EXPECT_FALSE(hasNonFinite(pane()));
+      ++checked;
+    }
+  }
+  EXPECT_GE(checked, 2);
 }
 
 }  // namespace

@@ -172,6 +172,10 @@ TEST_F(ExpressDialog, OptionsOfTheExpressAnalysis) {
   EXPECT_EQ(expressAnalysisOptions(w, f), 0u);
   f.distanceSpeedFlags = 0x01;
   EXPECT_EQ(expressAnalysisOptions(w, f), kAnalyseRebuildSpeed);
+  f.distanceSpeedFlags = 0x10;
+  EXPECT_EQ(expressAnalysisOptions(w, f), kAnalyseDistanceFromSpeed);
+  f.distanceSpeedFlags = 0;
+  EXPECT_EQ(expressAnalysisOptions(w, f), kAnalyseRebuildDistance);
   f.distanceSpeedFlags = 0x11;
   f.timestampFlags = 0;
   EXPECT_EQ(expressAnalysisOptions(w, f), kAnalyseAccelerationOverDistance);

@@ -108,7 +108,9 @@ TEST(EffectiveSectors, SplittingAndDropping) {
   const double f = 5, s = 0.5;  // fast and slow against a 1 m/s threshold
   const Case cases[] = {
       {"one sector", {f, f, f, f}, {}, {1, 1, 1, 1}, 0},
-      {"3-s pause while moving splits", {f, f, f, f, f}, {1}, {1, 1, 2, 2, 2}, 0},
+      // Ten more steps at 1 s: a ride recorded at a constant interval.
+      {"3-s pause while moving splits", {f, f, f, f, f, f, f, f, f, f, f, f}, {1},
+       {1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}, 0},
       {"slow stretch splits", {f, f, s, s, f, f}, {}, {1, 1, 0, 0, 2, 2}, 0},
       {"lone fast point dropped", {f, f, s, f, s, f, f}, {}, {1, 1, 0, 0, 0, 2, 2}, 0},
       {"lone fast point first", {f, s, f, f}, {}, {0, 0, 1, 1}, 0},
@@ -144,18 +146,37 @@ TEST(EffectiveSectors, RepeatedTimestampsKeepTheRideWhole) {
 }
 
 TEST(EffectiveSectors, SpeedRebuiltFromDistance) {
-  std::vector<TrackPoint> points = track({0, 4, 4, 6, 6});
-  for (TrackPoint& p : points) p.speed = 0;
-  markEffectiveSectors(points, 1.0, kAnalyseRebuildSpeed);
-  // speed[0] = step / time; then each step's mean speed is the mean of its ends.
-  EXPECT_DOUBLE_EQ(points[0].speed, 4.0);
-  EXPECT_DOUBLE_EQ(points[1].speed, 4.0);
-  EXPECT_DOUBLE_EQ(points[2].speed, 4.0);
-  EXPECT_DOUBLE_EQ(points[3].speed, 8.0);
-  EXPECT_DOUBLE_EQ(points[4].speed, 4.0);
+  struct Case {
+    const char* name;
+    std::vector<double> distances;
+    std::vector<uint32_t> times;
+    std::vector<double> speeds;
+  };
+  const Case cases[] = {
+      // Every point takes the speed of the step that ends at it.
+      {"steady then faster", {0, 4, 8, 14, 20}, {0, 1, 2, 3, 4}, {4, 4, 4, 6, 6}},
+      // One noisy step disturbs one point only (the mean-of-ends rebuild
+      // swung 4, 6, 0, 8, 0, ... from here on).
+      {"one disturbed step", {0, 4, 9, 12, 16, 20, 24}, {0, 1, 2, 3, 4, 5, 6}, {4, 4, 5, 3, 4, 4, 4}},
+      // Uneven steps: distance over each step's own time.
+      {"uneven steps", {0, 10, 40, 52}, {0, 2, 7, 10}, {5, 5, 6, 4}},
+      // A repeated timestamp keeps the speed before it.
+      {"repeated timestamp", {0, 5, 6, 11}, {0, 1, 1, 2}, {5, 5, 5, 5}},
+  };
+  for (const Case& c : cases) {
+    std::vector<TrackPoint> points(c.distances.size(), TrackPoint{});
+    for (size_t i = 0; i < points.size(); ++i) {
+      points[i].distance = c.distances[i];
+      points[i].timestamp = 1000 + c.times[i];
+    }
+    markEffectiveSectors(points, 1.0, kAnalyseRebuildSpeed);
+    for (size_t i = 0; i < points.size(); ++i) {
+      EXPECT_DOUBLE_EQ(points[i].speed, c.speeds[i]) << c.name << ", point " << i;
+    }
+  }
 
   // Distance from the positions as well: 0.001 degree north per second.
-  points = track({0, 0, 0});
+  std::vector<TrackPoint> points = track({0, 0, 0});
   for (size_t i = 0; i < points.size(); ++i) {
     points[i].latitude = 45.0 + 0.001 * static_cast<double>(i);
     points[i].distance = 0;
@@ -433,6 +454,138 @@ TEST(AnalysedSummary, FromTheEffectivePoints) {
   summariseAnalysedTrack(points);
   EXPECT_EQ(s.maxSpeed, 65535u);
   resetActivityModel();
+}
+
+// Points at the given timestamp steps (s), moving at `speed` m/s.
+std::vector<TrackPoint> unevenTrack(const std::vector<uint32_t>& steps, double speed) {
+  std::vector<TrackPoint> points(steps.size() + 1, TrackPoint{});
+  points[0].timestamp = 5000;
+  points[0].speed = speed;
+  for (size_t i = 1; i < points.size(); ++i) {
+    points[i].timestamp = points[i - 1].timestamp + steps[i - 1];
+    points[i].distance = points[i - 1].distance + speed * steps[i - 1];
+    points[i].speed = speed;
+  }
+  return points;
+}
+
+// Steps of a smart recording, 1 to 9 s.
+const std::vector<uint32_t> kSmartSteps = {3, 5, 2, 7, 4, 6, 1, 8, 5, 3, 9, 4, 6, 2, 5, 7, 3, 4};
+
+TEST(UnevenRecording, ClassifiedFromTheSteps) {
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> steps;
+    uint32_t interval, pauseStep;
+    bool uneven;
+  };
+  std::vector<uint32_t> mostlyOne(40, 1);
+  mostlyOne[7] = 2;
+  mostlyOne[20] = 4;   // 38 of 40 steps at 1 s
+  mostlyOne[30] = 600; // a pause does not count against the interval
+  std::vector<uint32_t> tooFew(20, 1);
+  for (size_t i = 0; i < 3; ++i) tooFew[i * 5] = 3;  // 17 of 20
+  const Case cases[] = {
+      {"1 s", std::vector<uint32_t>(30, 1), 1, 10, false},
+      {"1 s with a few gaps", mostlyOne, 1, 10, false},
+      {"1 s with too many gaps", tooFew, 1, 10, true},
+      {"smart", kSmartSteps, 1, 10, true},
+      {"constant 30 s", std::vector<uint32_t>(10, 30), 30, 60, false},
+      {"no timestamps", std::vector<uint32_t>(10, 0), 3600, 7200, false},
+  };
+  for (const Case& c : cases) {
+    const RecordingSteps r = recordingSteps(unevenTrack(c.steps, 5));
+    EXPECT_EQ(r.interval, c.interval) << c.name;
+    EXPECT_EQ(r.pauseStep, c.pauseStep) << c.name;
+    EXPECT_EQ(r.uneven, c.uneven) << c.name;
+    EXPECT_EQ(r.sectorStep(), c.uneven ? c.pauseStep : c.interval) << c.name;
+  }
+}
+
+TEST(UnevenRecording, SectorsBreakOnlyAtPauses) {
+  std::vector<uint32_t> steps = kSmartSteps;
+  steps[5] = 10;  // the longest step that is no pause
+  steps[11] = 11; // a pause
+  std::vector<TrackPoint> points = unevenTrack(steps, 6);
+  points[15].speed = 0.5;  // slow, as always
+  EXPECT_EQ(markEffectiveSectors(points, 1.0, 0), 0);
+  std::vector<uint32_t> expected(points.size(), 1);
+  for (size_t i = 12; i < points.size(); ++i) expected[i] = i < 15 ? 2 : 3;
+  expected[15] = 0;
+  EXPECT_EQ(sectors(points), expected);
+}
+
+TEST(UnevenRecording, SummaryCountsEveryStepInASector) {
+  resetActivityModel();
+  ActivityModel& model = activityModel();
+  model.analysedSummary.minInterval = 1;
+  std::vector<TrackPoint> points = unevenTrack(kSmartSteps, 7.0);
+  uint32_t total = 0;
+  for (uint32_t step : kSmartSteps) total += step;
+  // Altitude rises by 1 m a second: its time-weighted mean lies at half the ride.
+  for (TrackPoint& p : points) {
+    p.effective = 1;
+    p.altitude = 100.0 + (p.timestamp - 5000);
+    p.heartRate = p.timestamp - 5000 < total / 2 ? 120 : 160;
+  }
+  summariseAnalysedTrack(points);
+  const ActivitySummary& s = model.analysedSummary;
+  EXPECT_EQ(s.totalTimerTime, total * 1000u);
+  EXPECT_EQ(s.totalDistance, static_cast<uint32_t>(7.0 * total * 100 + 1e-6));
+  EXPECT_EQ(s.avgSpeed, 7000u);
+  EXPECT_EQ(s.avgAltitude, static_cast<uint16_t>((100.0 + total / 2.0 + 500) * 5));
+  EXPECT_NEAR(s.avgHeartRate, 140, 2);
+
+  // Two sectors: the step between them is no moving time.
+  for (size_t i = 10; i < points.size(); ++i) points[i].effective = 2;
+  summariseAnalysedTrack(points);
+  EXPECT_EQ(s.totalTimerTime, (total - kSmartSteps[9]) * 1000u);
+  EXPECT_EQ(s.avgSpeed, 7000u);
+  resetActivityModel();
+}
+
+TEST(UnevenRecording, DistanceSmoothingKeepsLongSteps) {
+  // A steady 7 m/s recorded at uneven steps: the step speeds are all alike,
+  // so smoothing keeps every distance (averaging the distance steps pulled
+  // each long step towards its short neighbours).
+  std::vector<TrackPoint> points = unevenTrack(kSmartSteps, 7.0);
+  const double end = points.back().distance;
+  smoothDistances(points, 3);
+  EXPECT_NEAR(points.back().distance, end, 1e-9);
+  EXPECT_NEAR(points[8].distance, points[8].timestamp * 7.0 - 5000 * 7.0, 1e-9);
+
+  // One step with a GPS jump: its speed is replaced by the trimmed mean of
+  // the window, over its own time.
+  points = unevenTrack(kSmartSteps, 7.0);
+  for (size_t i = 6; i < points.size(); ++i) points[i].distance += 40;  // step 6 (1 s) jumps
+  smoothDistances(points, 1);
+  EXPECT_NEAR(points[6].distance - points[5].distance, 7.0 * kSmartSteps[5], 1e-9);
+  EXPECT_NEAR(points.back().distance, end, 1e-9);
+}
+
+TEST(DistanceFromSpeed, IntegratesTheSpeedOverTime) {
+  std::vector<TrackPoint> points = unevenTrack({2, 4, 1, 3, 25, 2}, 0);
+  const double speeds[] = {4, 6, 6, 8, 8, 5, 5};
+  for (size_t i = 0; i < points.size(); ++i) {
+    points[i].speed = speeds[i];
+    points[i].distance = 0;
+  }
+  markEffectiveSectors(points, 1.0, kAnalyseDistanceFromSpeed);
+  const double expected[] = {0, 10, 34, 41, 65, 65, 75};  // the 25-s pause adds nothing
+  for (size_t i = 0; i < points.size(); ++i) EXPECT_DOUBLE_EQ(points[i].distance, expected[i]) << i;
+}
+
+TEST(Inclinations, NeverNonFinite) {
+  // A distance step too small for its altitude step overflows the gradient.
+  std::vector<TrackPoint> points = track({5, 5, 5, 5, 5, 5});
+  for (size_t i = 0; i < points.size(); ++i) points[i].altitude = 100.0 + 50.0 * static_cast<double>(i % 2);
+  points[2].distance = points[1].distance + 1e-320;
+  points[3].distance = points[2].distance + 1e-320;
+  for (int window : {0, 1, 3}) {
+    std::vector<TrackPoint> p = points;
+    computeInclinations(p, 25.0, window);
+    for (const TrackPoint& q : p) EXPECT_TRUE(std::isfinite(q.inclination)) << window;
+  }
 }
 
 TEST(AnalyseTrack, ThresholdFromTheSettings) {

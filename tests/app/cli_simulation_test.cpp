@@ -80,5 +80,22 @@ TEST_F(CliSimulationTest, CriticalCorneringPrintsThePane) {
   }
 }
 
+TEST_F(CliSimulationTest, PatternBrakingPrintsThePane) {
+  SettingsRecord& w = workingSettings();
+  for (int pattern : {0, 1, 2, 3}) {
+    const std::string expected = inProcess(3, pattern, {{&w.brakingTotalDistance, 2000}});
+    const auto o = cli({"pattern-braking", "--set", "simulationKind=3", "--set",
+                        "simulationVariant=" + std::to_string(pattern), "--set", "brakingTotalDistance=2000"});
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_EQ(o.out, expected) << pattern;
+    EXPECT_NE(o.out.find("radiate means both of convective and radiant"), std::string::npos);
+  }
+  // A fatal code: exit status 1 and the code on stderr.
+  const auto o = cli({"pattern-braking", "--set", "simulationKind=3", "--set", "simulationVariant=2", "--set",
+                      "brakingPatternValue[2]=0"});
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_NE(o.out.find("too small gradient for rolling\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace velkora

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,6 +22,11 @@ class FileIoTest : public ::testing::Test {
   void TearDown() override { injectWriteFault(WriteFault::None); }
   test_support::TempDir tmp;
 };
+
+std::vector<std::string> sorted(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 std::string readText(const std::string& path) {
   std::vector<uint8_t> bytes(1 << 20);
@@ -97,6 +107,76 @@ TEST_F(FileIoTest, SmallFileReadStopsAtItsCapacity) {
   EXPECT_EQ(std::string(bytes, bytes + 4), "abcd");
   EXPECT_FALSE(readFilePrefix(tmp.file("missing"), bytes, sizeof bytes, n));
   EXPECT_EQ(n, 0u);
+}
+
+TEST_F(FileIoTest, ASymbolicLinkIsWrittenThroughAndStays) {
+  namespace fs = std::filesystem;
+  ASSERT_TRUE(writeFileAtomically(tmp.file("real"), {ByteRange{"old", 3}}));
+  fs::create_directory(tmp.file("links"));
+  fs::create_symlink("../real", tmp.file("links/one"));      // relative to the link
+  fs::create_symlink(tmp.file("links/one"), tmp.file("two"));  // a chain, absolute
+  fs::create_symlink("later", tmp.file("dangling"));
+  for (const char* via : {"links/one", "two"}) {
+    SCOPED_TRACE(via);
+    const std::string text = std::string("new via ") + via;
+    ASSERT_TRUE(writeFileAtomically(tmp.file(via), {ByteRange{text.data(), text.size()}}));
+    EXPECT_EQ(readText(tmp.file("real")), text);
+    EXPECT_TRUE(fs::is_symlink(tmp.file(via)));
+  }
+  // A dangling link makes its target.
+  ASSERT_TRUE(writeFileAtomically(tmp.file("dangling"), {ByteRange{"made", 4}}));
+  EXPECT_TRUE(fs::is_symlink(tmp.file("dangling")));
+  EXPECT_EQ(readText(tmp.file("later")), "made");
+  EXPECT_EQ(sorted(tmp.entries()), (std::vector<std::string>{"dangling", "later", "links", "real", "two"}));
+}
+
+TEST_F(FileIoTest, AReadOnlyFileIsRefusedAndAReplacedFileKeepsItsMode) {
+  namespace fs = std::filesystem;
+  using fs::perms;
+  ASSERT_TRUE(writeFileAtomically(tmp.file("ro"), {ByteRange{"keep", 4}}));
+  fs::permissions(tmp.file("ro"), perms::owner_read | perms::group_read | perms::others_read);
+  EXPECT_FALSE(writeFileAtomically(tmp.file("ro"), {ByteRange{"lost", 4}}));
+  EXPECT_EQ(readText(tmp.file("ro")), "keep");
+  EXPECT_EQ(fs::status(tmp.file("ro")).permissions(), perms::owner_read | perms::group_read | perms::others_read);
+  // Also through a link.
+  fs::create_symlink("ro", tmp.file("to-ro"));
+  EXPECT_FALSE(writeFileAtomically(tmp.file("to-ro"), {ByteRange{"lost", 4}}));
+  EXPECT_EQ(readText(tmp.file("ro")), "keep");
+
+  for (const perms mode : {perms::owner_read | perms::owner_write,
+                           perms::owner_read | perms::owner_write | perms::group_read | perms::others_read |
+                               perms::others_write}) {
+    ASSERT_TRUE(writeFileAtomically(tmp.file("mine"), {ByteRange{"a", 1}}));
+    fs::permissions(tmp.file("mine"), mode);
+    ASSERT_TRUE(writeFileAtomically(tmp.file("mine"), {ByteRange{"b", 1}}));
+    EXPECT_EQ(readText(tmp.file("mine")), "b");
+    EXPECT_EQ(fs::status(tmp.file("mine")).permissions(), mode);
+  }
+  EXPECT_EQ(sorted(tmp.entries()), (std::vector<std::string>{"mine", "ro", "to-ro"}));
+}
+
+TEST_F(FileIoTest, TemporariesOfKilledWritersAreRemoved) {
+  // The id of a process that has ended.
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  ::waitpid(child, nullptr, 0);
+  const std::string gone = std::to_string(child);
+  const std::string alive = std::to_string(::getpid());
+  const std::vector<std::string> stale = {".x.tmp-" + gone + "-3", "x.tmp" + gone + "-0"};
+  const std::vector<std::string> kept = {
+      ".x.tmp-" + alive + "-7",  // a write in progress
+      ".y.tmp-" + gone + "-1",   // another file's
+      "x.tmpfile", ".x.tmp-" + gone, "x.tmp" + gone + "-", ".x.tmp-" + gone + "-1a",  // not of that form
+  };
+  for (const auto& names : {stale, kept}) {
+    for (const std::string& n : names) ASSERT_TRUE(writeFileAtomically(tmp.file(n), {ByteRange{"t", 1}}));
+  }
+  ASSERT_TRUE(writeFileAtomically(tmp.file("x"), {ByteRange{"whole", 5}}));
+  std::vector<std::string> expected = kept;
+  expected.push_back("x");
+  EXPECT_EQ(sorted(tmp.entries()), sorted(expected));
+  EXPECT_EQ(readText(tmp.file("x")), "whole");
 }
 
 }  // namespace

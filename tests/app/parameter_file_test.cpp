@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <filesystem>
 #include <limits>
@@ -611,6 +612,19 @@ TEST_F(ParameterFileTest, ValuesOutsideTheirPageLimitsTakeTheirDefaults) {
   resetParameterFileState();
   ASSERT_EQ(startUp(), 0);
   EXPECT_EQ(parameterFileNotice(), "");
+}
+
+TEST_F(ParameterFileTest, StartUpRemovesTemporariesOfAKilledSave) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  ::waitpid(child, nullptr, 0);
+  const std::string gone = std::to_string(child);
+  writeBytes(tmp.file(".Velkora.par.tmp-" + gone + "-0"), {1, 2});
+  writeBytes(tmp.file("Velkora.par.tmp" + gone + "-4"), {1, 2});
+  // Without --save velkora-cli writes nothing, but it reads the file.
+  EXPECT_FALSE(readParameterFile());
+  EXPECT_TRUE(tmp.entries().empty());
 }
 
 }  // namespace

@@ -232,6 +232,57 @@ TEST_F(ActivityLoad, AverageSpeedFromEntriesWithoutTimerAndSaturated) {
   EXPECT_EQ(model.summary.avgSpeed, 65535);
 }
 
+TEST_F(ActivityLoad, InvalidSessionValuesAreNoValues) {
+  // The second session holds the invalid value in most fields, as devices
+  // leave them when a sensor is missing; the activity's timer is invalid.
+  FitImage image = sessionsFile({{1000, 140, 170, 2000000, 1900000, 1000000, -3}}, -1);
+  const uint64_t no8 = 0xFF, no16 = 0xFFFF, no32 = 0xFFFFFFFF;
+  for (uint32_t i = 0; i < 3000; ++i) image.data(4, {5000 + i, 0, 0});
+  image.data(1, {2, 1000000, no32, no32, no16, no16, no8, no8, no8, no8, no16, no16, no16, no16, no16,
+                 no8, 0x7F});
+  image.data(3, {no32});
+  ASSERT_EQ(RunActivityLoad(load(image)), 0u);
+  const ActivitySummary& s = model.summary;
+  EXPECT_EQ(s.totalElapsedTime, 3000000u);
+  EXPECT_EQ(s.totalTimerTime, 1900000u);  // the sessions' sum, not 0xFFFFFFFF
+  EXPECT_EQ(s.totalDistance, 1000000u);
+  EXPECT_EQ(s.maxSpeed, 9000);            // the first session's, not 65535
+  EXPECT_EQ(s.maxHeartRate, 170);
+  EXPECT_EQ(s.maxAltitude, 3500);
+  // Averages over the records of the sessions that have a value.
+  EXPECT_EQ(s.avgHeartRate, 140);
+  EXPECT_EQ(s.avgTemperature, -3);
+  EXPECT_EQ(s.avgAltitude, 3000);
+  EXPECT_EQ(s.avgGpsAccuracy, 3);
+  EXPECT_EQ(s.avgPower, 200);
+}
+
+TEST_F(ActivityLoad, PositionsOfTheFirstAndLastValidFix) {
+  const uint64_t noFix = 0x7FFFFFFF;
+  FitImage image;
+  image.define(0, 0, {f8(0)}).data(0, {4});
+  image.define(4, 20, {f32(253), s32(0), s32(1)});
+  image.data(4, {10, noFix, noFix}).data(4, {11, 100, 200}).data(4, {12, 101, 201});
+  image.data(4, {13, 102, 202}).data(4, {14, noFix, noFix});
+  ASSERT_EQ(RunActivityLoad(load(image)), 0u);
+  EXPECT_EQ(model.summary.firstLat, 100);
+  EXPECT_EQ(model.summary.firstLong, 200);
+  EXPECT_EQ(model.summary.lastLat, 102);
+  EXPECT_EQ(model.summary.lastLong, 202);
+  EXPECT_EQ(model.summary.firstTimestamp, 10u);
+  EXPECT_EQ(model.summary.lastTimestamp, 14u);
+
+  // No fix at all: no position.
+  resetActivityModel();
+  FitImage none;
+  none.define(4, 20, {f32(253), s32(0), s32(1)});
+  none.data(4, {10, noFix, noFix}).data(4, {11, noFix, noFix});
+  ASSERT_EQ(RunActivityLoad(load(none)), 0u);
+  EXPECT_EQ(model.summary.firstLat, 0);
+  EXPECT_EQ(model.summary.lastLong, 0);
+  EXPECT_EQ(model.flags.positionFlags, 0x11);
+}
+
 TEST_F(ActivityLoad, LapsWhenThereIsNoSession) {
   FitImage image;
   defineSummaryMessages(image);
@@ -308,12 +359,12 @@ TEST_F(ActivityLoad, MoreThan255SessionsAnd16RecordDefinitionsAreCapped) {
   EXPECT_EQ(few[2].recordCount, 300u - 2u);
 }
 
-TEST_F(ActivityLoad, FieldFlagsFromTheLowestRecordSlot) {
+TEST_F(ActivityLoad, FieldFlagsFromTheRecordDefinitions) {
   FitImage image;
   image.define(0, 0, {f8(0)}).data(0, {4});
   image.define(1, 18, {f32(7), f32(9), f16(14), f16(15), f8(16), f8(17), f8(18), f8(19), f16(20),
                        f16(21), f16(34), f16(49), f16(50), f8(51), {57, 1, fixture::kSint8}});
-  image.define(9, 20, {f32(253), f8(3)});  // a higher slot is not looked at
+  image.define(9, 20, {f32(253), f8(3)});  // fields of another slot add nothing new
   image.define(4, 20, {f32(253), s32(0), s32(1), f16(2), f32(5), f16(6), f8(13), f8(3), f8(4),
                        f8(52), f16(7), f8(31), f8(99)});
   image.data(4, {10, 5, 0, 2600, 0, 0, 20, 100, 80, 1, 200, 2});
@@ -332,6 +383,38 @@ TEST_F(ActivityLoad, FieldFlagsFromTheLowestRecordSlot) {
   EXPECT_EQ(f.cadenceFlags, 0x01 | 0x02 | 0x04 | 0x10);
   EXPECT_EQ(f.powerFlags, 0x01 | 0x04);
   EXPECT_EQ(f.gpsAccuracyFlags, 0x01);
+  EXPECT_EQ(model.analysisMode, kNothingToPredict);
+}
+
+TEST_F(ActivityLoad, FieldFlagsWhenOneLocalTypeServesEveryMessage) {
+  // Local type 0 is redefined for every message, as some head units write:
+  // at the end of the file it holds the activity definition, and the record
+  // fields come from the definitions met on the way.
+  FitImage image;
+  image.define(0, 0, {f8(0)}).data(0, {4});
+  image.define(0, 20, {f32(253), s32(0), s32(1), f16(2), f32(5), f16(6), f8(3), f8(4)});
+  image.data(0, {100, 10, 20, 2600, 0, 0, 130, 0xFF});
+  image.data(0, {101, 11, 21, 2600, 700, 7000, 131, 0xFF});
+  image.define(0, 19, {f8(25), f32(7)}).data(0, {2, 1000});
+  image.define(0, 20, {f32(253), s32(0), s32(1), f16(2), f32(5), f16(6), f8(3), f8(4), f16(7)});
+  image.data(0, {102, 12, 22, 2600, 1400, 7000, 132, 0xFF, 180});
+  image.define(0, 18, {f8(5), f32(7), f8(16)}).data(0, {2, 2000, 131});
+  image.define(0, 34, {f32(0)}).data(0, {2000});
+  const FitFileBuffer buffer = load(image);
+  ASSERT_EQ(RunActivityLoad(buffer, RecordedFieldRule::ValidValue), 0u);
+  const FieldFlags& f = model.flags;
+  EXPECT_EQ(f.timestampFlags & 1, 1);
+  EXPECT_EQ(f.positionFlags & 0x11, 0x11);
+  EXPECT_EQ(f.altitudeFlags & 1, 1);
+  EXPECT_EQ(f.distanceSpeedFlags & 0x11, 0x11);
+  EXPECT_EQ(f.heartRateFlags, 0x03);
+  EXPECT_EQ(f.cadenceFlags, 0);     // defined, never valid
+  EXPECT_EQ(f.powerFlags & 1, 1);   // only the second record definition has it
+  EXPECT_EQ(model.analysisMode, kAnalysisPossible);
+  // Under the plain rule the cadence counts as defined.
+  resetActivityModel();
+  ASSERT_EQ(RunActivityLoad(buffer), 0u);
+  EXPECT_EQ(model.flags.cadenceFlags & 1, 1);
   EXPECT_EQ(model.analysisMode, kNothingToPredict);
 }
 

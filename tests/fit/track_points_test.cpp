@@ -122,14 +122,15 @@ TEST(DecodeTrackPoints, FewerRecordsLeaveTheRestCleared) {
 
 TEST(DecodeTrackPoints, InvalidValuesDecodedOrReadAsNoValue) {
   // A head unit without a fix for the first two records, a power field but
-  // no power meter, a GPS drop-out in the middle.
+  // no power meter, a GPS drop-out in the middle that also loses distance
+  // and speed.
   const uint64_t noLat = 0x7FFFFFFF, noAlt = 0xFFFF, no8 = 0xFF, no16 = 0xFFFF, noTemp = 0x7F;
   FitImage image;
   image.define(0, 20, kAllFields);
   image.data(0, {100, noLat, noLat, noAlt, no8, no8, 0, 0, no16, noTemp});
   image.data(0, {101, noLat, noLat, noAlt, 120, no8, 100, 1000, no16, 20});
   image.data(0, {102, 0x20000000, 0x10000000, 3000, 121, 80, 200, 1000, no16, 21});
-  image.data(0, {103, noLat, noLat, noAlt, no8, 81, 300, 1000, no16, noTemp});
+  image.data(0, {103, noLat, noLat, noAlt, no8, 81, 0xFFFFFFFF, no16, no16, noTemp});
   image.data(0, {104, 0x20000001, 0x10000001, 3005, 122, 82, 400, 1000, no16, 22});
   FitFileBuffer buffer = load(image);
 
@@ -160,7 +161,12 @@ TEST(DecodeTrackPoints, InvalidValuesDecodedOrReadAsNoValue) {
   EXPECT_DOUBLE_EQ(p[0].temperature, 0.0);
   EXPECT_DOUBLE_EQ(p[3].temperature, 0.0);
   EXPECT_DOUBLE_EQ(p[4].temperature, 22.0);
-  EXPECT_DOUBLE_EQ(p[1].distance, 1.0);  // distance and speed are not touched
+  EXPECT_DOUBLE_EQ(p[1].distance, 1.0);
+  // The drop-out keeps the distance and speed before it (no 42 949 km, no
+  // 235.9 kph).
+  EXPECT_DOUBLE_EQ(p[3].distance, 2.0);
+  EXPECT_DOUBLE_EQ(p[3].speed, 1.0);
+  EXPECT_DOUBLE_EQ(p[4].distance, 4.0);
   EXPECT_EQ(p[3].timestamp, 103u);
 }
 

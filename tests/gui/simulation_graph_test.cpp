@@ -77,5 +77,11 @@ TEST_F(SimulationGraphTest, CriticalCorneringCurves) {
   renderRun(5, 2, "cornering_margin.png");
 }
 
+TEST_F(SimulationGraphTest, PatternBrakingTemperatures) {
+  renderRun(3, 0, "braking_constant_force.png");
+  renderRun(3, 2, "braking_constant_velocity.png");
+  renderRun(3, 3, "braking_intermittent.png");
+}
+
 }  // namespace
 }  // namespace velkora::views

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <set>
 #include <string>
@@ -337,6 +338,12 @@ TEST_F(ProfileTest, MissingFileAndFailedWrite) {
     EXPECT_EQ(readBytes(tmp.file("old.pro")), old);
     EXPECT_EQ(tmp.entries(), std::vector<std::string>{"old.pro"});
   }
+  // A read-only file is not replaced.
+  std::filesystem::permissions(tmp.file("old.pro"), std::filesystem::perms::owner_read);
+  EXPECT_EQ(saveProfileFile(tmp.file("old.pro"), working), 1);
+  EXPECT_EQ(headless.statusText(), "status : failed to write current profile to a file");
+  EXPECT_EQ(readBytes(tmp.file("old.pro")), old);
+  std::filesystem::permissions(tmp.file("old.pro"), std::filesystem::perms::owner_all);
   // A record holding a value that is not a number is not written.
   profileRecord().brakeHeat[0] = std::numeric_limits<double>::infinity();
   EXPECT_EQ(saveProfileFile(tmp.file("new.pro"), working), 1);

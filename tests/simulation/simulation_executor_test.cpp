@@ -54,6 +54,7 @@ class ExecutorTest : public testing::SimulationTest {
     kind.run = fakeAccelerationRun;
     kind.referenceValue = fakeReference;
     kind.section = fakeSection;
+    kind.linesBeforeResult = nullptr;
     registerSimulationKind(1, kind);
   }
   uint32_t run(int kind, int variant) {
@@ -77,10 +78,7 @@ TEST_F(ExecutorTest, KindsWithoutSolversWriteOnlyTheFrame) {
     const char* title;
   };
   const Row rows[] = {
-      {1, 0, "acceleration which calculation referer is 'maxi power' "},
       {2, 7, "deceleration which calculation referer is 'constant power' "},
-      {3, 3, "pattern braking 'intermittent braking'"},
-      {4, 1, "inclination and velocity powered zero which calculation target is 'inclination'"},
   };
   for (const Row& row : rows) {
     sink.clearRecords();
@@ -136,7 +134,8 @@ TEST_F(ExecutorTest, AnEarlierGraphIsNotShownForARunWithoutOne) {
   initGraphRecord(earlier, kGraphPowerVelocity);
   publishGraphRecord(earlier);
   ASSERT_NE(loadedGraphStore(), nullptr);
-  run(3, 0);  // no braking solver: no graph of its own
+  workingSettings().expressGraph = 0;
+  run(3, 0);  // graph switch off: no graph of its own
   EXPECT_EQ(loadedGraphStore(), nullptr);
 }
 

@@ -1,0 +1,9 @@
+#pragma once
+// Registers the FIT file tools with the command executor: the dialogs
+// (preparations) and drivers of 905..909, 991, 992 and of the repair tool.
+
+namespace velkora {
+
+void registerFitToolCommands();
+
+}  // namespace velkora

@@ -1,0 +1,66 @@
+// velkora-cli run TOOL FILE...: the FILE arguments fill the tool dialog's
+// path rows (sources first, destination last) and its checks run.
+
+#include <filesystem>
+
+#include "common/cli_run.h"
+#include "tool_fixture.h"
+
+namespace velkora {
+namespace {
+
+using namespace tool_testing;
+
+class ToolCli : public ToolTest {
+ protected:
+  void SetUp() override {
+    ToolTest::SetUp();
+    if (!std::filesystem::exists(binary)) GTEST_SKIP() << "velkora-cli is not built";
+    put("ride.fit", ride().file(14));
+  }
+  test_support::CliOutcome cli(std::vector<std::string> args) {
+    args.insert(args.begin() + 2, {"--settings", tmp.file("none.par")});
+    return test_support::runCli(binary, tmp, args);
+  }
+  const std::string binary = VELKORA_BINARY_DIR "/src/velkora-cli";
+};
+
+TEST_F(ToolCli, ToolsRunFromTheirFileArguments) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string written;
+    std::string status;
+  } cases[] = {
+      {{"run", "convert-fit-file-format", "ride.fit", "legacy.fit"}, "legacy.fit",
+       "status : success to convert a fit file to 'legacy.fit'"},
+      {{"run", "906", "--set", "convertOptions[0]=0", "--set", "convertOptions[4]=1", "ride.fit",
+        "mps"},
+       "mps.fit", "status : success to convert a fit file to 'mps.fit'"},
+      {{"run", "increase-timestamp", "--set", "timestampOptions[5]=3600", "ride.fit", "later.fit"},
+       "later.fit", "status : success to convert a fit file to 'later.fit'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    const test_support::CliOutcome o = cli(c.args);
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_NE(o.err.find(c.status), std::string::npos) << o.err;
+    FitFileBuffer written = readBack(tmp.file(c.written));
+    EXPECT_GT(written.dataSize, 0);
+  }
+}
+
+TEST_F(ToolCli, RefusedSourcesAndBadArguments) {
+  test_support::CliOutcome o = cli({"run", "convert-fit-file-format", "missing.fit", "out.fit"});
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_NE(o.err.find("not existing a source file"), std::string::npos) << o.err;
+  o = cli({"run", "increase-timestamp", "ride.fit", "a.fit", "b.fit"});
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_NE(o.err.find("at most 2 FILE arguments"), std::string::npos) << o.err;
+  // No shift: the Convert button stays disabled, nothing runs.
+  o = cli({"run", "increase-timestamp", "ride.fit", "c.fit"});
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_FALSE(std::filesystem::exists(tmp.file("c.fit")));
+}
+
+}  // namespace
+}  // namespace velkora
