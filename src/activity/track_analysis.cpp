@@ -346,15 +346,20 @@ void smoothDistances(std::span<TrackPoint> points, int window) {
     return;
   }
   // Uneven steps: the trimmed mean of the step speeds around the point, over
-  // the point's own time step. Steps without time (a repeated timestamp) have
-  // no speed and stay out of the windows.
+  // the point's own time step. Steps without time (a repeated timestamp) and
+  // pauses (or a clock that went back) have no riding speed: they keep their
+  // distance and stay out of the windows.
+  const uint32_t pause = recordingSteps(points).pauseStep;
   std::vector<double> speeds(n, 0.0);
   std::vector<uint32_t> dts(n, 0);
   std::vector<double> steps(n, 0.0);
   for (std::size_t i = 1; i < n; ++i) {
-    dts[i] = timeStep(points, i);
+    const uint32_t dt = timeStep(points, i);
     steps[i] = points[i].distance - points[i - 1].distance;
-    if (dts[i] != 0) speeds[i] = steps[i] / dts[i];
+    if (dt != 0 && dt <= pause) {
+      dts[i] = dt;
+      speeds[i] = steps[i] / dt;
+    }
   }
   for (std::size_t i = 1; i < n; ++i) {
     double step = steps[i];

@@ -48,7 +48,8 @@
 //     of it);
 //   - the distance smoothing averages step speeds (distance step / time
 //     step) and multiplies the mean by the point's own time step, so a long
-//     step keeps its length.
+//     step keeps its length; pauses, repeated timestamps and steps back in
+//     time keep their distance step as recorded.
 
 #include <cstdint>
 #include <span>
