@@ -550,7 +550,11 @@ int summariseAnalysedTrack(std::span<const TrackPoint> points) {
 
   // Moving time and distance: the steps of one recording interval, or on an
   // uneven ride every step inside a sector.
-  const bool uneven = recordingSteps(points).uneven;
+  const RecordingSteps recording = recordingSteps(points);
+  const bool uneven = recording.uneven;
+  // Two records in one second before the first real step leave the file's
+  // minimum interval at 0; the recording interval is then the track's own.
+  const uint32_t interval = s.minInterval != 0 ? s.minInterval : recording.interval;
   auto inSector = [&](std::size_t from, std::size_t to) {
     return points[from].effective != 0 && points[from].effective == points[to].effective;
   };
@@ -577,7 +581,7 @@ int summariseAnalysedTrack(std::span<const TrackPoint> points) {
       if (i + 1 < n && inSector(i, i + 1)) weight += 0.5 * timeStep(points, i + 1);
     } else {
       const uint32_t step = p.timestamp - (i > 0 ? points[i - 1].timestamp : 0u);
-      if (step == s.minInterval) {
+      if (step == interval) {
         movingTime += step;
         movingDistance += p.distance - (i > 0 ? points[i - 1].distance : 0.0);
       }

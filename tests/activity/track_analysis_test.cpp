@@ -440,6 +440,13 @@ TEST(AnalysedSummary, FromTheEffectivePoints) {
   EXPECT_EQ(model.analysedCounts.recordCount, 4u);
   EXPECT_EQ(model.analysedCounts.normalDataCount, 8u);
 
+  // Two records of one second before the first 1-s step left the file's
+  // minimum interval at 0: the track's own interval counts.
+  model.analysedSummary.minInterval = 0;
+  summariseAnalysedTrack(points);
+  EXPECT_EQ(s.totalTimerTime, 4000u);
+  EXPECT_EQ(s.totalDistance, 2000u);
+
   // No step of the recording interval: the mean speed and the last distance.
   model.analysedSummary.minInterval = 7;
   summariseAnalysedTrack(points);
