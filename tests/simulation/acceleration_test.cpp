@@ -35,6 +35,7 @@ class AccelerationTest : public testing::SimulationTest {
     for (int i = 0; i < 3; ++i) settings().assistRangeType[i] = 1;
     applyProfile();
   }
+  void checkMaxiPowerRun();
   // Resistance power at the wheel (W) at v on the run's inclination, straight
   // from the physics core.
   static double resistance(double v) {
@@ -49,6 +50,15 @@ class AccelerationTest : public testing::SimulationTest {
 // the printed table must agree with the reported figures and with the
 // energy the rider put in.
 TEST_F(AccelerationTest, MaxiPowerRunAgreesWithItsTableAndTheEnergyBalance) {
+  for (bool assisted : {false, true}) {
+    SCOPED_TRACE(assisted);
+    if (assisted) withAssist();
+    sink.clearRecords();
+    checkMaxiPowerRun();
+  }
+}
+
+void AccelerationTest::checkMaxiPowerRun() {
   ASSERT_EQ(run(0), 0u);
   const SimulationState& s = state();
   const auto rows = tableRows(pane());
