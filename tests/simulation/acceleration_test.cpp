@@ -144,6 +144,18 @@ TEST_F(AccelerationTest, ProgressMovesOnlyWhenItsPercentageChanges) {
   EXPECT_FALSE(sink.progressVisible());
 }
 
+// Every run starts from its set-up: the same run twice, with another kind in
+// between, gives the same report.
+TEST_F(AccelerationTest, RunsAreRepeatable) {
+  run(4);
+  const std::string first = pane();
+  settings().simulationKind = 4;
+  settings().simulationVariant = 1;
+  runSimulation(4);
+  run(4);
+  EXPECT_EQ(pane(), first);
+}
+
 TEST_F(AccelerationTest, GoldenReports) {
   for (bool assisted : {false, true}) {
     if (assisted) withAssist();
