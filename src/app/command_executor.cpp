@@ -8,6 +8,7 @@
 
 #include "app/file_dialogs.h"
 #include "app/settings_record.h"
+#include "base/process_state.h"
 #include "platform/platform.h"
 
 namespace velkora {
@@ -106,6 +107,7 @@ Executor& executor() {
   static Executor instance;
   return instance;
 }
+const ProcessStateSlot kExecutorSlot(resetCommandExecutor, ResetOrder::Threads);
 
 bool validId(CommandId id) { return id > 0 && id < kMaxId; }
 

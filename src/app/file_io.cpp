@@ -12,12 +12,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/process_state.h"
+
 namespace velkora {
 namespace {
 
 std::atomic<WriteFault> g_fault{WriteFault::None};
 std::atomic<int> g_writeCountdown{0};  // the write() call that brings it to 0 fails
 std::atomic<unsigned> g_serial{0};
+// A fault a test armed and no write used is dropped with the rest.
+const ProcessStateSlot kWriteFaultSlot([] { injectWriteFault(WriteFault::None); });
 
 bool faultAt(WriteFault stage) {
   WriteFault expected = stage;

@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/parameter_file.h"
+#include "base/process_state.h"
 #include "platform/dialog_model.h"
 #include "platform/platform.h"
 #include "profile/profile_commands.h"
@@ -9,6 +10,7 @@ namespace velkora {
 namespace {
 
 MainWindowHost* g_host = nullptr;
+const ProcessStateSlot kMainWindowSlot(resetMainWindow);
 
 // --- immediate commands ------------------------------------------------------
 

@@ -12,6 +12,7 @@
 #include "app/record_layout.h"
 #include "app/settings.h"
 #include "app/settings_fields.h"
+#include "base/process_state.h"
 #include "platform/platform.h"
 #include "profile/stored_limits.h"
 
@@ -21,6 +22,7 @@ namespace {
 constexpr const char* kFileName = "Velkora.par";
 
 ParameterFileState g_state;
+const ProcessStateSlot kParameterFileSlot(resetParameterFileState);
 
 std::string userConfigDirectory() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");

@@ -2,10 +2,13 @@
 
 #include <cstring>
 
+#include "base/process_state.h"
+
 namespace velkora {
 namespace {
 SettingsRecord g_saved{};
 SettingsRecord g_working{};
+const ProcessStateSlot kSettingsSlot(resetSettingsRecords);
 }  // namespace
 
 SettingsRecord& savedSettings() { return g_saved; }

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/process_state.h"
 #include "fit/fit_walk.h"
 
 namespace velkora {
 namespace {
 
 ActivityModel g_model{};
+const ProcessStateSlot kActivityModelSlot(resetActivityModel);
 
 // Record fields that FieldFlags looks at; ScanFitFile tracks which of them
 // ever hold a valid value.

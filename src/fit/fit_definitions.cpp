@@ -2,11 +2,13 @@
 
 #include <cstring>
 
+#include "base/process_state.h"
 #include "fit/fit_bytes.h"
 
 namespace velkora {
 namespace {
 LocalDefinitionTable g_table{};
+const ProcessStateSlot kDefinitionTableSlot([] { ClearLocalDefinitions(); });
 }  // namespace
 
 LocalDefinitionTable& localDefinitionTable() { return g_table; }

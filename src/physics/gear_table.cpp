@@ -3,12 +3,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/process_state.h"
 #include "physics/simulation_state.h"
 #include "profile/profile_record.h"
 
 namespace velkora {
 namespace {
 GearTable g_gearTable{};
+const ProcessStateSlot kGearTableSlot(resetGearTable);
 
 int32_t clampCount(int32_t value, int32_t low, int32_t high) {
   return value < low ? low : (value > high ? high : value);

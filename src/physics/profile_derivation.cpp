@@ -1,5 +1,6 @@
 #include "physics/profile_derivation.h"
 
+#include "base/process_state.h"
 #include "physics/environment.h"
 #include "physics/physics_constants.h"
 #include "profile/profile_record.h"
@@ -7,6 +8,7 @@
 namespace velkora {
 namespace {
 std::array<double, 7> g_trainingLevelFloor{};
+const ProcessStateSlot kTrainingLevelFloorSlot(resetTrainingLevelFloor);
 
 constexpr double kTrainingLevelShare[7] = {0.0, 0.56, 0.76, 0.91, 1.06, 1.21, 1.51};
 }  // namespace

@@ -2,12 +2,16 @@
 
 #include <cstring>
 
+#include "base/process_state.h"
+
 namespace velkora {
 namespace {
 SimulationState g_state{};
 PhysiologyGroup g_physiology{};
 MaterialGroup g_material{};
 PatternBrakingGroup g_patternBraking{};
+const ProcessStateSlot kSimulationStateSlot(resetSimulationState);
+const ProcessStateSlot kSimulationGroupsSlot(resetSimulationGroups);
 }  // namespace
 
 SimulationState& simulationState() { return g_state; }

@@ -2,9 +2,12 @@
 
 #include <cstring>
 
+#include "base/process_state.h"
+
 namespace velkora {
 namespace {
 ProfileRecord g_profile{};
+const ProcessStateSlot kProfileSlot(resetProfileRecord);
 }  // namespace
 
 ProfileRecord& profileRecord() { return g_profile; }

@@ -1,6 +1,7 @@
 #include "profile/sheets.h"
 
 #include "app/settings.h"
+#include "base/process_state.h"
 #include "physics/gear_table.h"
 #include "physics/profile_derivation.h"
 #include "platform/platform.h"
@@ -19,6 +20,7 @@ void writeFullConditionReport() { writeConditionReport(kConditionAll); }
 
 const SheetReports kDefaultReports = {writeFullProfileReport, writeFullConditionReport};
 SheetReports g_reports = kDefaultReports;
+const ProcessStateSlot kSheetReportsSlot(resetSheetReports);
 
 }  // namespace
 

@@ -161,9 +161,11 @@ bool covered(const StoredLimit& limit, const RecordField& f, uint32_t index,
       return index < namedValue(fields, record, "sprocketCount");
     case S::SelectedBrakes: {
       if (wholeBrakeArrays) return true;
+      // A system code other than rim (0) or disc (1) selects no entry (and
+      // is itself out of range).
       for (uint32_t side = 0; side < 2; ++side) {
         const double system = namedValue(fields, record, "brakeSystem", side);
-        if (index == static_cast<uint32_t>(system) * 2 + side) return true;
+        if ((system == 0 || system == 1) && index == static_cast<uint32_t>(system) * 2 + side) return true;
       }
       return false;
     }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/process_state.h"
 #include "physics/physics_constants.h"
 #include "physics/simulation_state.h"
 #include "platform/platform.h"
@@ -11,6 +12,7 @@ namespace velkora {
 namespace {
 
 BrakeEnergy g_energy;
+const ProcessStateSlot kBrakeEnergySlot(resetBrakeEnergy);
 
 constexpr double kStefanBoltzmann = 5.67051e-8;  // W / (m2 K4)
 constexpr double kKelvin = 273.15;

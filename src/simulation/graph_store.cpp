@@ -4,11 +4,14 @@
 #include <cmath>
 #include <mutex>
 
+#include "base/process_state.h"
+
 namespace velkora {
 namespace {
 
 std::mutex g_storeMutex;
 std::shared_ptr<const GraphStore> g_store;
+const ProcessStateSlot kGraphStoreSlot(resetGraphStore);
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "base/process_state.h"
 #include "simulation/acceleration.h"
 #include "simulation/coasting.h"
 #include "simulation/braking.h"
@@ -12,6 +13,10 @@
 
 namespace velkora {
 namespace {
+
+// The kinds' slots live in the executor; the reset registers the program's
+// kinds again.
+const ProcessStateSlot kSimulationKindsSlot(resetSimulationKinds);
 
 // The frame of a kind whose solvers are not built yet: its report shows the
 // title and nothing else.

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "app/settings_record.h"
+#include "base/process_state.h"
 #include "physics/profile_derivation.h"
 #include "physics/simulation_state.h"
 #include "platform/platform.h"
@@ -15,6 +16,7 @@ namespace velkora {
 namespace {
 
 TrainingFactors g_factors;
+const ProcessStateSlot kTrainingFactorsSlot(resetTrainingFactors);
 
 struct Level {
   const char* name;

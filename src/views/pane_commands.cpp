@@ -212,8 +212,11 @@ void PaneCommands::open(int p) {
   if (!dialogs_->chooseOpenFile(target, path, format)) return;
   file.name = path;
   file.format = format;
-  if (!loadPaneFile(*target, path, format)) {
-    errorBox("invalid file handle for open rich text");
+  const PaneLoad outcome = openPaneFile(*target, path, format);
+  if (outcome == PaneLoad::PlainInstead) {
+    platform::current().messageBox(paneLoadMessage(outcome), "warning", MessageButtons::Ok);
+  } else if (outcome != PaneLoad::Loaded) {
+    errorBox(paneLoadMessage(outcome));
   }
 }
 

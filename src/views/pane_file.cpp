@@ -1,6 +1,7 @@
 #include "views/pane_file.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QTextDocument>
 
@@ -45,16 +46,22 @@ bool savePaneFile(const ResultPane& pane, const QString& path, int format, QStri
   return true;
 }
 
-bool loadPaneFile(ResultPane& pane, const QString& path, int format) {
+PaneLoad openPaneFile(ResultPane& pane, const QString& path, int format) {
+  // Only a regular file: a pipe or a device would make the window wait.
+  const QFileInfo info(path);
+  if (!info.isFile()) return PaneLoad::Unreadable;
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  if (format != kPaneFormatRichText && format != kPaneFormatPlainText) return true;
-  const QByteArray data = file.readAll();
-  if (file.error() != QFileDevice::NoError) return false;
+  if (!file.open(QIODevice::ReadOnly)) return PaneLoad::Unreadable;
+  if (format != kPaneFormatRichText && format != kPaneFormatPlainText) return PaneLoad::Loaded;
+  if (file.size() > kLargestPaneFile) return PaneLoad::TooLarge;
+  const QByteArray data = file.read(kLargestPaneFile + 1);
+  if (file.error() != QFileDevice::NoError) return PaneLoad::Unreadable;
+  if (data.size() > kLargestPaneFile) return PaneLoad::TooLarge;  // grew while read
   QTextDocument* doc = pane.document();
   doc->setUndoRedoEnabled(false);
+  bool rich = true;
   if (format == kPaneFormatRichText) {
-    readRtf(data, *doc, pane.baseFont());
+    rich = readRtf(data, *doc, pane.baseFont());
   } else {
     pane.clearText();
     QString text = QString::fromLatin1(data);
@@ -63,7 +70,26 @@ bool loadPaneFile(ResultPane& pane, const QString& path, int format) {
   }
   doc->setUndoRedoEnabled(true);
   doc->setModified(false);
-  return true;
+  return rich || data.isEmpty() ? PaneLoad::Loaded : PaneLoad::PlainInstead;
+}
+
+std::string paneLoadMessage(PaneLoad outcome) {
+  switch (outcome) {
+    case PaneLoad::Loaded:
+      return std::string();
+    case PaneLoad::PlainInstead:
+      return "the file is not rich text; it is shown as plain text";
+    case PaneLoad::Unreadable:
+      return "invalid file handle for open rich text";
+    case PaneLoad::TooLarge:
+      return "the file is too large to open in a pane (more than 32 MB)";
+  }
+  return std::string();
+}
+
+bool loadPaneFile(ResultPane& pane, const QString& path, int format) {
+  const PaneLoad outcome = openPaneFile(pane, path, format);
+  return outcome == PaneLoad::Loaded || outcome == PaneLoad::PlainInstead;
 }
 
 }  // namespace velkora::views

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <string>
+
 namespace velkora::views {
 
 class ResultPane;
@@ -19,9 +21,24 @@ QByteArray paneFileBytes(const ResultPane& pane, int format);
 // file (if any) stays as it was. False on failure, with `error` telling why.
 bool savePaneFile(const ResultPane& pane, const QString& path, int format, QString* error);
 
+// The largest file a pane opens: far above any report, far below what would
+// stall the window for long.
+constexpr qint64 kLargestPaneFile = 32 * 1024 * 1024;
+
+enum class PaneLoad {
+  Loaded,
+  PlainInstead,  // rich text was asked for, the file is none: shown as plain text
+  Unreadable,    // not a regular file, or it cannot be opened or read
+  TooLarge,      // over kLargestPaneFile: refused
+};
+
 // Replaces the pane's contents by the file; the pane is not modified
-// afterwards. False when the file cannot be opened or read (the pane is then
-// unchanged).
+// afterwards. On Unreadable and TooLarge the pane is unchanged. Damaged rich
+// text gives whatever text it holds.
+PaneLoad openPaneFile(ResultPane& pane, const QString& path, int format);
+// The message for an outcome, "" for Loaded.
+std::string paneLoadMessage(PaneLoad outcome);
+// openPaneFile reduced to: was the file opened into the pane.
 bool loadPaneFile(ResultPane& pane, const QString& path, int format);
 
 // Plain text as the panes save it: Latin-1, '?' for what it cannot hold.

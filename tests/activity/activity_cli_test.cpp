@@ -15,6 +15,7 @@
 #include "app/command_executor.h"
 #include "app/settings.h"
 #include "app/settings_record.h"
+#include "base/process_state.h"
 #include "common/cli_run.h"
 #include "common/first_run.h"
 #include "common/temp_dir.h"
@@ -45,8 +46,7 @@ class ActivityCli : public ::testing::Test {
   // The lower pane after 901 (and 902) in this process, with the defaults
   // and the dialog taken as it opens, as the cli does.
   std::string inProcess(bool express) {
-    resetCommandExecutor();
-    resetActivityModel();
+    resetProcessState();
     test_support::setFirstRunSettings();
     platform::HeadlessPlatform headless;
     platform::install(&headless);
@@ -62,9 +62,8 @@ class ActivityCli : public ::testing::Test {
     }
     const std::string text = headless.paneText(platform::kLowerPane);
     requestClose();
-    resetCommandExecutor();
+    resetProcessState();
     platform::install(nullptr);
-    resetActivityModel();
     return text;
   }
 

@@ -14,6 +14,7 @@
 #include "app/command_executor.h"
 #include "app/settings.h"
 #include "app/settings_record.h"
+#include "base/process_state.h"
 #include "common/first_run.h"
 #include "common/temp_dir.h"
 #include "platform/headless/dialog_driver.h"
@@ -60,8 +61,7 @@ std::vector<std::string> tableRows(const std::string& pane) {
 class ActivityCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetCommandExecutor();
-    resetActivityModel();
+    resetProcessState();
     test_support::setFirstRunSettings();
     platform::install(&headless);
     registerActivityCommands();
@@ -69,9 +69,8 @@ class ActivityCommands : public ::testing::Test {
   }
   void TearDown() override {
     requestClose();
-    resetCommandExecutor();
+    resetProcessState();
     platform::install(nullptr);
-    resetActivityModel();
   }
 
   std::string write(const Ride& ride, const std::string& name = "ride.fit") {

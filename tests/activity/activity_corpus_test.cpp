@@ -23,6 +23,7 @@
 #include "app/command_executor.h"
 #include "app/settings.h"
 #include "app/settings_record.h"
+#include "base/process_state.h"
 #include "common/first_run.h"
 #include "common/temp_dir.h"
 #include "fit/activity_model.h"
@@ -52,8 +53,7 @@ class ActivityCorpus : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!fs::is_directory(kCorpus)) GTEST_SKIP() << "no FIT corpus at " << kCorpus;
-    resetCommandExecutor();
-    resetActivityModel();
+    resetProcessState();
     test_support::setFirstRunSettings();
     platform::install(&headless);
     registerActivityCommands();
@@ -65,9 +65,8 @@ class ActivityCorpus : public ::testing::Test {
   void TearDown() override {
     if (!fs::is_directory(kCorpus)) return;
     requestClose();
-    resetCommandExecutor();
+    resetProcessState();
     platform::install(nullptr);
-    resetActivityModel();
   }
 
   uint32_t run(int id, const std::string& path = "") {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/settings_record.h"
+#include "base/process_state.h"
 #include "platform/headless/headless_platform.h"
 
 namespace velkora {
@@ -17,8 +18,7 @@ namespace {
 class SummaryReport : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetActivityModel();
-    resetSettingsRecords();
+    resetProcessState();
     platform::install(&headless);
     workingSettings().gpsThresholdSpeed = 5;
     std::memset(&counts, 0, sizeof counts);
@@ -31,7 +31,7 @@ class SummaryReport : public ::testing::Test {
   }
   void TearDown() override {
     platform::install(nullptr);
-    resetActivityModel();
+    resetProcessState();
   }
 
   FieldFlags& flags() { return activityModel().flags; }

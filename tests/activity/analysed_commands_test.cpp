@@ -12,11 +12,12 @@
 
 #include "activity/activity_commands.h"
 #include "activity/analysed_fit_commands.h"
-#include "app/file_io.h"
-#include "analysed_file_fixture.h"
 #include "activity/prediction.h"
+#include "analysed_file_fixture.h"
 #include "app/command_executor.h"
+#include "app/file_io.h"
 #include "app/settings.h"
+#include "base/process_state.h"
 #include "common/temp_dir.h"
 #include "platform/headless/dialog_driver.h"
 #include "platform/headless/headless_platform.h"
@@ -43,18 +44,16 @@ std::vector<std::string> lines(const std::string& text) {
 class AnalysedCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetCommandExecutor();
+    resetProcessState();
     test_support::setFirstRunPhysics();
-    resetActivityModel();
     platform::install(&headless);
     registerActivityCommands();
     startWorker(nullptr);
   }
   void TearDown() override {
     requestClose();
-    resetCommandExecutor();
+    resetProcessState();
     platform::install(nullptr);
-    resetActivityModel();
   }
 
   std::string write(const Ride& ride, const std::string& name = "ride.fit", int header = 14) {

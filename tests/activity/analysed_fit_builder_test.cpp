@@ -10,6 +10,7 @@
 
 #include "activity/analysed_fit_builder.h"
 #include "analysed_file_fixture.h"
+#include "base/process_state.h"
 #include "fit/fit_writer.h"
 #include "prediction_fixture.h"
 #include "ride_fixture.h"
@@ -27,12 +28,13 @@ using test_support::readBack;
 class AnalysedFitBuilder : public ::testing::Test {
  protected:
   void SetUp() override {
+    resetProcessState();
     platform::install(&headless);
     test_support::setFirstRunPhysics();
   }
   void TearDown() override {
     platform::install(nullptr);
-    resetActivityModel();
+    resetProcessState();
   }
   platform::HeadlessPlatform headless;
 };

@@ -14,6 +14,7 @@
 #include "app/command_executor.h"
 #include "app/settings.h"
 #include "app/settings_record.h"
+#include "base/process_state.h"
 #include "common/first_run.h"
 #include "common/temp_dir.h"
 #include "fit/activity_model.h"
@@ -118,8 +119,7 @@ std::vector<uint32_t> smartSteps(size_t count) {
 class DeviceRides : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetCommandExecutor();
-    resetActivityModel();
+    resetProcessState();
     test_support::setFirstRunSettings();
     platform::install(&headless);
     registerActivityCommands();
@@ -130,9 +130,8 @@ class DeviceRides : public ::testing::Test {
   }
   void TearDown() override {
     requestClose();
-    resetCommandExecutor();
+    resetProcessState();
     platform::install(nullptr);
-    resetActivityModel();
   }
 
   std::string write(const FitBuilder& builder) {

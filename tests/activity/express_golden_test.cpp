@@ -20,6 +20,7 @@
 #include "app/command_executor.h"
 #include "app/settings.h"
 #include "app/settings_record.h"
+#include "base/process_state.h"
 #include "common/first_run.h"
 #include "common/temp_dir.h"
 #include "fit/activity_model.h"
@@ -144,8 +145,7 @@ void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
 class ExpressGolden : public ::testing::TestWithParam<GoldenCase> {
  protected:
   void SetUp() override {
-    resetCommandExecutor();
-    resetActivityModel();
+    resetProcessState();
     test_support::setFirstRunSettings();
     platform::install(&headless);
     registerActivityCommands();
@@ -156,9 +156,8 @@ class ExpressGolden : public ::testing::TestWithParam<GoldenCase> {
   }
   void TearDown() override {
     requestClose();
-    resetCommandExecutor();
+    resetProcessState();
     platform::install(nullptr);
-    resetActivityModel();
   }
 
   uint32_t run(int id, const std::string& path = "") {

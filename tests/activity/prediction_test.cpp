@@ -13,6 +13,7 @@
 
 #include "activity/prediction.h"
 #include "app/settings.h"
+#include "base/process_state.h"
 #include "physics/drivetrain.h"
 #include "physics/resistances.h"
 #include "physics/simulation_state.h"
@@ -32,12 +33,13 @@ using test_support::PredictedRide;
 class Prediction : public ::testing::Test {
  protected:
   void SetUp() override {
+    resetProcessState();
     platform::install(&headless);
     test_support::setFirstRunPhysics();
   }
   void TearDown() override {
     platform::install(nullptr);
-    resetActivityModel();
+    resetProcessState();
   }
   platform::HeadlessPlatform headless;
 };

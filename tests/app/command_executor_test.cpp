@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/settings_record.h"
+#include "base/process_state.h"
 #include "platform/headless/headless_platform.h"
 
 namespace velkora {
@@ -67,8 +68,7 @@ int prepare(CommandId) {
 class ExecutorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetCommandExecutor();
-    resetSettingsRecords();
+    resetProcessState();
     platform::install(&headless);
     g_result = 0;
     g_runs = 0;
@@ -94,7 +94,7 @@ class ExecutorTest : public ::testing::Test {
     openGate();
     waitUntilIdle();
     EXPECT_TRUE(requestClose());
-    resetCommandExecutor();
+    resetProcessState();
     platform::install(nullptr);
   }
 

@@ -13,6 +13,7 @@
 #include "app/record_layout.h"
 #include "app/settings.h"
 #include "app/settings_fields.h"
+#include "base/process_state.h"
 #include "common/first_run.h"
 #include "platform/headless/headless_platform.h"
 
@@ -336,7 +337,7 @@ TEST(CopySteps, Gps) {
 class CopyStepsThroughExecutor : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetCommandExecutor();
+    resetProcessState();
     platform::install(&headless);
     test_support::setFirstRunSettings();
     registerCopySteps();
@@ -345,7 +346,7 @@ class CopyStepsThroughExecutor : public ::testing::Test {
   void TearDown() override {
     waitUntilIdle();
     requestClose();
-    resetCommandExecutor();
+    resetProcessState();
     platform::install(nullptr);
   }
   void run(CommandId id) {

@@ -21,6 +21,7 @@
 #include "app/settings.h"
 #include "app/settings_fields.h"
 #include "app/settings_record.h"
+#include "base/process_state.h"
 #include "platform/dialog_model.h"
 #include "platform/headless/headless_platform.h"
 #include "profile/profile_record.h"
@@ -302,11 +303,7 @@ class FakeHost : public MainWindowHost {
 class MainWindowStartTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetCommandExecutor();
-    resetSettingsRecords();
-    resetProfileRecord();
-    resetParameterFileState();
-    resetMainWindow();
+    resetProcessState();
     dir_ = std::filesystem::temp_directory_path() /
            ("velkora-main-window-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
@@ -320,11 +317,7 @@ class MainWindowStartTest : public ::testing::Test {
     workerControl().currentCommand = 0;
     if (mainWindowHost() != nullptr) onMainWindowCloseRequest();
     platform::install(nullptr);
-    resetCommandExecutor();
-    resetMainWindow();
-    resetParameterFileState();
-    resetSettingsRecords();
-    resetProfileRecord();
+    resetProcessState();
     std::filesystem::remove_all(dir_);
   }
 

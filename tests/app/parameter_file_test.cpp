@@ -16,6 +16,7 @@
 #include "app/record_layout.h"
 #include "app/settings.h"
 #include "app/settings_fields.h"
+#include "base/process_state.h"
 #include "common/temp_dir.h"
 #include "platform/headless/headless_platform.h"
 #include "profile/profile_field_table.h"
@@ -124,14 +125,13 @@ std::vector<uint8_t> expectedFirstRunFile() {
 class ParameterFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetSettingsRecords();
-    resetParameterFileState();
+    resetProcessState();
     headless.setProgramDirectory(tmp.dir());
     headless.setScreenSize(1920, 1080);
     platform::install(&headless);
   }
   void TearDown() override {
-    injectWriteFault(WriteFault::None);
+    resetProcessState();
     platform::install(nullptr);
   }
 

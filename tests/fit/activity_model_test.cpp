@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/process_state.h"
 #include "fit/activity_model.h"
 #include "fit_fixture.h"
 #include "fit_test_support.h"
@@ -29,7 +30,7 @@ FitFileBuffer load(const FitImage& image) {
 
 class ActivityLoad : public ::testing::Test {
  protected:
-  void SetUp() override { resetActivityModel(); }
+  void SetUp() override { resetProcessState(); }
   ActivityModel& model = activityModel();
 };
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/process_state.h"
 #include "fit/activity_model.h"
 #include "fit/fit_status.h"
 #include "fit/track_points.h"
@@ -54,7 +55,7 @@ class FitCorpus : public fixture::WithPlatform {
     if (!std::filesystem::is_directory(VELKORA_FIT_CORPUS_DIR)) {
       GTEST_SKIP() << "no FIT corpus at " << VELKORA_FIT_CORPUS_DIR;
     }
-    resetActivityModel();
+    resetProcessState();
   }
   std::string path(const std::string& name) const {
     return std::string(VELKORA_FIT_CORPUS_DIR) + "/" + name;

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "base/process_state.h"
 #include "common/temp_dir.h"
 #include "fit/fit_file.h"
 #include "platform/headless/headless_platform.h"
@@ -15,11 +16,18 @@ namespace velkora::fixture {
 
 using ScratchDir = test_support::TempDir;
 
-// Installs a fresh headless platform for one test.
+// Installs a fresh headless platform for one test, with every process-wide
+// slot reset before and after it.
 class WithPlatform : public ::testing::Test {
  protected:
-  void SetUp() override { platform::install(&headless); }
-  void TearDown() override { platform::install(nullptr); }
+  void SetUp() override {
+    resetProcessState();
+    platform::install(&headless);
+  }
+  void TearDown() override {
+    platform::install(nullptr);
+    resetProcessState();
+  }
   platform::HeadlessPlatform headless;
 };
 

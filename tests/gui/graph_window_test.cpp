@@ -1,3 +1,4 @@
+#include "base/process_state.h"
 #include "views/graph_window.h"
 
 #include <gtest/gtest.h>
@@ -51,12 +52,12 @@ bool hasInk(const QImage& image) {
 class GraphWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetGraphStore();
+    resetProcessState();
     platform::install(&sink);
   }
   void TearDown() override {
     closeGraphWindow();
-    resetGraphStore();
+    resetProcessState();
     platform::install(nullptr);
   }
   platform::HeadlessPlatform sink;

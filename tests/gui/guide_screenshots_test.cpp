@@ -18,6 +18,7 @@
 #include "app/main_window.h"
 #include "app/parameter_file.h"
 #include "app/settings.h"
+#include "base/process_state.h"
 #include "gui/artifacts_dir.h"
 #include "platform/qt/main_window_widget.h"
 #include "platform/qt/qt_platform.h"
@@ -46,11 +47,7 @@ QWidget* topLevelTitled(const QString& title) {
 class GuideScreenshots : public ::testing::Test, testing_support::WithApplication {
  protected:
   void SetUp() override {
-    resetCommandExecutor();
-    resetSettingsRecords();
-    resetProfileRecord();
-    resetParameterFileState();
-    resetMainWindow();
+    resetProcessState();
     ASSERT_TRUE(dir_.isValid());
     setParameterFilePath(dir_.filePath(QStringLiteral("Velkora.par")).toStdString());
     platform::install(&platform_);
@@ -71,9 +68,7 @@ class GuideScreenshots : public ::testing::Test, testing_support::WithApplicatio
     }
     window_.reset();
     platform::install(nullptr);
-    resetCommandExecutor();
-    resetMainWindow();
-    resetParameterFileState();
+    resetProcessState();
   }
 
   QTemporaryDir dir_;

@@ -1,6 +1,7 @@
 // The desktop main window under the offscreen platform: start-up state, menu
 // tree and accelerators, layout, focus, the report sink from the worker and
 // the progress bar around a command. Renders the window for review.
+#include "base/process_state.h"
 #include "platform/qt/main_window_widget.h"
 
 #include <gtest/gtest.h>
@@ -77,11 +78,7 @@ bool waitUntilIdle() {
 class MainWindowGuiTest : public ::testing::Test, testing_support::WithApplication {
  protected:
   void SetUp() override {
-    resetCommandExecutor();
-    resetSettingsRecords();
-    resetProfileRecord();
-    resetParameterFileState();
-    resetMainWindow();
+    resetProcessState();
     ASSERT_TRUE(dir_.isValid());
     setParameterFilePath(dir_.filePath(QStringLiteral("Velkora.par")).toStdString());
     platform::install(&platform_);
@@ -105,9 +102,7 @@ class MainWindowGuiTest : public ::testing::Test, testing_support::WithApplicati
     window_.reset();
     closer_.reset();
     platform::install(nullptr);
-    resetCommandExecutor();
-    resetMainWindow();
-    resetParameterFileState();
+    resetProcessState();
   }
 
   views::ResultPane* pane(int i) const { return window_->pane(i); }

@@ -9,6 +9,7 @@
 
 #include "app/settings.h"
 #include "app/settings_record.h"
+#include "base/process_state.h"
 #include "common/first_run.h"
 #include "physics/gear_table.h"
 #include "physics/profile_derivation.h"
@@ -33,10 +34,8 @@ QString presetArtifacts() {
 class SimulationGraphTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetGraphStore();
-    resetSimulationKinds();
+    resetProcessState();
     test_support::setFirstRunSettings();
-    resetProfileRecord();
     applyProfileFromSettings(workingSettings());
     applyConditionFromSettings(workingSettings());
     deriveProfileValues();
@@ -45,7 +44,7 @@ class SimulationGraphTest : public ::testing::Test {
   }
   void TearDown() override {
     closeGraphWindow();
-    resetGraphStore();
+    resetProcessState();
     platform::install(nullptr);
   }
 

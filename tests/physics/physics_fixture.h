@@ -1,14 +1,15 @@
 #pragma once
 // Test fixture of the physics core: the first-run profile and condition,
 // derived and with its gear table, and a SimulationState for a still, flat
-// road at the profile's air density. Every process-wide record the physics
-// core touches is reset before and after each test.
+// road at the profile's air density. Every process-wide slot is reset before
+// and after each test.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "app/settings_record.h"
+#include "base/process_state.h"
 #include "common/first_run.h"
 #include "physics/gear_table.h"
 #include "physics/profile_derivation.h"
@@ -18,23 +19,14 @@
 
 namespace velkora::testing {
 
-inline void resetPhysicsRecords() {
-  resetProfileRecord();
-  resetSettingsRecords();
-  resetSimulationState();
-  resetSimulationGroups();
-  resetGearTable();
-  resetTrainingLevelFloor();
-}
-
 class PhysicsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetPhysicsRecords();
+    resetProcessState();
     test_support::setFirstRunProfile();
     rederive();
   }
-  void TearDown() override { resetPhysicsRecords(); }
+  void TearDown() override { resetProcessState(); }
 
   static ProfileRecord& profile() { return profileRecord(); }
   static SimulationState& state() { return simulationState(); }

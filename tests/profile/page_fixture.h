@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/settings_record.h"
+#include "base/process_state.h"
 #include "common/first_run.h"
 #include "platform/headless/dialog_driver.h"
 #include "platform/headless/headless_platform.h"
@@ -18,12 +19,12 @@ namespace velkora::profile::testing {
 class PageTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    resetProcessState();
     platform::install(&platform_);
-    resetChangeFlags();
     test_support::setFirstRunSettings();
   }
   void TearDown() override {
-    resetChangeFlags();
+    resetProcessState();
     platform::install(nullptr);
   }
 

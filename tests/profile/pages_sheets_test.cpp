@@ -153,18 +153,10 @@ class SheetCommandTest : public PageTest {
  protected:
   void SetUp() override {
     PageTest::SetUp();
-    resetProfileRecord();
     g_reports.clear();
     sheetReports().profile = [] { g_reports.push_back("profile"); };
     sheetReports().condition = [] { g_reports.push_back("condition"); };
-    resetCommandExecutor();
     registerSheetCommands();
-  }
-  void TearDown() override {
-    resetSheetReports();
-    resetCommandExecutor();
-    resetProfileRecord();
-    PageTest::TearDown();
   }
 };
 

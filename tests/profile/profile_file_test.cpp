@@ -1,3 +1,4 @@
+#include "base/process_state.h"
 #include "common/first_run.h"
 #include "profile/profile_file.h"
 
@@ -123,13 +124,11 @@ std::set<std::string> join(std::set<std::string> a, const std::set<std::string>&
 class ProfileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetSettingsRecords();
-    resetProfileRecord();
-    profile::resetChangeFlags();
+    resetProcessState();
     platform::install(&headless);
   }
   void TearDown() override {
-    injectWriteFault(WriteFault::None);
+    resetProcessState();
     platform::install(nullptr);
   }
 
@@ -284,6 +283,7 @@ TEST_F(ProfileTest, ValuesOutsideThePageLimitsAreRefused) {
       {"unused sprocket of 7", [](ProfileRecord& r) { r.sprocketTeeth[11] = 7; }, true},
       {"disc without its entry", [](ProfileRecord& r) { r.brakeSystem[1] = 1; }, false},
       {"brake system 2", [](ProfileRecord& r) { r.brakeSystem[0] = 2; }, false},
+      {"brake system INT_MIN", [](ProfileRecord& r) { r.brakeSystem[1] = INT32_MIN; }, false},
       {"peloton of 1", [](ProfileRecord& r) { r.pelotonNumber = 1; }, false},
       {"wind -30", [](ProfileRecord& r) { r.windSpeed = -30; }, true},
       {"wind -30.1", [](ProfileRecord& r) { r.windSpeed = -30.1; }, false},

@@ -1,4 +1,5 @@
 // The current profile and condition reports, line by line.
+#include "base/process_state.h"
 #include "profile/reports.h"
 
 #include <gtest/gtest.h>
@@ -117,15 +118,14 @@ const char kConditionDefaults[] =
 class ReportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetSettingsRecords();
+    resetProcessState();
     test_support::setFirstRunProfile();
     std::strcpy(workingSettings().profileFileName, "default.pro");
     platform::install(&platform_);
   }
   void TearDown() override {
     platform::install(nullptr);
-    resetProfileRecord();
-    resetSettingsRecords();
+    resetProcessState();
   }
   std::string upper() const { return platform_.paneText(platform::kUpperPane); }
   std::string profileReport(uint32_t mask) {

@@ -15,12 +15,7 @@ class BrakeHeatTest : public testing::SimulationTest {
  protected:
   void SetUp() override {
     SimulationTest::SetUp();
-    resetBrakeEnergy();
     setupSimulationState();  // the materials of the preference pages
-  }
-  void TearDown() override {
-    resetBrakeEnergy();
-    SimulationTest::TearDown();
   }
 };
 

@@ -1,3 +1,4 @@
+#include "base/process_state.h"
 #include "simulation/graph_record.h"
 
 #include <gtest/gtest.h>
@@ -138,12 +139,12 @@ TEST(GraphStore, TakesNoMoreThanTheRecordHolds) {
 class PublishTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetGraphStore();
+    resetProcessState();
     platform::install(&sink);
   }
   void TearDown() override {
     platform::install(nullptr);
-    resetGraphStore();
+    resetProcessState();
   }
   platform::HeadlessPlatform sink;
 };

@@ -292,7 +292,6 @@ class CommandTest : public DialogTest {
  protected:
   void SetUp() override {
     DialogTest::SetUp();
-    resetCommandExecutor();
     registerSimulationCommands();
     registerGraphWindow(countOpen, noClose);
     g_opened = 0;
@@ -301,7 +300,6 @@ class CommandTest : public DialogTest {
   void TearDown() override {
     waitUntilIdle();
     requestClose();
-    resetCommandExecutor();
     DialogTest::TearDown();
   }
 };

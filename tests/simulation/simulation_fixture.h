@@ -1,7 +1,7 @@
 #pragma once
 // Fixture of the simulation tests: the first-run settings and profile,
-// derived, with the gear table; every process-wide record the simulations
-// touch is reset before and after each test; reports go to a headless sink.
+// derived, with the gear table; every process-wide slot is reset before and
+// after each test; reports go to a headless sink.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 
 #include "app/settings.h"
 #include "app/settings_record.h"
+#include "base/process_state.h"
 #include "common/first_run.h"
 #include "physics/gear_table.h"
 #include "physics/profile_derivation.h"
@@ -37,29 +38,17 @@ inline std::string format(const char* fmt, ...) {
   return line;
 }
 
-inline void resetSimulationRecords() {
-  resetSettingsRecords();
-  resetProfileRecord();
-  resetSimulationState();
-  resetSimulationGroups();
-  resetGearTable();
-  resetTrainingLevelFloor();
-  resetTrainingFactors();
-  resetGraphStore();
-  resetSimulationKinds();
-}
-
 class SimulationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetSimulationRecords();
+    resetProcessState();
     test_support::setFirstRunSettings();
     applyProfile();
     platform::install(&sink);
   }
   void TearDown() override {
     platform::install(nullptr);
-    resetSimulationRecords();
+    resetProcessState();
   }
 
   // The working profile and condition into the record, derived.

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
@@ -246,6 +248,60 @@ TEST_F(PaneCommandsTest, OpenOfAMissingFileSaysSo) {
   commands_->run(316);
   EXPECT_EQ(messageTexts(), std::vector<std::string>{"error: invalid file handle for open rich text"});
   EXPECT_EQ(upper_->paneText(), QStringLiteral("kept"));
+}
+
+TEST_F(PaneCommandsTest, DamagedHugeAndBinaryFilesAreRefusedOrRecoveredWithAMessage) {
+  // Bytes 0..255 repeated: NULs, controls, braces and backslashes.
+  QByteArray binary;
+  for (int i = 0; i < 4096; ++i) binary.append(static_cast<char>(i * 7));
+  writeFile(path("binary.bin"), binary);
+  writeFile(path("cut.rtf"), QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Courier New;}}\\f0 kept text\\par {\\b bold"));
+  writeFile(path("deep.rtf"), QByteArray("{\\rtf1 ") + QByteArray(200000, '{') + "deep" + QByteArray(200000, '}'));
+  {
+    QFile huge(path("huge.rtf"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(100 * 1024 * 1024));  // 100 MB, sparse
+  }
+  ASSERT_EQ(::mkfifo(path("pipe.rtf").toLocal8Bit().constData(), 0600), 0);
+  QDir(dir_.path()).mkdir(QStringLiteral("folder.rtf"));
+
+  struct Case {
+    const char* file;
+    int format;
+    const char* message;   // "" = none
+    const char* contains;  // text the pane then shows; nullptr = the pane is unchanged
+  };
+  const Case cases[] = {
+      {"cut.rtf", kPaneFormatRichText, "", "kept text\nbold"},
+      {"deep.rtf", kPaneFormatRichText, "", "deep"},
+      {"binary.bin", kPaneFormatRichText, "warning: the file is not rich text; it is shown as plain text", "\x07"},
+      {"binary.bin", kPaneFormatPlainText, "", "\x07"},
+      {"huge.rtf", kPaneFormatRichText, "error: the file is too large to open in a pane (more than 32 MB)", nullptr},
+      {"huge.rtf", kPaneFormatPlainText, "error: the file is too large to open in a pane (more than 32 MB)", nullptr},
+      {"pipe.rtf", kPaneFormatRichText, "error: invalid file handle for open rich text", nullptr},
+      {"folder.rtf", kPaneFormatPlainText, "error: invalid file handle for open rich text", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " as " + std::to_string(c.format));
+    platform_.clearRecords();
+    upper_->clearText();
+    upper_->appendText("before");
+    upper_->document()->setModified(false);
+    dialogs_.openAnswers.push_back({true, path(c.file), c.format});
+    QElapsedTimer timer;
+    timer.start();
+    commands_->run(316);
+    EXPECT_LT(timer.elapsed(), 20000);
+    const std::vector<std::string> expected =
+        *c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{};
+    EXPECT_EQ(messageTexts(), expected);
+    if (c.contains == nullptr) {
+      EXPECT_EQ(upper_->paneText(), QStringLiteral("before"));
+    } else {
+      EXPECT_TRUE(upper_->paneText().contains(QString::fromLatin1(c.contains))) << upper_->paneText().toStdString();
+      EXPECT_FALSE(upper_->document()->isModified());
+    }
+  }
 }
 
 TEST_F(PaneCommandsTest, FailedSaveKeepsTheOldFile) {

@@ -17,6 +17,14 @@
 
 namespace velkora::platform::qt {
 
+void placeMainWindow(QWidget& window) {
+  // placeWindow() has fitted the rectangle to the screen, so its sizes fit an int.
+  const SettingsRecord& saved = savedSettings();
+  window.setGeometry(saved.windowLeft, saved.windowTop,
+                     static_cast<int>(static_cast<int64_t>(saved.windowRight) - saved.windowLeft),
+                     static_cast<int>(static_cast<int64_t>(saved.windowBottom) - saved.windowTop));
+}
+
 int runDesktopProgram(int argc, char** argv) {
   QApplication app(argc, argv);
   // QApplication takes the user's locale for the C library too; reports and
@@ -46,11 +54,7 @@ int runDesktopProgram(int argc, char** argv) {
     MainWindowWidget window(qtPlatform);
     QObject::connect(&window, &MainWindowWidget::windowsDestroyed, &app,
                      [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-    // placeWindow() has fitted the rectangle to the screen, so its sizes fit an int.
-    const SettingsRecord& saved = savedSettings();
-    window.setGeometry(saved.windowLeft, saved.windowTop,
-                       static_cast<int>(static_cast<int64_t>(saved.windowRight) - saved.windowLeft),
-                       static_cast<int>(static_cast<int64_t>(saved.windowBottom) - saved.windowTop));
+    placeMainWindow(window);
     if (onMainWindowCreated(window)) {
       window.show();
       exitCode = QApplication::exec();

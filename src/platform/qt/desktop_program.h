@@ -1,7 +1,13 @@
 #pragma once
 // The desktop program: start-up, the event loop, the end of the run.
 
+class QWidget;
+
 namespace velkora::platform::qt {
+
+// Puts the main window at the placement of savedSettings (read, completed
+// and fitted to the screen by readParameterFile and placeWindow).
+void placeMainWindow(QWidget& window);
 
 // Runs the program; returns its exit code (0 also when a copy of the program
 // already runs, or when the main window could not be made ready).

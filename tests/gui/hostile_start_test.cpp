@@ -1,0 +1,161 @@
+// The desktop program starting beside hostile parameter files (offscreen):
+// each start opens a normal window on the screen with the start-up report,
+// and the file written at exit holds a sound placement.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "app/command_executor.h"
+#include "app/command_registration.h"
+#include "app/file_io.h"
+#include "app/main_window.h"
+#include "app/parameter_file.h"
+#include "app/record_layout.h"
+#include "app/settings.h"
+#include "app/settings_fields.h"
+#include "app/settings_record.h"
+#include "platform/qt/desktop_program.h"
+#include "platform/qt/main_window_widget.h"
+#include "platform/qt/qt_platform.h"
+#include "profile/profile_record.h"
+#include "views/result_pane.h"
+#include "views/test_application.h"
+
+namespace velkora::platform::qt {
+namespace {
+
+std::vector<uint8_t> fileOf(const SettingsRecord& s) {
+  std::vector<uint8_t> bytes(kParameterFileSize, 0);
+  encodeRecord(settingsFields(), &s, bytes.data() + kParameterPrefixSize);
+  return bytes;
+}
+
+struct Hostile {
+  const char* name;
+  std::vector<uint8_t> bytes;
+};
+
+std::vector<Hostile> hostileFiles() {
+  SettingsRecord base{};
+  applyDefaults(base);
+  placeWindow(base, 1920, 1080);
+  std::vector<Hostile> files;
+  SettingsRecord huge = base;
+  huge.windowRight = INT32_MAX;
+  huge.windowBottom = INT32_MAX;
+  files.push_back({"huge rectangle", fileOf(huge)});
+  SettingsRecord hugeSizes = base;
+  hugeSizes.windowLeft = hugeSizes.windowTop = 0;
+  hugeSizes.windowRight = hugeSizes.windowBottom = INT32_MAX;
+  hugeSizes.windowWidth = hugeSizes.windowHeight = INT32_MAX;
+  files.push_back({"huge rectangle and sizes", fileOf(hugeSizes)});
+  // Every integer field at INT_MIN.
+  SettingsRecord intMin = base;
+  for (const RecordField& f : settingsFields()) {
+    if (f.type != FieldType::I32) continue;
+    for (uint32_t i = 0; i < f.count; ++i) {
+      const int32_t v = INT32_MIN;
+      std::memcpy(reinterpret_cast<uint8_t*>(&intMin) + f.offset + 4 * i, &v, 4);
+    }
+  }
+  files.push_back({"INT_MIN fields", fileOf(intMin)});
+  // Every real a NaN.
+  SettingsRecord nan = base;
+  for (const RecordField& f : settingsFields()) {
+    if (f.type != FieldType::F64) continue;
+    for (uint32_t i = 0; i < f.count; ++i)
+      writeF64Element(f, &nan, i, std::numeric_limits<double>::quiet_NaN());
+  }
+  files.push_back({"NaN reals", fileOf(nan)});
+  std::mt19937 random(20261218);
+  for (int n = 0; n < 3; ++n) {
+    std::vector<uint8_t> bytes(kParameterFileSize);
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
+    files.push_back({"random bytes", bytes});
+  }
+  return files;
+}
+
+class HostileStartTest : public ::testing::Test, testing_support::WithApplication {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    platform::install(&platform_);
+  }
+  void TearDown() override {
+    platform::install(nullptr);
+    resetCommandExecutor();
+    resetMainWindow();
+    resetParameterFileState();
+    resetSettingsRecords();
+    resetProfileRecord();
+  }
+  QTemporaryDir dir_;
+  QtPlatform platform_;
+};
+
+TEST_F(HostileStartTest, EveryStartOpensANormalWindow) {
+  const QRect area = QGuiApplication::primaryScreen()->availableVirtualGeometry();
+  const std::string path = dir_.filePath(QStringLiteral("Velkora.par")).toStdString();
+  for (const Hostile& file : hostileFiles()) {
+    SCOPED_TRACE(file.name);
+    resetCommandExecutor();
+    resetMainWindow();
+    resetSettingsRecords();
+    resetProfileRecord();
+    resetParameterFileState();
+    ASSERT_TRUE(writeFileAtomically(path, file.bytes.data(), file.bytes.size()));
+    setParameterFilePath(path);
+    registerCommands();
+    registerMainWindowCommands();
+    registerPaneCommands();
+
+    // The start as runDesktopProgram makes it.
+    readParameterFile();
+    placeWindow();
+    {
+      MainWindowWidget window(platform_);
+      placeMainWindow(window);
+      ASSERT_TRUE(onMainWindowCreated(window));
+      window.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+      const QRect shown = window.geometry();
+      // On the screen (the window system may add its frame around it) and
+      // no larger than the screen.
+      const QRect visible = area.intersected(shown);
+      EXPECT_GE(int64_t{visible.width()} * visible.height(), int64_t{shown.width()} * shown.height() * 9 / 10)
+          << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
+      EXPECT_LE(shown.width(), area.width());
+      EXPECT_LE(shown.height(), area.height());
+      EXPECT_GE(shown.width(), 200);
+      EXPECT_GE(shown.height(), 150);
+      EXPECT_TRUE(window.pane(0)->paneText().contains(QStringLiteral("human build and abilities")));
+      EXPECT_FALSE(window.pane(0)->paneText().contains(QStringLiteral("nan")));
+      EXPECT_FALSE(window.pane(0)->paneText().contains(QStringLiteral("inf")));
+      ASSERT_TRUE(onMainWindowCloseRequest());
+    }
+    // The next start finds a sound placement in the file.
+    uint8_t bytes[kParameterFileSize];
+    size_t n = 0;
+    ASSERT_EQ(readSmallFile(path, bytes, sizeof bytes, n), SmallFileRead::Read);
+    ASSERT_EQ(n, kParameterFileSize);
+    SettingsRecord stored{};
+    decodeRecord(settingsFields(), bytes + kParameterPrefixSize, sizeof stored, &stored);
+    EXPECT_GT(static_cast<int64_t>(stored.windowRight) - stored.windowLeft, 0);
+    EXPECT_LE(static_cast<int64_t>(stored.windowRight) - stored.windowLeft, area.width());
+    EXPECT_LE(static_cast<int64_t>(stored.windowBottom) - stored.windowTop, area.height());
+    EXPECT_FALSE(std::isnan(stored.bodyWeight));
+  }
+}
+
+}  // namespace
+}  // namespace velkora::platform::qt
