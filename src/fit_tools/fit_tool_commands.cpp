@@ -5,7 +5,9 @@
 #include "fit_tools/combine_fit_files.h"
 #include "fit_tools/convert_fit_file.h"
 #include "fit_tools/divide_fit_file.h"
+#include "fit_tools/analyse_fit_file.h"
 #include "fit_tools/exclude_messages.h"
+#include "fit_tools/repair_fit_file.h"
 #include "fit_tools/increase_timestamp.h"
 
 namespace velkora {
@@ -24,6 +26,10 @@ void registerFitToolCommands() {
   registerDriver(909, ExcludeMessages);
   registerPreparation(991, runIncreaseTimestampDialog);
   registerDriver(991, IncreaseTimestamp);
+  registerPreparation(992, runAnalyseFitDialog);
+  registerDriver(992, AnalyseFitFile);
+  registerPreparation(kRepairCommand, runRepairDialog);
+  registerDriver(kRepairCommand, RepairFitFile);
 }
 
 }  // namespace velkora
