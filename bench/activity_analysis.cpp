@@ -1,4 +1,5 @@
-// The track analysis per point, and a 10-hour ride at 1 s (36,000 records)
+// The track analysis per point (a ride at 1 s and one recorded at uneven
+// steps of 1 to 9 s), and a 10-hour ride at 1 s (36,000 records)
 // through commands 901 and 902 with the headless platform, the
 // remarkable-fields table included.
 
@@ -59,8 +60,17 @@ std::vector<TrackPoint> decodedTrack(size_t count) {
   return points;
 }
 
+// range(0) points; range(1) 1: recorded at uneven steps (smart recording).
 void BM_AnalysisPerPoint(benchmark::State& state) {
-  const std::vector<TrackPoint> decoded = decodedTrack(static_cast<size_t>(state.range(0)));
+  std::vector<TrackPoint> decoded = decodedTrack(static_cast<size_t>(state.range(0)));
+  if (state.range(1) != 0) {
+    uint32_t seed = 777, t = decoded.empty() ? 0 : decoded[0].timestamp;
+    for (size_t i = 1; i < decoded.size(); ++i) {
+      seed = seed * 1103515245u + 12345u;
+      t += 1 + (seed >> 16) % 9;
+      decoded[i].timestamp = t;
+    }
+  }
   std::vector<TrackPoint> points;
   const AnalysisOptions options = kAnalyseSmoothing | kAnalysePositions;
   for (auto _ : state) {
@@ -71,7 +81,7 @@ void BM_AnalysisPerPoint(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_AnalysisPerPoint)->Arg(kTenHours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalysisPerPoint)->Args({kTenHours, 0})->Args({kTenHours, 1})->Unit(benchmark::kMillisecond);
 
 void BM_LoadAndExpressTenHours(benchmark::State& state) {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "velkora-bench-activity";

@@ -430,6 +430,7 @@ AnalysedFieldSet analysedFieldSetOf(AnalysisOptions o) {
   AnalysedFieldSet set = 0;
   if (o & kAnalyseRebuildDistance) set |= kAddSpeed | kAddDistance;
   if (o & kAnalyseRebuildSpeed) set |= kAddSpeed;
+  if (o & kAnalyseDistanceFromSpeed) set |= kAddDistance;
   if (o & kPredictCadenceOption) set |= kAddCadence;
   if (o & kPredictPowerOption) set |= kAddPower;
   return set;

@@ -346,15 +346,20 @@ void smoothDistances(std::span<TrackPoint> points, int window) {
     return;
   }
   // Uneven steps: the trimmed mean of the step speeds around the point, over
-  // the point's own time step. Steps without time (a repeated timestamp) have
-  // no speed and stay out of the windows.
+  // the point's own time step. Steps without time (a repeated timestamp) and
+  // pauses (or a clock that went back) have no riding speed: they keep their
+  // distance and stay out of the windows.
+  const uint32_t pause = recordingSteps(points).pauseStep;
   std::vector<double> speeds(n, 0.0);
   std::vector<uint32_t> dts(n, 0);
   std::vector<double> steps(n, 0.0);
   for (std::size_t i = 1; i < n; ++i) {
-    dts[i] = timeStep(points, i);
+    const uint32_t dt = timeStep(points, i);
     steps[i] = points[i].distance - points[i - 1].distance;
-    if (dts[i] != 0) speeds[i] = steps[i] / dts[i];
+    if (dt != 0 && dt <= pause) {
+      dts[i] = dt;
+      speeds[i] = steps[i] / dt;
+    }
   }
   for (std::size_t i = 1; i < n; ++i) {
     double step = steps[i];
@@ -545,7 +550,11 @@ int summariseAnalysedTrack(std::span<const TrackPoint> points) {
 
   // Moving time and distance: the steps of one recording interval, or on an
   // uneven ride every step inside a sector.
-  const bool uneven = recordingSteps(points).uneven;
+  const RecordingSteps recording = recordingSteps(points);
+  const bool uneven = recording.uneven;
+  // Two records in one second before the first real step leave the file's
+  // minimum interval at 0; the recording interval is then the track's own.
+  const uint32_t interval = s.minInterval != 0 ? s.minInterval : recording.interval;
   auto inSector = [&](std::size_t from, std::size_t to) {
     return points[from].effective != 0 && points[from].effective == points[to].effective;
   };
@@ -572,7 +581,7 @@ int summariseAnalysedTrack(std::span<const TrackPoint> points) {
       if (i + 1 < n && inSector(i, i + 1)) weight += 0.5 * timeStep(points, i + 1);
     } else {
       const uint32_t step = p.timestamp - (i > 0 ? points[i - 1].timestamp : 0u);
-      if (step == s.minInterval) {
+      if (step == interval) {
         movingTime += step;
         movingDistance += p.distance - (i > 0 ? points[i - 1].distance : 0.0);
       }

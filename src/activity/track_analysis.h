@@ -48,7 +48,8 @@
 //     of it);
 //   - the distance smoothing averages step speeds (distance step / time
 //     step) and multiplies the mean by the point's own time step, so a long
-//     step keeps its length.
+//     step keeps its length; pauses, repeated timestamps and steps back in
+//     time keep their distance step as recorded.
 
 #include <cstdint>
 #include <span>
@@ -131,7 +132,9 @@ int refineTrack(std::span<TrackPoint> points, double unrealInclination, double u
                 AnalysisOptions options);
 
 // Fills the analysed ActivitySummary and adjusts the analysed ActivityCounts
-// of activityModel() from the effective points. The caller copies the loaded
+// of activityModel() from the effective points. On a constant-interval ride
+// the moving time counts the steps of the summary's minInterval, or of the
+// track's own interval when a repeated timestamp left minInterval at 0. The caller copies the loaded
 // counts and summary into the analysed ones first. Returns 0.
 int summariseAnalysedTrack(std::span<const TrackPoint> points);
 

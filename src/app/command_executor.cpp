@@ -91,6 +91,7 @@ struct Registry {
 
 struct Executor {
   Registry registry;
+  CompletionObserver observer;      // after every completion rule (main thread)
   WorkerControl control;
   std::thread worker;
   std::mutex mutex;                 // guards the wake-up and idle waits only
@@ -302,6 +303,7 @@ void resetCommandExecutor() {
   ex.control.lastResult = 0;
   ex.signalled = 0;
   ex.menu902 = ex.menu903 = ex.menu904 = false;
+  ex.observer = nullptr;
   std::memset(ex.activityFile, 0, sizeof ex.activityFile);
   std::memset(ex.createdFile, 0, sizeof ex.createdFile);
 }
@@ -386,7 +388,12 @@ void commandFinished(CommandId id) {
       break;
   }
   setBusyMenus(false);
+  if (ex.observer) ex.observer(id, result);
   ex.idle.notify_all();
+}
+
+void setCompletionObserver(CompletionObserver observer) {
+  executor().observer = std::move(observer);
 }
 
 bool requestClose() {

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 namespace velkora {
 
@@ -82,6 +83,12 @@ void commandFinished(CommandId id);
 // while a command is current. The caller then writes the parameter file and
 // destroys the windows.
 bool requestClose();
+
+// Called on the main thread after the completion rule of every worker
+// command, with its id and result (the main window's title follows the
+// loaded activity).
+using CompletionObserver = std::function<void(CommandId, uint32_t)>;
+void setCompletionObserver(CompletionObserver observer);
 
 // The activity file of 901 (260 characters); 910 replaces it with the file it
 // created, which its driver leaves in createdFilePath().

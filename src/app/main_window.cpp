@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include <algorithm>
+
 #include "app/parameter_file.h"
 #include "base/process_state.h"
 #include "platform/dialog_model.h"
@@ -139,6 +141,18 @@ constexpr int kCtrlShift = kCtrlKey | kShiftKey;
 
 }  // namespace
 
+std::string windowTitleFor(const char* activityPath) {
+  std::string title = kProgramName;
+  if (activityPath == nullptr || activityPath[0] == '\0') return title;
+  const std::string_view path(activityPath);
+  const size_t slash = path.find_last_of('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (name.empty()) return title;
+  title += " \u2014 ";
+  title += name;
+  return title;
+}
+
 std::string aboutText() { return std::string(kProgramName) + " version " + kProgramVersion; }
 
 PaneLayout layoutPanes(const WindowRect& c) {
@@ -149,8 +163,15 @@ PaneLayout layoutPanes(const WindowRect& c) {
   return layout;
 }
 
-ChildPlacement layoutProgressBar(int statusWidth) {
-  return {statusWidth / 10, 7, 4 * statusWidth / 5, 11};
+ChildPlacement layoutProgressBar(int statusWidth, int textRight) {
+  ChildPlacement p{statusWidth / 10, 7, 4 * statusWidth / 5, 11};
+  constexpr int kGap = 8;
+  if (textRight > 0 && textRight + kGap > p.x) {
+    const int right = p.x + p.width;
+    p.x = textRight + kGap;
+    p.width = std::max(0, right - p.x);
+  }
+  return p;
 }
 
 const std::vector<MenuNode>& menuBar() {
@@ -225,6 +246,13 @@ bool onMainWindowCreated(MainWindowHost& host) {
   }
   startWorker(&host);
   host.setTitle(kProgramName);
+  // Once an activity is loaded (901, or 910 which loads what it created) the
+  // title names it; a failed load leaves no activity to name.
+  setCompletionObserver([](CommandId id, uint32_t result) {
+    if ((id != 901 && id != 910) || g_host == nullptr) return;
+    if (id == 910 && result != 0) return;
+    g_host->setTitle(windowTitleFor(result == 0 ? activityFilePath() : nullptr));
+  });
   if (!host.createChildWindows()) {
     platform::current().messageBox("failed to create child windows", "alert",
                                    platform::MessageButtons::Ok);
@@ -258,6 +286,16 @@ bool onMainWindowCloseRequest() {
   g_host = nullptr;
   host->destroyWindows();
   return true;
+}
+
+bool onMainWindowCloseButton() {
+  // A close that would be ignored asks nothing.
+  if (workerControl().currentCommand.load() != 0) return false;
+  if (g_host != nullptr && g_host->hasUnsavedEdits()) {
+    ExitConfirmation dialog;
+    if (platform::runModalDialog(dialog) != 1) return false;
+  }
+  return onMainWindowCloseRequest();
 }
 
 void registerMainWindowCommands() {

@@ -20,6 +20,11 @@ inline constexpr char kProgramVersion[] = "0.1.0";
 // The line of the About dialog: program name and version.
 std::string aboutText();
 
+// The main window's title: the program's name, followed by the name of the
+// loaded activity file after an em dash when there is one ("Velkora — ride.fit",
+// UTF-8).
+std::string windowTitleFor(const char* activityPath);
+
 // --- layout ------------------------------------------------------------------
 
 struct ChildPlacement {
@@ -42,8 +47,9 @@ struct PaneLayout {
 // area is lower than that).
 PaneLayout layoutPanes(const WindowRect& client);
 // The progress bar inside a status line whose client area is `statusWidth`
-// wide.
-ChildPlacement layoutProgressBar(int statusWidth);
+// wide: from a tenth to nine tenths of the width, but starting right of the
+// status text (which ends at `textRight`) so that it never covers it.
+ChildPlacement layoutProgressBar(int statusWidth, int textRight = 0);
 
 // --- menu and accelerators ------------------------------------------------------
 
@@ -100,6 +106,8 @@ class MainWindowHost {
   virtual void registerGraphWindowClass() {}
   // The main window's present rectangle on the screen.
   virtual WindowRect windowRect() const = 0;
+  // Whether a pane holds edits of the user that were not saved.
+  virtual bool hasUnsavedEdits() const { return false; }
   // Closes the graph window, destroys the panes, the status line and the
   // main window; the run ends.
   virtual void destroyWindows() = 0;
@@ -115,6 +123,10 @@ bool onMainWindowCreated(MainWindowHost& host);
 // (false) while a command is current; otherwise stops the worker, writes the
 // parameter file with the window's placement and destroys the windows (true).
 bool onMainWindowCloseRequest();
+
+// The window's close box: while a pane holds unsaved edits it first asks the
+// confirmation of Exit; then the close request. False when the window stays.
+bool onMainWindowCloseButton();
 
 // Registers the immediate commands of the main window: About (302) and Exit
 // (303).

@@ -376,9 +376,11 @@ std::string DialogModel::rangeMessage(int id) const {
   if (!c || c->kind != ControlKind::Number) return std::string();
   // Written so that a value that is not a number fails as too small.
   if (!(c->value >= c->min)) {
+    if (failedField_ == 0) failedField_ = c->id;
     return c->tooSmallMessage.empty() ? tooSmallText(c->label) : c->tooSmallMessage;
   }
   if (!(c->value <= c->max)) {
+    if (failedField_ == 0) failedField_ = c->id;
     return c->tooLargeMessage.empty() ? tooLargeText(c->label) : c->tooLargeMessage;
   }
   return std::string();
@@ -507,6 +509,7 @@ std::optional<int> DialogModel::clickButton(int id) {
       return result;
     case ButtonRole::Check: {
       onRefresh();
+      failedField_ = 0;
       const std::string message = check();
       if (!message.empty()) {
         warn(message);
@@ -540,6 +543,7 @@ void DialogModel::deactivate() {
 bool DialogModel::apply() {
   if (!created_) return true;
   notify();
+  failedField_ = 0;
   const std::string message = check();
   if (!message.empty()) {
     warn(message);
@@ -588,16 +592,21 @@ void SheetModel::selectPage(int index) {
   pages_[static_cast<size_t>(index)]->activate();
 }
 
-void SheetModel::pressApply() {
-  for (auto& page : pages_) {
-    if (page->created()) page->apply();
+int SheetModel::pressApply() {
+  int refused = -1;
+  for (size_t i = 0; i < pages_.size(); ++i) {
+    DialogModel& page = *pages_[i];
+    if (page.created() && !page.apply() && refused < 0) refused = static_cast<int>(i);
   }
   for (auto& page : pages_) page->clearChanged();
+  if (refused >= 0) selectPage(refused);
+  return refused;
 }
 
-int SheetModel::pressOk() {
-  pressApply();
-  return 1;
+int SheetModel::pressOk() { return pressApply() < 0 ? 1 : kSheetStaysOpen; }
+
+int SheetModel::refusedField() const {
+  return current_ >= 0 ? pages_[static_cast<size_t>(current_)]->failedField() : 0;
 }
 
 int SheetModel::pressCancel() { return 0; }

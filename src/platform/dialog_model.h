@@ -77,9 +77,10 @@
 //   onApplyFailed() and stores nothing; otherwise it calls store() and clears
 //   the modified state of the edits.
 // * Sheets (SheetModel): pages are created on their first visit only; OK and
-//   Apply apply every created page in order, each on its own, and OK closes
-//   the sheet even when a page refused its values. Pages never visited check
-//   and store nothing.
+//   Apply apply every created page in order, each on its own. OK closes the
+//   sheet only when every page took its values; otherwise the sheet stays
+//   open on the first page that refused, with the refused field focused.
+//   Pages never visited check and store nothing.
 //
 // * User events on a disabled control do nothing (no typing, arrows or
 //   clicks), as on screen; its value is still checked.
@@ -246,6 +247,10 @@ class DialogModel {
   // Property pages: the sheet's OK or Apply. Returns false when a check
   // failed (its message was shown and nothing was stored).
   bool apply();
+  // The number field whose range check failed first in the last apply or
+  // checking button (0: none, or a check of another kind failed); the
+  // renderer gives it the focus.
+  int failedField() const { return failedField_; }
   bool changed() const { return changed_; }
   void clearChanged() { changed_ = false; }
 
@@ -337,7 +342,11 @@ class DialogModel {
   bool liveParsing_ = true;
   bool created_ = false;
   bool changed_ = false;
+  mutable int failedField_ = 0;
 };
+
+// What pressOk() returns while the sheet stays open.
+inline constexpr int kSheetStaysOpen = -1;
 
 // Creates the dialog and runs it on the current platform; returns the result
 // of the button that closed it.
@@ -366,10 +375,16 @@ class SheetModel {
   // The user picks a page: the current one is deactivated, the new one is
   // created on its first visit and activated.
   void selectPage(int index);
-  // Apply: every created page applies; afterwards the Apply button is disabled.
-  void pressApply();
-  // OK: as Apply; the sheet closes with 1 whatever the pages said.
+  // Apply: every created page applies on its own; afterwards the Apply
+  // button is disabled. When a page refused its values, the first such page
+  // becomes the current page; returns its index, or -1 when all passed.
+  int pressApply();
+  // OK: as Apply; the sheet closes with 1 when every page passed. Otherwise
+  // it stays open on the first refused page (kSheetStaysOpen), so that the
+  // values typed there are not lost.
   int pressOk();
+  // The field of the current page that refused its value (0: none).
+  int refusedField() const;
   // Cancel: closes with 0; nothing is applied.
   int pressCancel();
   // The Apply button is enabled while a created page is marked changed.

@@ -21,7 +21,7 @@ CoursePage::CoursePage() : SettingsPage("course", "course condition", PageGroup:
   addRadio(1912, "hecto pascal", kDensityGroup, 1);
   addReal(1922, 1932, "altitude", "m", "%5.1lf", 1, -100, 10000, "altitude");
   addReal(1923, 1933, "temperature", "Cel", "%5.1lf", 1, -50, 50, "temperature");
-  addReal(1924, 1934, "hecto pascal", "", "%5.1lf", 1, 0, 1500, "hecto pascal");
+  addReal(1924, 1934, "hecto pascal", "hPa", "%5.1lf", 1, 0, 1500, "hecto pascal");
   beginGroup("road surface");
   addRadio(1913, "dry", kWetnessGroup, 0);
   addRadio(1914, "damp", kWetnessGroup, 1);
@@ -49,6 +49,12 @@ void CoursePage::onRefresh() {
   setEnabled(1923, computed);
   setEnabled(1924, !computed);
   if (computed) setValue(1924, airPressureFromAltitude(value(1923), value(1922)));
+}
+
+void CoursePage::onTextChanged(int id) {
+  if (id != 1922 && id != 1923) return;
+  parseFields();
+  onRefresh();
 }
 
 void CoursePage::storeFields(SettingsRecord& s) {
@@ -105,6 +111,11 @@ void PelotonPage::onRefresh() {
   const double ratio = draftingRatioForPage(
       value(11951), value(11952), intValue(11953), intValue(11954), radioValue(kRotateGroup), mode);
   setEditText(11955, platform::formatReal("%5.3lf", ratio));
+}
+
+void PelotonPage::onTextChanged(int) {
+  parseFields();
+  onRefresh();
 }
 
 void PelotonPage::storeFields(SettingsRecord& s) {

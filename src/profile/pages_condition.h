@@ -17,6 +17,8 @@ class CoursePage : public SettingsPage {
   void load(const SettingsRecord& settings) override;
   void storeFields(SettingsRecord& settings) override;
   void onRefresh() override;
+  // Typing an altitude or a temperature recomputes the pressure shown.
+  void onTextChanged(int id) override;
 };
 
 // The air drag ratio in a group: typed, or calculated from number, wheel
@@ -29,6 +31,8 @@ class PelotonPage : public SettingsPage {
   void load(const SettingsRecord& settings) override;
   void storeFields(SettingsRecord& settings) override;
   void onRefresh() override;
+  // Typing into a field recomputes the ratio shown.
+  void onTextChanged(int id) override;
 };
 
 }  // namespace velkora::profile

@@ -13,6 +13,8 @@
 #include "profile/profile_record.h"
 #include "simulation/brake_heat.h"
 #include "simulation/braking_internal.h"
+#include "simulation/coasting.h"
+#include "simulation/motion_integration.h"
 
 namespace velkora {
 namespace braking_detail {
@@ -54,13 +56,10 @@ void ThinnedGraph::publish() {
   graph = nullptr;
 }
 
-int startingGear(double velocity) {
+int brakingGear(double velocity) {
   const SimulationState& s = simulationState();
-  const ProfileRecord& p = profileRecord();
-  const int count = std::clamp(p.gearCount, 1, kGearTableCapacity);
-  if (s.decelStartGearMode == 1) return std::clamp(s.decelStartGear, 0, count - 1);
-  const double rpm = velocity * 60000.0 / p.wheelCircumference[1];
-  return std::clamp(findNearestGear(rpm / p.cadenceUsual), 0, count - 1);
+  const int count = std::clamp(profileRecord().gearCount, 1, kGearTableCapacity);
+  return std::clamp(startingGear(s.decelStartGearMode, s.decelStartGear, velocity), 0, count - 1);
 }
 
 MotionStep motionRow(double t, double v, double a, double x, int gear) {
@@ -97,13 +96,13 @@ ResultCode integrateBraking(const BrakingOptions& o) {
   const double inertialMass = p.equivalentTotalMass;
   const double slopeCosine = std::cos(std::atan(s.inclination / 100.0));
   const double wheelRadius = (p.wheelDiameter[1] / 2.0 + p.tyreSize[1]) / 1000.0;  // m
-  const int gear = startingGear(s.startVelocity);
+  const int gear = brakingGear(s.startVelocity);
 
   const double force = s.force;
   // Every run starts from the load shares without thrust, so that the table
   // run repeats its plain run step for step.
   computeRollingCoefficient(0.0);
-  double R = signedWheelPower(s.startVelocity);
+  double R = wheelResistancePower(s.startVelocity);
   int count = 1;
   double t = 0, x = 0, v = s.startVelocity, a = 0;
   if (o.plain) {
@@ -192,7 +191,7 @@ ResultCode integrateBraking(const BrakingOptions& o) {
     }
     ++count;
     t += h;
-    if (t >= kRunTimeLimit) {
+    if (t >= kBrakingTimeLimit) {
       code |= ResultNotConverged;
       break;
     }
@@ -223,30 +222,9 @@ ResultCode integrateBraking(const BrakingOptions& o) {
 
 using namespace braking_detail;
 
-double signedWheelPower(double velocity) {
-  prepareSlopeForces();
-  double power = 0;
-  resistancePowerAtWheel(velocity, power);
-  return power;
-}
-
 double findCoastingPoise() {
-  SimulationState& s = simulationState();
-  // The wheel power is negative below the poise (the slope pulls harder than
-  // all drag) and positive above it.
-  double low = 1e-6;
-  double poise = 0;
-  if (signedWheelPower(low) < 0) {
-    double high = 10;
-    while (signedWheelPower(high) < 0 && high < 1e4) high *= 2;
-    for (int i = 0; i < 200 && high - low > 1e-12; ++i) {
-      const double mid = (low + high) / 2;
-      (signedWheelPower(mid) < 0 ? low : high) = mid;
-    }
-    poise = (low + high) / 2;
-  }
-  s.velocity = poise;
-  return poise;
+  findPoisedVelocity();
+  return simulationState().velocity;
 }
 
 ResultCode runConstantForceBraking(ProcessTable& table) {
@@ -312,7 +290,7 @@ ResultCode runCriticalFullBraking(ProcessTable& table) {
   // The deceleration k (m/s2) whose braking force uses all the grip.
   double k = -8.2, step = -2.0, force = 0;
   bool up = false, found = false;
-  for (int i = 0; i < kSearchIterations; ++i) {
+  for (int i = 0; i < kGripSearchIterations; ++i) {
     force = mass * k / kGravity;
     computeRollingCoefficient(force);
     const double residual = slopeCosine * p.frictionCoefficientCombined * mass + force;

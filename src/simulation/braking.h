@@ -44,13 +44,10 @@ enum BrakingPattern : int {
   kBrakingIntermittent = 3,
 };
 
-// Resistance power at the wheel (W) at velocity v with its sign, for the
-// run's inclination: prepareSlopeForces and resistancePowerAtWheel. The drag
-// values of the evaluation stay in SimulationState.
-double signedWheelPower(double velocity);
-// The velocity (m/s) at which coasting settles: the signed wheel power is 0
-// there; 0 when the slope cannot keep the bike rolling at any speed. Stored
-// in SimulationState::velocity (the 0x1000 message prints it).
+// The velocity (m/s) at which coasting settles (findPoisedVelocity: the
+// signed wheel power is 0 there; 0 when the slope cannot keep the bike
+// rolling). Stored in SimulationState::velocity (the 0x1000 message prints
+// it).
 double findCoastingPoise();
 
 // --- plain runs (no heat): table.count receives the number of steps ----------

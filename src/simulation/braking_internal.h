@@ -9,9 +9,9 @@
 
 namespace velkora::braking_detail {
 
-inline constexpr double kRunTimeLimit = 900.0;         // s
+inline constexpr double kBrakingTimeLimit = 900.0;     // s
 inline constexpr double kStillAcceleration = 0.00025;  // m/s2
-inline constexpr int kSearchIterations = 5000;
+inline constexpr int kGripSearchIterations = 5000;
 
 // The smallest whole stride that keeps `steps` within `budget` rows.
 int strideFor(int steps, int budget);
@@ -33,7 +33,7 @@ struct ThinnedGraph {
 
 // Starting gear: decelStartGear when selected, else the gear nearest to the
 // usual cadence at the velocity.
-int startingGear(double velocity);
+int brakingGear(double velocity);
 MotionStep motionRow(double t, double v, double a, double x, int gear);
 // decelInterval when chosen, else 0.01 s.
 double stepLength();

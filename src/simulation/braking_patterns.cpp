@@ -11,6 +11,8 @@
 #include "simulation/brake_heat.h"
 #include "simulation/braking.h"
 #include "simulation/braking_internal.h"
+#include "simulation/coasting.h"
+#include "simulation/motion_integration.h"
 
 namespace velkora {
 
@@ -27,16 +29,12 @@ ResultCode holdVelocity(double& power) {
   SimulationState& s = simulationState();
   const ProfileRecord& p = profileRecord();
   const double v = s.endVelocity;
-  const double mass = p.riderBikeMass;
-  const double inertialMass = p.equivalentTotalMass;
   // The gradient below which the bike starts rolling by itself.
-  const double rollingStart =
-      std::tan(std::asin(-(mass * p.rollingCoefficientCombined * tyreWidthRollingFactor()) / inertialMass)) * 100.0;
-  if (s.inclination > rollingStart - 0.01) return ResultGradientTooSmall;
+  if (s.inclination > rollingGradient() - 0.01) return ResultGradientTooSmall;
   // Standing still is no braking down the descent (and the heat steps would
   // never cover the distance).
   if (!(v > 0) || !std::isfinite(v)) return ResultVelocityTooSmall;
-  power = signedWheelPower(v);
+  power = wheelResistancePower(v);
   if (power >= 0) {
     findCoastingPoise();
     return ResultNoBrakingNeeded;
@@ -129,7 +127,7 @@ ResultCode coast(double distance, int& steps, const CoastOptions& o) {
   const double inertialMass = p.equivalentTotalMass;
   clearPowerChain(s);
   double v = s.startVelocity, x = 0, t = 0, a = 0;
-  double R = signedWheelPower(v);
+  double R = wheelResistancePower(v);
   int count = 1;
   ResultCode code = 0;
   while (x < distance) {
@@ -164,7 +162,7 @@ ResultCode coast(double distance, int& steps, const CoastOptions& o) {
     ++count;
     // The part with heat stops at 900 s; the plain part has a bound on its
     // steps only (a descent always carries the bike on).
-    if (o.heat && t >= kRunTimeLimit) break;
+    if (o.heat && t >= kBrakingTimeLimit) break;
     if (count > kMaxCoastSteps) {
       code |= ResultNotConverged;
       break;

@@ -134,8 +134,9 @@ void MotionDialog::showFactor(int factor) {
   const QuantityField& f = kQuantityFields[static_cast<int>(q)];
   field.format = f.format;
   field.step = f.step;
-  field.min = f.min;
-  field.max = f.max;
+  const size_t qi = static_cast<size_t>(q);
+  field.min = qi < s.limits.size() ? s.limits[qi].min : f.min;
+  field.max = qi < s.limits.size() ? s.limits[qi].max : f.max;
   field.label = f.label;
   setUnit(s.referenceEdit, f.unit);
   setValue(s.referenceEdit, values_[static_cast<int>(q)]);
@@ -195,6 +196,42 @@ bool MotionDialog::accept(int) {
   if (s.kickTime) w.initialKickTime = start == 0 ? std::max(value(s.kickEdit), 0.1) : 0.0;
   w.saveAsDefaultSimulation[k] = checked(s.saveCheck) ? 1u : 0u;
   return true;
+}
+
+MotionDialogSpec decelerationDialogSpec() {
+  MotionDialogSpec spec;
+  spec.title = "deceleration";
+  spec.kind = 2;
+  spec.gearModeIndex = 1;
+  spec.gearIndex = 3;
+  spec.kickTime = false;
+  spec.factorNames = {"maxi power", "mean power", "PEV as maxi", "sector time", "distance", "accele", "gravity",
+                      "constant power"};
+  using Q = ReferenceQuantity;
+  spec.factors = {Q::Power, Q::Power, Q::None, Q::SectorTime, Q::Distance, Q::Accele, Q::Gravity, Q::Power};
+  // A negative power brakes; accele and gravity are decelerations.
+  spec.limits = {{-15000, 3000}, {0, 1000}, {0, 100000}, {-10, 10}, {-1.2, 1.2}};
+  spec.factorCombo = 5311;
+  spec.unitLabel = 5331;
+  spec.gearCombo = 5312;
+  spec.automaticRadio = 5321;
+  spec.selectRadio = 5322;
+  spec.referenceEdit = 5341;
+  spec.referenceSpin = 5351;
+  spec.startEdit = 5342;
+  spec.startSpin = 5352;
+  spec.endEdit = 5343;
+  spec.endSpin = 5353;
+  spec.inclinationEdit = 5344;
+  spec.inclinationSpin = 5354;
+  spec.saveCheck = 3023;
+  return spec;
+}
+
+int prepareDecelerationCommand(int commandId) {
+  if (commandId != 803) return 2;
+  MotionDialog dialog(decelerationDialogSpec());
+  return platform::runModalDialog(dialog);
 }
 
 int prepareAccelerationCommand(int commandId) {

@@ -34,6 +34,12 @@ struct MotionDialogSpec {
   bool kickTime = true;    // the dialog has the initial kick time
   std::vector<std::string> factorNames;
   std::vector<ReferenceQuantity> factors;  // one per name
+  // Ranges of the reference value by quantity (power, sector time,
+  // distance, accele, gravity); empty: those of acceleration.
+  struct Limits {
+    double min, max;
+  };
+  std::vector<Limits> limits;
   // Control ids.
   int factorCombo = 5211, unitLabel = 5231, gearCombo = 5212;
   int automaticRadio = 5221, selectRadio = 5222;
@@ -47,6 +53,8 @@ struct MotionDialogSpec {
 
 // Dialog 2022.
 MotionDialogSpec accelerationDialogSpec();
+// Dialog 2023.
+MotionDialogSpec decelerationDialogSpec();
 
 class MotionDialog : public platform::DialogModel {
  public:
@@ -70,7 +78,8 @@ class MotionDialog : public platform::DialogModel {
   double values_[5] = {};
 };
 
-// The input-dialog step of command 802.
+// The input-dialog steps of commands 802 and 803.
 int prepareAccelerationCommand(int commandId);
+int prepareDecelerationCommand(int commandId);
 
 }  // namespace velkora

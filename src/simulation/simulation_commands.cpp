@@ -23,6 +23,7 @@ void registerSimulationCommands() {
   }
   registerPreparation(801, preparePowerVelocityCommand);
   registerPreparation(802, prepareAccelerationCommand);
+  registerPreparation(803, prepareDecelerationCommand);
   registerPreparation(804, preparePatternBrakingCommand);
   registerPreparation(805, prepareCoastingCommand);
   registerPreparation(806, prepareCriticalCorneringCommand);

@@ -1,12 +1,11 @@
 #include "simulation/simulation_kinds.h"
 
-#include <initializer_list>
-
 #include "base/process_state.h"
 #include "simulation/acceleration.h"
 #include "simulation/coasting.h"
 #include "simulation/braking.h"
 #include "simulation/cornering.h"
+#include "simulation/deceleration.h"
 #include "simulation/power_velocity.h"
 #include "simulation/process_table.h"
 #include "simulation/simulation_executor.h"
@@ -18,20 +17,6 @@ namespace {
 // kinds again.
 const ProcessStateSlot kSimulationKindsSlot(resetSimulationKinds);
 
-// The frame of a kind whose solvers are not built yet: its report shows the
-// title and nothing else.
-SimulationKindRegistration frameOnly(const char* titleFormat, bool transient, int graphMode,
-                                     std::initializer_list<const char*> names) {
-  SimulationKindRegistration kind;
-  kind.titleFormat = titleFormat;
-  kind.transient = transient;
-  kind.graphMode = graphMode;
-  int i = 0;
-  for (const char* name : names)
-    if (i < kSimulationVariants) kind.variantNames[i++] = name;
-  return kind;
-}
-
 }  // namespace
 
 void registerSimulationKinds() {
@@ -42,13 +27,7 @@ void registerSimulationKinds() {
   registerSimulationKind(1, accelerationKind());
 
   // 803
-  SimulationKindRegistration deceleration =
-      frameOnly("deceleration which calculation referer is '%s' %s", true, kGraphMotion,
-                {"maxi power", "mean power", "PEV as maxi", "sector time", "distance", "accele",
-                 "gravity", "constant power"});
-  deceleration.trainingFactors = true;
-  deceleration.processTableTitle = kDecelerationProcessTitle;
-  registerSimulationKind(2, deceleration);
+  registerSimulationKind(2, decelerationKind());
 
   // 804
   registerSimulationKind(3, patternBrakingKind());

@@ -4,7 +4,9 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
@@ -42,6 +44,16 @@ QFont fontOf(const QTextCharFormat& format, const QFont& paneFont) {
   return font;
 }
 
+// The family the dialog can show for `font`: its own when it is installed,
+// else the one the system draws it with (a metric twin such as Liberation
+// Mono for Courier New). The dialog would otherwise fall back to the
+// application's font.
+QString shownFamily(const QFont& font) {
+  const QString family = font.family();
+  if (QFontDatabase::families().contains(family, Qt::CaseInsensitive)) return family;
+  return QFontInfo(font).family();
+}
+
 }  // namespace
 
 QTextCharFormat fontChangeFormat(const QFont& font, const QColor& color) {
@@ -67,7 +79,10 @@ bool chooseFontWithColor(QWidget* owner, const QTextCharFormat& current, const Q
   auto* fonts = new QFontDialog(&dialog);
   fonts->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
   fonts->setWindowFlags(Qt::Widget);
-  fonts->setCurrentFont(fontOf(current, paneFont));
+  const QFont initialFont = fontOf(current, paneFont);
+  QFont shown = initialFont;
+  shown.setFamily(shownFamily(initialFont));
+  fonts->setCurrentFont(shown);
   layout->addWidget(fonts);
 
   auto* colorRow = new QHBoxLayout;
@@ -98,7 +113,10 @@ bool chooseFontWithColor(QWidget* owner, const QTextCharFormat& current, const Q
   layout->addWidget(buttons);
 
   if (dialog.exec() != QDialog::Accepted) return false;
-  chosen = fontChangeFormat(fonts->currentFont(), colors->currentData().value<QColor>());
+  QFont result = fonts->currentFont();
+  // Left on the family shown for the pane's font: the pane keeps its own name.
+  if (result.family() == shown.family()) result.setFamily(initialFont.family());
+  chosen = fontChangeFormat(result, colors->currentData().value<QColor>());
   return true;
 }
 

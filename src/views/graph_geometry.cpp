@@ -1,5 +1,7 @@
 #include "views/graph_geometry.h"
 
+#include <array>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -86,7 +88,8 @@ std::string graphTickLabel(double value) {
   return text;
 }
 
-GraphLayout layoutGraph(const GraphStore& store, int w, int h, int y1, int y2) {
+GraphLayout layoutGraph(const GraphStore& store, int w, int h, int y1, int y2,
+                        const GraphTextWidth& measure) {
   GraphLayout g;
   g.width = w;
   g.height = h;
@@ -136,6 +139,18 @@ GraphLayout layoutGraph(const GraphStore& store, int w, int h, int y1, int y2) {
   auto column = [&](double x) { return ox + toPixel(x * g.axes[0].scale); };
   auto row = [&](int a, double y) { return oy - toPixel(y * g.axes[a].scale); };
   const int labelRise = 2 * p + 12;
+  // Text widths: measured when the caller can, else p + 3 pixels a character.
+  const auto widthOf = [&](const std::string& text) {
+    return measure ? measure(text, g.fontHeight) : (p + 3) * textLength(text);
+  };
+  const auto boxOf = [&](const GraphLabel& label) {
+    return std::array<int, 4>{label.x, label.y, label.x + widthOf(label.text),
+                              label.y + g.fontHeight};
+  };
+  const auto overlaps = [](const std::array<int, 4>& a, const std::array<int, 4>& b) {
+    return a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3];
+  };
+  size_t rightLabelsEnd = 0;  // the right axis's tick labels are g.labels[0, end)
 
   // 2. Axes, ticks, labels and titles; the right axis first, in grey.
   if (hasY2) {
@@ -147,9 +162,16 @@ GraphLayout layoutGraph(const GraphStore& store, int w, int h, int y1, int y2) {
       g.lines.push_back({x - 3, y, x + 3, y, 1, c});
       g.labels.push_back({x + p + 2, y - labelRise, graphTickLabel(t), c});
     });
+    rightLabelsEnd = g.labels.size();
     const std::string title = seriesName(store, y2);
-    g.labels.push_back(
-        {(w - mx + d) - 3 * p - (p + 3) * textLength(title), my - labelRise - d + r, title, c});
+    GraphLabel placed{(w - mx + d) - 3 * p - widthOf(title), my - labelRise - d + r, title, c};
+    // Above the axis's top label when they would meet.
+    for (size_t i = 0; i < rightLabelsEnd; ++i) {
+      const std::array<int, 4> label = boxOf(g.labels[i]);
+      if (overlaps(boxOf(placed), label)) placed.y = std::max(0, label[1] - g.fontHeight - 1);
+    }
+    placed.x = std::max(0, placed.x);
+    g.labels.push_back(placed);
   }
   {
     const GraphColor c = GraphColor::Black;
@@ -159,7 +181,20 @@ GraphLayout layoutGraph(const GraphStore& store, int w, int h, int y1, int y2) {
       g.lines.push_back({x, oy - 3, x, oy + 3, 1, c});
       g.labels.push_back({x + p + 2, oy + p + 2, graphTickLabel(t), c});
     });
-    g.labels.push_back({w - mx + d, oy - labelRise, seriesName(store, 0), c});
+    // The title right of the axis's end, kept inside the window; where it
+    // would meet a label of the right axis it goes under the axis's own
+    // labels instead, ending at the right axis.
+    const std::string title = seriesName(store, 0);
+    const int titleWidth = widthOf(title);
+    GraphLabel placed{std::min(w - mx + d, w - 2 - titleWidth), oy - labelRise, title, c};
+    bool blocked = false;
+    for (size_t i = 0; i < rightLabelsEnd; ++i) blocked = blocked || overlaps(boxOf(placed), boxOf(g.labels[i]));
+    if (blocked) {
+      placed.x = (w - mx) - titleWidth;
+      placed.y = oy + p + 2 + g.fontHeight + 2;
+    }
+    placed.x = std::max(0, placed.x);
+    g.labels.push_back(placed);
   }
   {
     const GraphColor c = GraphColor::Black;
@@ -168,7 +203,7 @@ GraphLayout layoutGraph(const GraphStore& store, int w, int h, int y1, int y2) {
       const int y = row(1, t);
       g.lines.push_back({ox - 3, y, ox + 3, y, 1, c});
       const std::string text = graphTickLabel(t);
-      g.labels.push_back({ox - 3 * p - (p + 3) * textLength(text), y - labelRise, text, c});
+      g.labels.push_back({ox - 3 * p - widthOf(text), y - labelRise, text, c});
     });
     g.labels.push_back({ox + p + 2, my - labelRise - d + r, seriesName(store, y1), c});
   }

@@ -4,6 +4,7 @@
 // and right scales, every line, label and curve in client pixels. Plain C++
 // so that the same layout draws into the window and into an image.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,13 @@ struct GraphLayout {
 // the left and y2 on the right axis (type 3; type 1 draws y1 only). A store
 // of another type, or without points, gives an empty drawing; series
 // outside the store are not drawn.
-GraphLayout layoutGraph(const GraphStore& store, int width, int height, int y1, int y2);
+//
+// `measure` gives the width in pixels of a text at a font height, as it will
+// be drawn; without it a text is taken as p + 3 pixels a character. Titles
+// are placed by these widths so that they stay inside the window and clear
+// of the tick labels.
+using GraphTextWidth = std::function<int(const std::string& text, int fontHeight)>;
+GraphLayout layoutGraph(const GraphStore& store, int width, int height, int y1, int y2,
+                        const GraphTextWidth& measure = {});
 
 }  // namespace velkora::views

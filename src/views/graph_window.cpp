@@ -1,5 +1,6 @@
 #include "views/graph_window.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <QAction>
@@ -35,10 +36,24 @@ QString seriesText(const GraphStore& store, int j) {
   return QString::fromLatin1(name.text, static_cast<int>(strnlen(name.text, sizeof name.text)));
 }
 
+QFont labelFont(int pixelHeight) {
+  QFont font(QStringLiteral("Arial"));
+  font.setPixelSize(pixelHeight);
+  return font;
+}
+
+// Widths of the texts as paintLayout draws them.
+int measuredWidth(const std::string& text, int fontHeight) {
+  return QFontMetrics(labelFont(fontHeight)).horizontalAdvance(QString::fromStdString(text));
+}
+
+GraphLayout measuredLayout(const GraphStore& store, int width, int height, int y1, int y2) {
+  return layoutGraph(store, width, height, y1, y2, &measuredWidth);
+}
+
 void paintLayout(QPainter& painter, const GraphLayout& g) {
   painter.save();
-  QFont font(QStringLiteral("Arial"));
-  font.setPixelSize(g.fontHeight);
+  const QFont font = labelFont(g.fontHeight);
   painter.setFont(font);
   const QFontMetrics metrics(font);
 
@@ -73,7 +88,8 @@ QFont controlFont() {
 }  // namespace
 
 GraphWindow::GraphWindow(std::shared_ptr<const GraphStore> store, QWidget* owner)
-    : QWidget(owner, Qt::Window), store_(std::move(store)) {
+    : QWidget(owner, Qt::Tool), store_(std::move(store)) {
+  // A tool window of the main window: it stays above it and closes with it.
   setWindowTitle(QStringLiteral("graph"));
   setAttribute(Qt::WA_DeleteOnClose);
   setAutoFillBackground(true);
@@ -88,15 +104,20 @@ GraphWindow::GraphWindow(std::shared_ptr<const GraphStore> store, QWidget* owner
     const QFont font = controlFont();
     selectLabel_ = new QLabel(QStringLiteral("Select"), this);
     selectLabel_->setFont(font);
-    selectLabel_->setGeometry(20, 14, 40, 20);
+    const QSize labelSize = selectLabel_->sizeHint();
+    selectLabel_->setGeometry(20, 14, std::max(40, labelSize.width()), 20);
     leftBox_ = new QComboBox(this);
     rightBox_ = new QComboBox(this);
     for (QComboBox* box : {leftBox_, rightBox_}) {
       box->setFont(font);
+      box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
       for (int j = 1; j < store_->nseries; ++j) box->addItem(seriesText(*store_, j));
     }
-    leftBox_->setGeometry(60, 10, 80, 22);
-    rightBox_->setGeometry(150, 10, 80, 22);
+    // Wide enough for the longest series name: nothing is cut.
+    const int boxWidth = std::max({80, leftBox_->sizeHint().width(), rightBox_->sizeHint().width()});
+    const int left = std::max(60, selectLabel_->geometry().right() + 6);
+    leftBox_->setGeometry(left, 10, boxWidth, 22);
+    rightBox_->setGeometry(left + boxWidth + 10, 10, boxWidth, 22);
     leftBox_->setCurrentIndex(y1_ - 1);
     rightBox_->setCurrentIndex(y2_ - 1);
     connect(leftBox_, &QComboBox::activated, this, [this](int entry) { selectLeftSeries(entry + 1); });
@@ -146,7 +167,7 @@ bool GraphWindow::saveImage() {
 
 void GraphWindow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  paintLayout(painter, layoutGraph(*store_, width(), height(), y1_, y2_));
+  paintLayout(painter, measuredLayout(*store_, width(), height(), y1_, y2_));
 }
 
 void GraphWindow::resizeEvent(QResizeEvent* event) {
@@ -164,7 +185,7 @@ QImage renderGraphImage(const GraphStore& store, int width, int height, int y1, 
   QImage image(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
   image.fill(Qt::white);
   QPainter painter(&image);
-  paintLayout(painter, layoutGraph(store, width, height, y1, y2));
+  paintLayout(painter, measuredLayout(store, width, height, y1, y2));
   painter.end();
   return image;
 }

@@ -1,6 +1,8 @@
 #include "views/pane_commands.h"
 
+#include <QDoubleSpinBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -23,31 +25,29 @@ void errorBox(const std::string& text) {
   platform::current().messageBox(text, "error", MessageButtons::Ok);
 }
 
-// The filters of the pane file dialogs. Each shows its description; the
-// pattern after it is what the dialog matches.
-const QStringList& paneFilters() {
-  static const QStringList filters = {
-      QStringLiteral("rich text format (*.rtf) (*.rtf)"),
-      QStringLiteral("plane text (*.txt) (*.txt)"),
-  };
-  return filters;
-}
-
 const char* suffixFor(int format) { return format == kPaneFormatPlainText ? "txt" : "rtf"; }
+
+int formatOfFilter(const QString& filter) {
+  const qsizetype index = paneFileFilters().indexOf(filter);
+  return index == 1 ? kPaneFormatPlainText : kPaneFormatRichText;
+}
 
 bool runFileDialog(QWidget* owner, QString& path, int& format, bool save) {
   QFileDialog dialog(owner, save ? QStringLiteral("save file as ...")
                                  : QStringLiteral("open file selected"));
-  dialog.setOption(QFileDialog::HideNameFilterDetails, true);
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-  dialog.setNameFilters(paneFilters());
+  dialog.setNameFilters(paneFileFilters());
   const int initial = format == kPaneFormatPlainText ? kPaneFormatPlainText : kPaneFormatRichText;
-  dialog.selectNameFilter(paneFilters()[initial - 1]);
+  dialog.selectNameFilter(paneFileFilters()[initial - 1]);
   dialog.setDefaultSuffix(QString::fromLatin1(suffixFor(initial)));
-  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& f) {
-    const int chosen = static_cast<int>(paneFilters().indexOf(f)) + 1;
-    dialog.setDefaultSuffix(QString::fromLatin1(suffixFor(chosen)));
-  });
+  // Whether the user picked a filter in this dialog: then it decides the
+  // format, else the extension typed decides.
+  bool filterChosen = false;
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                   [&dialog, &filterChosen](const QString& filter) {
+                     filterChosen = true;
+                     dialog.setDefaultSuffix(QString::fromLatin1(suffixFor(formatOfFilter(filter))));
+                   });
   if (save) {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -58,8 +58,8 @@ bool runFileDialog(QWidget* owner, QString& path, int& format, bool save) {
   if (!path.isEmpty()) dialog.selectFile(path);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   path = dialog.selectedFiles().front();
-  const qsizetype chosen = paneFilters().indexOf(dialog.selectedNameFilter());
-  format = chosen >= 0 ? static_cast<int>(chosen) + 1 : kPaneFormatRichText;
+  const int filterFormat = formatOfFilter(dialog.selectedNameFilter());
+  format = paneFormatForChoice(path, filterFormat, filterChosen || filterFormat != initial);
   return true;
 }
 
@@ -83,11 +83,37 @@ class QtPaneDialogs : public PaneDialogs {
   }
   bool pageSetup(QWidget* owner, QPrinter& printer) override {
     QPageSetupDialog dialog(&printer, owner);
+    // Printing keeps its one-inch margins: the margin fields are shown
+    // disabled.
+    for (QDoubleSpinBox* field : dialog.findChildren<QDoubleSpinBox*>()) {
+      if (field->objectName().contains(QLatin1String("Margin"), Qt::CaseInsensitive)) {
+        field->setEnabled(false);
+      }
+    }
     return dialog.exec() == QDialog::Accepted;
   }
 };
 
 }  // namespace
+
+const QStringList& paneFileFilters() {
+  // The dialog shows each description whole and matches by the pattern in
+  // its last parentheses.
+  static const QStringList filters = {
+      QStringLiteral("rich text format (*.rtf)"),
+      QStringLiteral("plane text (*.txt)"),
+  };
+  return filters;
+}
+
+int paneFormatForChoice(const QString& path, int filterFormat, bool filterChosen) {
+  if (!filterChosen) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("txt")) return kPaneFormatPlainText;
+    if (suffix == QLatin1String("rtf")) return kPaneFormatRichText;
+  }
+  return filterFormat == kPaneFormatPlainText ? kPaneFormatPlainText : kPaneFormatRichText;
+}
 
 std::unique_ptr<PaneDialogs> makeQtPaneDialogs() { return std::make_unique<QtPaneDialogs>(); }
 
@@ -124,11 +150,27 @@ void PaneCommands::run(CommandId id) {
   applyFocusRule(id);
 }
 
+namespace {
+
+// The format the font dialog starts from: the first selected character's, or
+// the one at the caret.
+QTextCharFormat formatAtSelection(const ResultPane& pane) {
+  QTextCursor cursor = pane.textCursor();
+  if (cursor.hasSelection()) {
+    const int start = cursor.selectionStart();
+    cursor.clearSelection();
+    cursor.setPosition(start + 1);
+  }
+  return cursor.charFormat();
+}
+
+}  // namespace
+
 void PaneCommands::fontSelection(int p) {
   settle();
   ResultPane* target = pane(p);
   QTextCharFormat chosen;
-  if (!dialogs_->chooseFont(target, target->textCursor().charFormat(), target->baseFont(), chosen)) {
+  if (!dialogs_->chooseFont(target, formatAtSelection(*target), target->baseFont(), chosen)) {
     return;
   }
   QTextCursor cursor = target->textCursor();
@@ -162,7 +204,8 @@ int PaneCommands::print(int p) {
   settle();
   QPrinter& job = printer();
   if (!dialogs_->choosePrinter(mainWindow_, job)) return 0;
-  setTargetDevice(p);
+  // The printout is laid out on a copy for the printer's line width; the
+  // pane keeps its own layout.
   const int pages = printPaneDocument(*pane(p)->document(), job);
   if (pages < 0) {
     errorBox("failed to start printing");
@@ -184,6 +227,7 @@ void PaneCommands::save(int p) {
     return;
   }
   pane(p)->document()->setModified(false);
+  pane(p)->markEditsSaved();
 }
 
 void PaneCommands::saveAs(int p) {

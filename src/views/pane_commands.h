@@ -3,6 +3,7 @@
 // page set-up of the two result panes.
 
 #include <QString>
+#include <QStringList>
 #include <QTextCharFormat>
 
 #include <functional>
@@ -33,6 +34,13 @@ class PaneDialogs {
 
 // The standard Qt dialogs.
 std::unique_ptr<PaneDialogs> makeQtPaneDialogs();
+
+// The filters of the pane file dialogs: rich text first, then plain text.
+const QStringList& paneFileFilters();
+// The format of a file chosen in a pane file dialog: the filter the user
+// picked there decides; without such a pick a name ending in .txt or .rtf
+// decides, and otherwise the filter shown.
+int paneFormatForChoice(const QString& path, int filterFormat, bool filterChosen);
 
 class PaneCommands {
  public:

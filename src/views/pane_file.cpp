@@ -70,6 +70,7 @@ PaneLoad openPaneFile(ResultPane& pane, const QString& path, int format) {
   }
   doc->setUndoRedoEnabled(true);
   doc->setModified(false);
+  pane.markEditsSaved();
   return rich || data.isEmpty() ? PaneLoad::Loaded : PaneLoad::PlainInstead;
 }
 

@@ -51,7 +51,8 @@ std::unique_ptr<QTextDocument> layoutForPrinting(const QTextDocument& source, QP
   return doc;
 }
 
-int printPaneDocument(const QTextDocument& source, QPrinter& printer, QStringList* footers) {
+int printPaneDocument(const QTextDocument& source, QPrinter& printer, QStringList* footers,
+                      std::vector<QRect>* footerBoxes) {
   printer.setDocName(QString::fromLatin1(kPrintDocumentName));
   printer.setFullPage(true);
   if (source.isEmpty()) return 0;
@@ -101,11 +102,17 @@ int printPaneDocument(const QTextDocument& source, QPrinter& printer, QStringLis
     }
     painter.restore();
 
+    // The footer: centred across the page, in the middle of the bottom margin.
     const QString footer = QString::asprintf("-- %d --", i + 1);
     const QFontMetrics metrics = painter.fontMetrics();
     const int x = (page.width() - static_cast<int>(footer.size()) * metrics.averageCharWidth()) / 2;
-    painter.drawText(x, 40 + metrics.ascent(), footer);
+    const int marginTop = textRect.bottom() + 1;
+    const int y = marginTop + (page.height() - marginTop - metrics.height()) / 2;
+    painter.drawText(x, y + metrics.ascent(), footer);
     if (footers) footers->push_back(footer);
+    if (footerBoxes) {
+      footerBoxes->push_back(QRect(x, y, metrics.horizontalAdvance(footer), metrics.height()));
+    }
   }
   painter.end();
   return pageCount;

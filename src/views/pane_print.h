@@ -3,9 +3,11 @@
 // inch on every side, one page per band of text that fits it, and the footer
 // "-- n --" on every page.
 
+#include <QRect>
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 class QPrinter;
 class QTextDocument;
@@ -16,9 +18,10 @@ inline constexpr char kPrintDocumentName[] = "Velkora documents";
 
 // Prints the document and returns the number of pages (0 for an empty
 // document, which starts no page), or -1 when the printer could not be
-// started. The footer texts drawn go to `footers` when given.
+// started. The footer texts drawn go to `footers`, and where they were drawn
+// (device pixels of the page) to `footerBoxes`, when given.
 int printPaneDocument(const QTextDocument& document, QPrinter& printer,
-                      QStringList* footers = nullptr);
+                      QStringList* footers = nullptr, std::vector<QRect>* footerBoxes = nullptr);
 
 // The document laid out in pages for the printer's text rectangle.
 std::unique_ptr<QTextDocument> layoutForPrinting(const QTextDocument& document, QPrinter& printer);

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -22,6 +23,12 @@ ResultPane::ResultPane(QWidget* parent) : QPlainTextEdit(parent) {
   baseFormat_.setFontFamilies({font.family()});
   baseFormat_.setForeground(QColor(Qt::black));
   applyTabStops();
+  // What lies right of a printed line width is the pane's own background.
+  setBackgroundRole(QPalette::Base);
+  setAutoFillBackground(true);
+  connect(document(), &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
+    if (!sinkWriting_ && (removed > 0 || added > 0)) userEdits_ = true;
+  });
   clearText();
 }
 
@@ -46,6 +53,8 @@ void ResultPane::setBaseFormat(const QTextCharFormat& format) {
 }
 
 void ResultPane::clearText() {
+  const QScopedValueRollback writing(sinkWriting_, true);
+  userEdits_ = false;
   QTextDocument* doc = document();
   doc->clear();
   QTextCursor cursor(doc);
@@ -61,6 +70,7 @@ void ResultPane::appendText(std::string_view text) {
 
 void ResultPane::appendString(const QString& text) {
   if (text.isEmpty()) return;
+  const QScopedValueRollback writing(sinkWriting_, true);
   QTextDocument* doc = document();
   doc->setUndoRedoEnabled(false);
   QTextCursor cursor(doc);
@@ -116,9 +126,16 @@ qreal ResultPane::reportTabDistance(QPaintDevice* device) {
 
 void ResultPane::applyTabStops() { setTabStopDistance(reportTabDistance(this)); }
 
+bool ResultPane::copiesSelection(const QKeyEvent& key) const {
+  // Ctrl+C over selected text copies it rather than starting its command.
+  const Qt::KeyboardModifiers modifiers =
+      key.modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+  return key.key() == Qt::Key_C && modifiers == Qt::ControlModifier && textCursor().hasSelection();
+}
+
 bool ResultPane::event(QEvent* e) {
   if (e->type() == QEvent::ShortcutOverride && acceleratorTest_ &&
-      acceleratorTest_(*static_cast<QKeyEvent*>(e))) {
+      acceleratorTest_(*static_cast<QKeyEvent*>(e)) && !copiesSelection(*static_cast<QKeyEvent*>(e))) {
     // Leave the key to the window's accelerator.
     e->ignore();
     return true;

@@ -18,6 +18,9 @@ class ResultPane : public QPlainTextEdit {
 
  public:
   explicit ResultPane(QWidget* parent = nullptr);
+  // A pane may be made as low as the window needs (the layout rule gives the
+  // lower pane no height in a low window).
+  QSize minimumSizeHint() const override { return {0, 0}; }
 
   // The pane's default format: "Courier New" 10 pt, no effects, black; what
   // a cleared pane writes with.
@@ -50,8 +53,13 @@ class ResultPane : public QPlainTextEdit {
   void setWrapWidth(int pixels);
   int wrapWidth() const { return wrapWidth_; }
 
+  // Whether the user changed the text since it was last cleared, saved or
+  // loaded (typing, pasting, cutting, fonts); report text does not count.
+  bool hasUnsavedEdits() const { return userEdits_; }
+  void markEditsSaved() { userEdits_ = false; }
+
   // Keys that the main window's accelerators take before the pane sees them
-  // (Ctrl+C starts a command instead of copying).
+  // (Ctrl+C starts a command instead of copying, unless text is selected).
   void setAcceleratorTest(std::function<bool(const QKeyEvent&)> test) {
     acceleratorTest_ = std::move(test);
   }
@@ -62,12 +70,15 @@ class ResultPane : public QPlainTextEdit {
   void changeEvent(QEvent* e) override;
 
  private:
+  bool copiesSelection(const QKeyEvent& key) const;
   void applyTabStops();
   void applyWrapWidth();
 
   QTextCharFormat baseFormat_;
   int wrapWidth_ = 0;
   bool applyingWrap_ = false;
+  bool sinkWriting_ = false;
+  bool userEdits_ = false;
   std::function<bool(const QKeyEvent&)> acceleratorTest_;
 };
 

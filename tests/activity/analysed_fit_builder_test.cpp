@@ -86,6 +86,7 @@ const test_support::ReadMessage& only(const ReadFile& f, uint16_t global) {
 TEST(AnalysedFieldSetTest, FromTheOptions) {
   EXPECT_EQ(analysedFieldSetOf(0x20), kAddSpeed | kAddDistance);
   EXPECT_EQ(analysedFieldSetOf(0x40), kAddSpeed);
+  EXPECT_EQ(analysedFieldSetOf(0x800), kAddDistance);
   EXPECT_EQ(analysedFieldSetOf(0x80 | 0x100 | 0x1 | 0x10), 0u);
   EXPECT_EQ(analysedFieldSetOf(0x10000), kAddCadence);
   EXPECT_EQ(analysedFieldSetOf(0x20000 | 0x3000), kAddPower);
@@ -236,6 +237,25 @@ TEST_F(AnalysedFitBuilder, DeclaredFieldsWithoutValuesAreRewrittenInPlace) {
   EXPECT_EQ(session.values.at(18), cadenceSum / cadenceCount);
   EXPECT_EQ(session.values.at(19), maxCadence);
   EXPECT_GT(session.values.at(20), 50u);
+}
+
+TEST_F(AnalysedFitBuilder, DistanceBuiltFromTheSpeedIsWritten) {
+  // A ride that records speed but no distance: the analysed file carries the
+  // distance the analysis built from the speed.
+  PredictedRide r;
+  predictRide(straightRide(60, 8.0, kGps & ~kDistance), r);
+  ASSERT_EQ(r.code, 0u);
+  const AnalysedFieldSet set = analysedFieldSetOf(r.options);
+  ASSERT_EQ(set & (kAddDistance | kAddSpeed), kAddDistance);
+  const BuiltFile built = buildAnalysedFile(r.source, r.points, set);
+  ASSERT_EQ(built.buildCode, 0u);
+  const ReadFile out = readBack(built.bytes);
+  const auto records = out.of(20);
+  ASSERT_EQ(records.size(), r.points.size());
+  for (size_t i = 0; i < records.size(); ++i) {
+    EXPECT_EQ(records[i]->values.at(5), static_cast<uint32_t>(r.points[i].distance * 100.0)) << i;
+  }
+  EXPECT_NEAR(records.back()->values.at(5) / 100.0, 8.0 * 59, 8.0 * 3);
 }
 
 TEST_F(AnalysedFitBuilder, NoCadenceAboveZeroKeepsAverageZero) {

@@ -228,6 +228,21 @@ TEST_F(DeviceRides, DistanceFromTheSpeed) {
   EXPECT_LT(flat, rows / 10);
 }
 
+TEST_F(DeviceRides, TwoRecordsInTheFirstSecond) {
+  // The file's minimum interval stays 0; the moving time still counts the
+  // 1-s steps (it was 0, and the distance that of the last point).
+  RideTruth truth;
+  Ride ride = deviceRide(std::vector<uint32_t>(600, 1), kGps, truth, 0);
+  ride.samples.insert(ride.samples.begin(), ride.samples.front());
+  ASSERT_EQ(load(write(buildRide(ride))), 0u);
+  ASSERT_EQ(activityModel().summary.minInterval, 0u);
+  ASSERT_EQ(express(), 0u);
+  const ActivitySummary& s = activityModel().analysedSummary;
+  EXPECT_NEAR(s.totalTimerTime / 1000.0, truth.movingTime, 5);
+  EXPECT_NEAR(analysedDistance(), truth.distance, 0.02 * truth.distance);
+  EXPECT_NEAR(analysedSpeed(), truth.distance / truth.movingTime, 0.2);
+}
+
 TEST_F(DeviceRides, OneLocalTypeForEveryMessage) {
   // Every message on local type 0, redefined before each kind of message;
   // the record definitions come back after every lap.

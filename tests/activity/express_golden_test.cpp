@@ -137,7 +137,10 @@ const GoldenCase kCases[] = {
     {"built-1s", nullptr, 900, 1, kAllFields, 1, 5.0, 0, 0xe052ff717579f0e0, 78711},
     {"built-1s-raw", nullptr, 900, 1, kAllFields, 0, 5.0, 0, 0xda501fe01bc3eaba, 78655},
     {"built-1s-flat", nullptr, 400, 1, kTime | kLat | kLong | kDistance | kSpeed, 1, 5.0, 0, 0xfd45cdfe711e7dbd, 20067},
-    {"built-2s", nullptr, 500, 2, kAllFields, 1, 5.0, 0, 0x63cac2572f8ed20b, 44179},
+    // Its repeated timestamp comes before any 2-s step, so the file's minimum
+    // interval is 0: the moving time counts the track's 2-s steps (it was 0,
+    // with the mean speed and the last distance in its place).
+    {"built-2s", nullptr, 500, 2, kAllFields, 1, 5.0, 0, 0x6e906f206b6bde68, 44179},
 };
 
 void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }

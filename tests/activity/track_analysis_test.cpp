@@ -440,6 +440,13 @@ TEST(AnalysedSummary, FromTheEffectivePoints) {
   EXPECT_EQ(model.analysedCounts.recordCount, 4u);
   EXPECT_EQ(model.analysedCounts.normalDataCount, 8u);
 
+  // Two records of one second before the first 1-s step left the file's
+  // minimum interval at 0: the track's own interval counts.
+  model.analysedSummary.minInterval = 0;
+  summariseAnalysedTrack(points);
+  EXPECT_EQ(s.totalTimerTime, 4000u);
+  EXPECT_EQ(s.totalDistance, 2000u);
+
   // No step of the recording interval: the mean speed and the last distance.
   model.analysedSummary.minInterval = 7;
   summariseAnalysedTrack(points);
@@ -561,6 +568,19 @@ TEST(UnevenRecording, DistanceSmoothingKeepsLongSteps) {
   smoothDistances(points, 1);
   EXPECT_NEAR(points[6].distance - points[5].distance, 7.0 * kSmartSteps[5], 1e-9);
   EXPECT_NEAR(points.back().distance, end, 1e-9);
+
+  // A pause and a clock that goes back keep their recorded distance steps;
+  // the steps around them are smoothed as before.
+  std::vector<uint32_t> steps = kSmartSteps;
+  steps[4] = 300;
+  points = unevenTrack(steps, 7.0);
+  for (size_t i = 5; i < points.size(); ++i) points[i].distance -= 7.0 * 300 - 12.0;  // 12 m in the pause
+  for (size_t i = 12; i < points.size(); ++i) points[i].timestamp -= 400;               // back in time
+  std::vector<TrackPoint> smoothed = points;
+  smoothDistances(smoothed, 1);
+  EXPECT_NEAR(smoothed[5].distance - smoothed[4].distance, 12.0, 1e-9);
+  EXPECT_NEAR(smoothed[12].distance - smoothed[11].distance, points[12].distance - points[11].distance, 1e-9);
+  EXPECT_NEAR(smoothed.back().distance, points.back().distance, 1e-9);
 }
 
 TEST(DistanceFromSpeed, IntegratesTheSpeedOverTime) {

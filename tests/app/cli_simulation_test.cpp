@@ -97,5 +97,16 @@ TEST_F(CliSimulationTest, PatternBrakingPrintsThePane) {
   EXPECT_NE(o.out.find("too small gradient for rolling\n"), std::string::npos);
 }
 
+TEST_F(CliSimulationTest, DecelerationPrintsThePane) {
+  SettingsRecord& w = workingSettings();
+  for (int factor : {0, 3, 7}) {
+    const std::string expected = inProcess(2, factor, {{&w.simPower[2], 150}});
+    const auto o = cli({"deceleration", "--set", "simulationKind=2", "--set",
+                        "simulationVariant=" + std::to_string(factor), "--set", "simPower[2]=150"});
+    EXPECT_EQ(o.out, expected) << factor;
+    EXPECT_NE(o.err.find("deceleration which calculation referer is"), std::string::npos) << o.err;
+  }
+}
+
 }  // namespace
 }  // namespace velkora

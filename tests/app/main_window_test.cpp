@@ -56,11 +56,15 @@ TEST(MainWindowLayout, PanesAtSeveralClientSizes) {
 }
 
 TEST(MainWindowLayout, ProgressBarInsideTheStatusLine) {
+  // The bar keeps 8 pixels right of the status text and ends where the
+  // rule ends it.
   const struct {
-    int statusWidth, x, width;
-  } rows[] = {{800, 80, 640}, {784, 78, 627}, {9, 0, 7}, {0, 0, 0}};
+    int statusWidth, textRight, x, width;
+  } rows[] = {{800, 0, 80, 640},   {784, 0, 78, 627},   {9, 0, 0, 7},      {0, 0, 0, 0},
+              {800, 50, 80, 640},  {800, 72, 80, 640},  {800, 200, 208, 512},
+              {800, 900, 908, 0}};
   for (const auto& row : rows) {
-    const ChildPlacement p = layoutProgressBar(row.statusWidth);
+    const ChildPlacement p = layoutProgressBar(row.statusWidth, row.textRight);
     EXPECT_EQ(p.x, row.x) << row.statusWidth;
     EXPECT_EQ(p.y, 7);
     EXPECT_EQ(p.width, row.width) << row.statusWidth;
@@ -362,6 +366,29 @@ TEST_F(MainWindowStartTest, StartUpWritesTheFullProfileAndDisablesTheActivityCom
             (std::vector<std::string>{"enableMenuItem 902 0", "enableMenuItem 903 0",
                                       "enableMenuItem 904 0"}));
   EXPECT_TRUE(platform_.messages().empty());
+}
+
+TEST_F(MainWindowStartTest, TitleNamesTheLoadedActivity) {
+  ASSERT_TRUE(onMainWindowCreated(host_));
+  EXPECT_EQ(host_.title_, "Velkora");
+  registerDriver(901, [] { return uint32_t{0}; });
+  platform_.fileAnswers.push_back({true, "/rides/2026-05-01 ride.fit"});
+  selectCommand(901);
+  waitUntilIdle();
+  EXPECT_EQ(host_.title_, "Velkora \u2014 2026-05-01 ride.fit");
+  // A file that did not load leaves no activity to name.
+  registerDriver(901, [] { return uint32_t{4}; });
+  platform_.fileAnswers.push_back({true, "/rides/broken.fit"});
+  selectCommand(901);
+  waitUntilIdle();
+  EXPECT_EQ(host_.title_, "Velkora");
+}
+
+TEST(MainWindowTitle, NameOfTheActivityFile) {
+  EXPECT_EQ(windowTitleFor(nullptr), "Velkora");
+  EXPECT_EQ(windowTitleFor(""), "Velkora");
+  EXPECT_EQ(windowTitleFor("ride.fit"), "Velkora \u2014 ride.fit");
+  EXPECT_EQ(windowTitleFor("/home/me/rides/"), "Velkora");
 }
 
 TEST_F(MainWindowStartTest, UnwritableParameterFileEndsTheProgram) {

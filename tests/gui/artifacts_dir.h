@@ -1,6 +1,6 @@
 #pragma once
-// Where the GUI tests leave their images and screenshots: build/artifacts
-// under the source tree, made when first asked for.
+// Where the GUI tests leave their images and screenshots: artifacts/ in the
+// build folder of the preset (build/asan/artifacts), made when first asked for.
 
 #include <QDir>
 #include <QString>
@@ -8,7 +8,7 @@
 namespace velkora::testing {
 
 inline QString artifactsDir() {
-  const QString dir = QStringLiteral(VELKORA_SOURCE_DIR "/build/artifacts");
+  const QString dir = QStringLiteral(VELKORA_BINARY_DIR "/artifacts");
   QDir().mkpath(dir);
   return dir;
 }

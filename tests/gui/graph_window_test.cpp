@@ -10,6 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
+
+#include <memory>
 
 #include "artifacts_dir.h"
 #include "platform/headless/headless_platform.h"
@@ -89,6 +92,33 @@ TEST_F(GraphWindowTest, OpensFromTheStoreWithSelectorsAndClosesReleasingIt) {
   EXPECT_EQ(graphWindow(), nullptr);
   EXPECT_EQ(loadedGraphStore(), nullptr);
   closeGraphWindow();  // nothing open: nothing happens
+}
+
+TEST_F(GraphWindowTest, ToolWindowOfItsOwnerWithSelectorsWideEnoughForTheNames) {
+  auto owner = std::make_unique<QWidget>();
+  owner->resize(800, 600);
+  owner->show();
+  GraphRecord r = sampleRecord(kGraphMotion);
+  publishGraphRecord(r);
+  ASSERT_EQ(openGraphWindowFor(owner.get()), 0);
+  QPointer<GraphWindow> window = graphWindow();
+  ASSERT_NE(window, nullptr);
+  // Stays above the main window and goes with it.
+  EXPECT_EQ(window->windowType(), Qt::Tool);
+  EXPECT_EQ(window->parentWidget(), owner.get());
+  const auto boxes = window->findChildren<QComboBox*>();
+  ASSERT_EQ(boxes.size(), 2);
+  for (QComboBox* box : boxes) {
+    for (int i = 0; i < box->count(); ++i) {
+      EXPECT_GT(box->width(), box->fontMetrics().horizontalAdvance(box->itemText(i)) + 16)
+          << box->itemText(i).toStdString();
+    }
+  }
+  EXPECT_LE(boxes[0]->geometry().right(), boxes[1]->geometry().left());
+  EXPECT_TRUE(window->grab().save(artifactsDir() + "/graph_window_motion.png"));
+  owner.reset();
+  EXPECT_TRUE(window.isNull());
+  EXPECT_EQ(graphWindow(), nullptr);
 }
 
 TEST_F(GraphWindowTest, NothingLoadedOpensNothing) {

@@ -16,6 +16,8 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QSplitter>
+#include <QSplitterHandle>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -190,7 +192,15 @@ TEST_F(MainWindowGuiTest, MenuBarAndShortcutsFollowTheTables) {
   EXPECT_EQ(window_->commandAction(303)->text(), QStringLiteral("Exit\tCtrl + X"));
 }
 
+// Where the status text ends in the status line.
+int statusTextRight(const MainWindowWidget& window) {
+  const QLabel* text = window.statusLabel();
+  return text->mapTo(window.statusLine(), QPoint(0, 0)).x() + text->contentsRect().left() +
+         text->fontMetrics().horizontalAdvance(text->text());
+}
+
 TEST_F(MainWindowGuiTest, LayoutFollowsTheRuleAtSeveralSizes) {
+  constexpr int handle = MainWindowWidget::kSplitterHandle;
   for (const QSize size : {QSize(800, 480), QSize(1024, 700), QSize(400, 230), QSize(300, 150),
                            QSize(260, 90)}) {
     window_->resize(size);
@@ -199,15 +209,58 @@ TEST_F(MainWindowGuiTest, LayoutFollowsTheRuleAtSeveralSizes) {
     const QRect client = window_->clientArea()->rect();
     SCOPED_TRACE(testing::Message() << client.width() << "x" << client.height());
     const PaneLayout expected = layoutPanes({0, 0, client.width(), client.height()});
-    EXPECT_EQ(pane(0)->geometry(), QRect(0, 0, client.width(), 150));
-    EXPECT_EQ(pane(1)->geometry(),
-              QRect(0, 150, client.width(), expected.lowerPane.height));
-    EXPECT_EQ(pane(1)->geometry().height(), std::max(0, client.height() - 168));
+    // The panes share a splitter over the space above the status line; it
+    // starts at the rule's 150 pixels for the upper pane.
+    EXPECT_EQ(window_->paneSplitter()->geometry(),
+              QRect(0, 0, client.width(), std::max(0, client.height() - 18)));
+    if (expected.lowerPane.height > handle + 20) {
+      EXPECT_EQ(pane(0)->geometry(), QRect(0, 0, client.width(), 150));
+      EXPECT_EQ(pane(1)->geometry(),
+                QRect(0, 150 + handle, client.width(), expected.lowerPane.height - handle));
+    }
     EXPECT_EQ(window_->statusLine()->geometry(),
               QRect(0, client.height() - 18, client.width(), 18));
-    const ChildPlacement bar = layoutProgressBar(window_->statusLine()->width());
+    const ChildPlacement bar =
+        layoutProgressBar(window_->statusLine()->width(), statusTextRight(*window_));
     EXPECT_EQ(window_->progressBar()->geometry(), QRect(bar.x, bar.y, bar.width, bar.height));
   }
+}
+
+TEST_F(MainWindowGuiTest, DraggedSplitIsKeptWhenTheWindowResizes) {
+  window_->resize(800, 480);
+  waitFor([&] { return window_->size() == QSize(800, 480); }, 1000);
+  QCoreApplication::processEvents();
+  QSplitterHandle* handle = window_->paneSplitter()->handle(1);
+  ASSERT_NE(handle, nullptr);
+  const QPoint grip(handle->width() / 2, handle->height() / 2);
+  QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+  QTest::mouseMove(handle, grip + QPoint(0, 60));
+  QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(0, 60));
+  QCoreApplication::processEvents();
+  const int dragged = pane(0)->height();
+  EXPECT_NEAR(dragged, 210, 2);
+  window_->resize(900, 560);
+  waitFor([&] { return window_->size() == QSize(900, 560); }, 1000);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(pane(0)->height(), dragged);
+}
+
+TEST_F(MainWindowGuiTest, ProgressBarStandsBesideTheStatusText) {
+  platform_.setStatusText("status : Analyse And Predict, reading the activity file");
+  platform_.showProgress();
+  platform_.flush();
+  EXPECT_GT(window_->progressBar()->geometry().left(), statusTextRight(*window_));
+  EXPECT_GT(window_->progressBar()->width(), 0);
+  platform_.hideProgress();
+  platform_.flush();
+}
+
+TEST_F(MainWindowGuiTest, TitleAndIconOfTheProgram) {
+  EXPECT_EQ(window_->windowTitle(), QStringLiteral("Velkora"));
+  EXPECT_FALSE(window_->windowIcon().isNull());
+  EXPECT_FALSE(window_->windowIcon().pixmap(32, 32).isNull());
+  window_->setTitle(windowTitleFor("/rides/ride.fit"));
+  EXPECT_EQ(window_->windowTitle(), QStringLiteral("Velkora \u2014 ride.fit"));
 }
 
 TEST_F(MainWindowGuiTest, AcceleratorsStartTheirCommands) {
@@ -238,28 +291,99 @@ TEST_F(MainWindowGuiTest, DisabledCommandsIgnoreTheirAccelerators) {
   EXPECT_EQ(spy.count(), 0);
 }
 
-TEST_F(MainWindowGuiTest, CtrlCAndCtrlVInAPaneStartCommands) {
+TEST_F(MainWindowGuiTest, CtrlCCopiesASelectionAndOtherwiseStartsItsCommand) {
   pane(1)->appendText("some report text\n");
-  QTextCursor cursor(pane(1)->document());
-  cursor.select(QTextCursor::Document);
-  pane(1)->setTextCursor(cursor);
   pane(1)->setFocus();
-  QApplication::clipboard()->setText(QStringLiteral("before"));
   QSignalSpy cornering(window_->commandAction(806), &QAction::triggered);
   QSignalSpy power(window_->commandAction(801), &QAction::triggered);
+  const auto selectAll = [this] {
+    QTextCursor cursor(pane(1)->document());
+    cursor.select(QTextCursor::Document);
+    pane(1)->setTextCursor(cursor);
+  };
+
+  // With text selected Ctrl+C copies it; the report stays.
+  selectAll();
+  QApplication::clipboard()->setText(QStringLiteral("before"));
+  QTest::keyClick(pane(1), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("some report text\n"));
+  EXPECT_EQ(cornering.count(), 0);
+  EXPECT_EQ(pane(1)->paneText(), QStringLiteral("some report text\n"));
+
+  // Ctrl+Insert copies too, Shift+Insert pastes at the caret.
+  QApplication::clipboard()->setText(QStringLiteral("before"));
+  QTest::keyClick(pane(1), Qt::Key_Insert, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("some report text\n"));
+  QTextCursor end(pane(1)->document());
+  end.movePosition(QTextCursor::End);
+  pane(1)->setTextCursor(end);
+  QApplication::clipboard()->setText(QStringLiteral("pasted"));
+  QTest::keyClick(pane(1), Qt::Key_Insert, Qt::ShiftModifier);
+  EXPECT_EQ(pane(1)->paneText(), QStringLiteral("some report text\npasted"));
+
+  // Without a selection Ctrl+C starts Critical Cornering, and Ctrl+V always
+  // starts Power and Velocity (nothing is pasted).
   QTest::keyClick(pane(1), Qt::Key_C, Qt::ControlModifier);
   ASSERT_TRUE(waitUntilIdle());
+  EXPECT_EQ(cornering.count(), 1);
   // The 806 dialog (closed by the closer) took the activation with it.
   window_->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
   pane(1)->setFocus();
+  selectAll();
+  QApplication::clipboard()->setText(QStringLiteral("not pasted"));
   QTest::keyClick(pane(1), Qt::Key_V, Qt::ControlModifier);
   ASSERT_TRUE(waitUntilIdle());
-  EXPECT_EQ(cornering.count(), 1);
   EXPECT_EQ(power.count(), 1);
-  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
-  // Nothing was pasted (the command may have written its own report).
-  EXPECT_FALSE(pane(1)->paneText().contains(QStringLiteral("before")));
+  EXPECT_FALSE(pane(1)->paneText().contains(QStringLiteral("not pasted")));
+}
+
+TEST_F(MainWindowGuiTest, CloseBoxAsksFirstOnlyWhileAPaneHoldsUnsavedEdits) {
+  ModalCloser& closer = *closer_;
+  // Reports alone are no edits of the user: the window closes at once.
+  EXPECT_FALSE(window_->hasUnsavedEdits());
+  pane(0)->setFocus();
+  QTest::keyClicks(pane(0), QStringLiteral("my note"));
+  EXPECT_TRUE(window_->hasUnsavedEdits());
+  // The confirmation is cancelled (by the closer): the window stays.
+  window_->close();
+  EXPECT_TRUE(closer.titles.contains(QStringLiteral("confirmation")))
+      << closer.titles.join(",").toStdString();
+  EXPECT_FALSE(window_->destroyed());
+  EXPECT_TRUE(pane(0)->paneText().contains(QStringLiteral("my note")));
+  // Saved, the edits no longer hold the window.
+  pane(0)->markEditsSaved();
+  closer.titles.clear();
+  QSignalSpy ended(window_.get(), &MainWindowWidget::windowsDestroyed);
+  window_->close();
+  EXPECT_TRUE(closer.titles.isEmpty()) << closer.titles.join(",").toStdString();
+  EXPECT_EQ(ended.count(), 1);
+}
+
+TEST_F(MainWindowGuiTest, MessageBoxesAndTheAboutBoxHaveNoMinimiseOrMaximise) {
+  QStringList seen;
+  std::vector<Qt::WindowFlags> flags;
+  closer_.reset();
+  QTimer timer;
+  timer.setInterval(5);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      seen.push_back(dialog->windowTitle());
+      flags.push_back(dialog->windowFlags());
+      dialog->reject();
+    }
+  });
+  timer.start();
+  selectCommand(302);
+  platform_.messageBox("a message", "warning", MessageButtons::Ok);
+  timer.stop();
+  ASSERT_EQ(seen, (QStringList{QStringLiteral("about"), QStringLiteral("warning")}));
+  for (const Qt::WindowFlags f : flags) {
+    EXPECT_FALSE(f & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(f & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(f & Qt::WindowCloseButtonHint);
+  }
+  closer_ = std::make_unique<ModalCloser>();
 }
 
 TEST_F(MainWindowGuiTest, FocusAfterImmediateCommands) {

@@ -12,6 +12,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -19,6 +20,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "artifacts_dir.h"
@@ -26,6 +28,9 @@
 #include "profile/page_fixture.h"
 #include "profile/pages_equipment.h"
 #include "profile/sheets.h"
+#include "activity/express_source_data.h"
+#include "simulation/cornering.h"
+#include "simulation/simulation_dialogs.h"
 
 namespace velkora::profile {
 namespace {
@@ -82,6 +87,11 @@ TEST_F(QtSheetTest, ProfileSheet) {
   auto sheet = makeProfileSheet();
   bool applyAfterTyping = true;
   bool applyAfterClick = false;
+  bool refusedOpen = false;
+  int refusedTab = -1;
+  bool refusedFocus = false;
+  QString refusedText;
+  double crankWhileOpen = 0;
   whenShown([&](QWidget* window) {
     EXPECT_EQ(window->windowTitle(), "profile");
     saveScreenshot(window, "sheet_profile.png");
@@ -102,21 +112,37 @@ TEST_F(QtSheetTest, ProfileSheet) {
     tabs->setCurrentIndex(1);  // equip
     child<QCheckBox>(window, 1221)->click();
     pressOk(window);
+    // "shift" refused its crank length: the sheet stays open there, with the
+    // field focused and the typed values kept.
+    refusedOpen = window->isVisible();
+    refusedTab = tabs->currentIndex();
+    refusedFocus = window->focusWidget() == child<QAbstractSpinBox>(window, 1312);
+    refusedText = child<QAbstractSpinBox>(window, 1312)->text();
+    crankWhileOpen = working().crankLength;
+    typeInto(child<QAbstractSpinBox>(window, 1312), "170");
+    pressOk(window);
   });
   EXPECT_EQ(platform::qt::runPropertySheetWidget(*sheet, nullptr), 1);
   EXPECT_FALSE(applyAfterTyping);  // arrows and typing do not enable Apply
   EXPECT_TRUE(applyAfterClick);
+  EXPECT_TRUE(refusedOpen);
+  EXPECT_EQ(refusedTab, 2);
+  EXPECT_TRUE(refusedFocus);
+  EXPECT_EQ(refusedText, "99");
+  EXPECT_DOUBLE_EQ(crankWhileOpen, 172.5);
   EXPECT_EQ(warnings(), std::vector<std::string>{"found too small value of a crank length"});
   EXPECT_DOUBLE_EQ(working().bodyHeight, 179.0);
   EXPECT_EQ(working().ridingPosition, 3);
   EXPECT_DOUBLE_EQ(working().torsoAngle, 41.0);
-  EXPECT_DOUBLE_EQ(working().crankLength, 172.5);  // "shift" refused its values
+  EXPECT_DOUBLE_EQ(working().crankLength, 170.0);
   EXPECT_EQ(working().weightExceptWheels, 0);
   EXPECT_TRUE(profileChanged());
 }
 
 TEST_F(QtSheetTest, ConditionSheet) {
   auto sheet = makeConditionSheet();
+  int refusedTab = -1;
+  bool refusedFocus = false;
   whenShown([&](QWidget* window) {
     EXPECT_EQ(window->windowTitle(), "condition");
     saveScreenshot(window, "sheet_condition.png");
@@ -135,8 +161,14 @@ TEST_F(QtSheetTest, ConditionSheet) {
     EXPECT_FALSE(child<QRadioButton>(window, 11941)->isChecked());
     child<QAbstractSpinBox>(window, 11953)->stepUp();
     pressOk(window);
+    // Back on "course" with the BPN focused; Cancel then leaves it unstored.
+    refusedTab = window->findChild<QTabWidget*>()->currentIndex();
+    refusedFocus = window->focusWidget() == child<QAbstractSpinBox>(window, 1925);
+    window->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
   });
-  EXPECT_EQ(platform::qt::runPropertySheetWidget(*sheet, nullptr), 1);
+  EXPECT_EQ(platform::qt::runPropertySheetWidget(*sheet, nullptr), 0);
+  EXPECT_EQ(refusedTab, 0);
+  EXPECT_TRUE(refusedFocus);
   EXPECT_EQ(warnings(), std::vector<std::string>{"found too small value of the BPN"});
   EXPECT_DOUBLE_EQ(working().altitude, 50.0);  // "course" stored nothing
   EXPECT_EQ(working().pelotonMode, 1);
@@ -146,6 +178,7 @@ TEST_F(QtSheetTest, ConditionSheet) {
 
 TEST_F(QtSheetTest, PreferenceSheet) {
   auto sheet = makePreferenceSheet();
+  int refusedTab = -1;
   whenShown([&](QWidget* window) {
     EXPECT_EQ(window->windowTitle(), "preference");
     saveScreenshot(window, "sheet_preference.png");
@@ -167,8 +200,11 @@ TEST_F(QtSheetTest, PreferenceSheet) {
     child<QCheckBox>(window, 2712)->click();
     EXPECT_TRUE(child<QAbstractSpinBox>(window, 2722)->isEnabled());
     pressOk(window);
+    refusedTab = tabs->currentIndex();
+    window->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
   });
-  EXPECT_EQ(platform::qt::runPropertySheetWidget(*sheet, nullptr), 1);
+  EXPECT_EQ(platform::qt::runPropertySheetWidget(*sheet, nullptr), 0);
+  EXPECT_EQ(refusedTab, 1);  // the refused interval is disabled: no focus to give
   EXPECT_EQ(warnings(), std::vector<std::string>{"found too large value of a recording interval"});
   EXPECT_DOUBLE_EQ(working().energyEfficiency, 0.199);
   EXPECT_EQ(working().useFtpForTraining, 1u);
@@ -179,11 +215,22 @@ TEST_F(QtSheetTest, PreferenceSheet) {
 
 TEST_F(QtSheetTest, CancelStoresNothing) {
   auto sheet = makeProfileSheet();
+  bool firstFieldFocused = false;
+  bool nextPageFirstField = false;
   whenShown([&](QWidget* window) {
+    QApplication::processEvents();
+    // The focus starts in the first field, not on the buttons, and so on
+    // every page visited.
+    firstFieldFocused = window->focusWidget() == child<QAbstractSpinBox>(window, 1111);
+    window->findChild<QTabWidget*>()->setCurrentIndex(2);
+    nextPageFirstField = window->focusWidget() == child<QAbstractSpinBox>(window, 1311);
+    window->findChild<QTabWidget*>()->setCurrentIndex(0);
     child<QAbstractSpinBox>(window, 1112)->stepUp();
     window->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
   });
   EXPECT_EQ(platform::qt::runPropertySheetWidget(*sheet, nullptr), 0);
+  EXPECT_TRUE(firstFieldFocused);
+  EXPECT_TRUE(nextPageFirstField);
   EXPECT_DOUBLE_EQ(working().bodyWeight, 60.0);
   EXPECT_FALSE(profileChanged());
 }
@@ -206,6 +253,71 @@ TEST_F(QtSheetTest, PredictionDialogStaysOpenUntilItsValuesPass) {
   EXPECT_TRUE(stayedOpen);
   EXPECT_EQ(warnings(), std::vector<std::string>{"found too large value of a spoke count"});
   EXPECT_EQ(working().spokeCount[1], 36);
+}
+
+// Left edge of a field on the screen.
+int fieldLeft(QWidget* window, int id) {
+  QWidget* field = child<QWidget>(window, id);
+  return field ? field->mapTo(window, QPoint(0, 0)).x() : -1;
+}
+
+TEST_F(QtSheetTest, FormsLineUpTheirFieldsAndShowReadOnlyFieldsAsSuch) {
+  // The course page: fields inside and outside the group boxes share one
+  // column, and so do their units.
+  auto sheet = makeConditionSheet();
+  std::vector<int> courseLefts;
+  bool readOnlyLooksSo = false;
+  QString pressureUnit;
+  whenShown([&](QWidget* window) {
+    for (int id : {1921, 1922, 1923, 1924, 1925}) courseLefts.push_back(fieldLeft(window, id));
+    const auto units = window->findChildren<QLabel*>();
+    for (QLabel* unit : units) {
+      if (unit->text() == QLatin1String("hPa")) pressureUnit = unit->text();
+    }
+    window->findChild<QTabWidget*>()->setCurrentIndex(1);
+    auto* ratio = child<QLineEdit>(window, 11955);
+    readOnlyLooksSo = ratio->isReadOnly() && ratio->focusPolicy() == Qt::NoFocus &&
+                      ratio->palette().color(QPalette::Base) == ratio->palette().color(QPalette::Window);
+    saveScreenshot(window, "sheet_condition_peloton.png");
+    window->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+  });
+  platform::qt::runPropertySheetWidget(*sheet, nullptr);
+  ASSERT_EQ(courseLefts.size(), 5u);
+  for (int left : courseLefts) EXPECT_EQ(left, courseLefts.front());
+  EXPECT_EQ(pressureUnit, "hPa");
+  EXPECT_TRUE(readOnlyLooksSo);
+}
+
+TEST_F(QtSheetTest, DialogScreenshotsAndRangeTips) {
+  struct Shot {
+    const char* file;
+    std::function<std::unique_ptr<platform::DialogModel>()> make;
+  };
+  const Shot shots[] = {
+      {"dialog_express_source_data.png",
+       [this] { return std::make_unique<ExpressSourceDataDialog>(working(), working(), 1); }},
+      {"dialog_power_and_velocity.png", [] { return std::make_unique<PowerVelocityDialog>(); }},
+      {"dialog_critical_cornering.png", [] { return std::make_unique<CriticalCorneringDialog>(); }},
+      {"dialog_cadence_theory.png", [] { return std::make_unique<CadenceTheoryDialog>(); }},
+  };
+  for (const Shot& shot : shots) {
+    SCOPED_TRACE(shot.file);
+    std::unique_ptr<platform::DialogModel> dialog = shot.make();
+    int tipped = 0;
+    int numbers = 0;
+    whenShown([&](QWidget* window) {
+      saveScreenshot(window, shot.file);
+      for (QAbstractSpinBox* field : window->findChildren<QAbstractSpinBox*>()) {
+        ++numbers;
+        if (field->toolTip().startsWith(QLatin1String("from "))) ++tipped;
+      }
+      QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QApplication::sendEvent(window, &escape);
+    });
+    platform::qt::runDialogWidget(*dialog, nullptr);
+    EXPECT_GT(numbers, 0);
+    EXPECT_EQ(tipped, numbers);
+  }
 }
 
 TEST_F(QtSheetTest, EscapeCancelsTheDialog) {

@@ -82,5 +82,12 @@ TEST_F(SimulationGraphTest, PatternBrakingTemperatures) {
   renderRun(3, 3, "braking_intermittent.png");
 }
 
+TEST_F(SimulationGraphTest, DecelerationCurves) {
+  workingSettings().simPower[2] = 150;
+  renderRun(2, 0, "deceleration_maxi_power.png");
+  workingSettings().simPower[2] = -3000;
+  renderRun(2, 0, "deceleration_braking.png");
+}
+
 }  // namespace
 }  // namespace velkora::views

@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QWidget>
 
+#include "platform/qt/desktop_program.h"
 #include "views/test_application.h"
 
 namespace velkora::platform::qt {
@@ -28,6 +30,37 @@ TEST(SingleInstance, SecondHolderIsRefusedUntilTheFirstLetsGo) {
   first.release();
   EXPECT_TRUE(second.acquire());
   EXPECT_FALSE(first.acquire());
+}
+
+TEST(SingleInstance, SecondStartKnocksAndTheRunningCopyComesToTheFront) {
+  testing_support::application();
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString socket = InstanceBeacon::socketPathFor(dir.filePath(QStringLiteral("Velkora.lock")).toStdString());
+  EXPECT_EQ(socket, dir.filePath(QStringLiteral("Velkora.sock")));
+  EXPECT_FALSE(InstanceBeacon::knock(socket, 200));  // nobody runs
+
+  // A socket file left behind by a copy that crashed does not block.
+  QFile stale(socket);
+  ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+  stale.close();
+
+  QWidget window;
+  window.show();
+  window.showMinimized();
+  int knocks = 0;
+  InstanceBeacon beacon;
+  ASSERT_TRUE(beacon.listen(socket, [&] {
+    ++knocks;
+    bringToFront(window);
+  }));
+  EXPECT_TRUE(InstanceBeacon::knock(socket));
+  QElapsedTimer timer;
+  timer.start();
+  while (knocks == 0 && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_EQ(knocks, 1);
+  EXPECT_FALSE(window.windowState() & Qt::WindowMinimized);
+  EXPECT_TRUE(window.isVisible());
 }
 
 TEST(SingleInstance, LockFileInAMissingFolderIsRefused) {

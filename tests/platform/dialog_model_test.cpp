@@ -371,16 +371,32 @@ TEST_F(SheetCase, PagesAreCreatedOnTheirFirstVisitOnly) {
   EXPECT_EQ(pages[2]->failures, 0);
 }
 
-TEST_F(SheetCase, OkClosesWhenAPageRefusesAndOtherPagesStore) {
+TEST_F(SheetCase, RefusedPageKeepsTheSheetOpenThereAndOtherPagesStore) {
   SheetDriver driver(sheet);
   driver.page(1).type(10, "99");
   driver.page(2).type(11, "0");
-  EXPECT_EQ(driver.ok(), 1);
+  EXPECT_EQ(driver.ok(), kSheetStaysOpen);
   EXPECT_EQ(warnings(), (std::vector<std::string>{"found too small value of a human height",
                                                   "found too small value of a count"}));
   EXPECT_EQ(pages[0]->stores, 1);
   EXPECT_EQ(pages[1]->stores, 0);
   EXPECT_EQ(pages[2]->stores, 0);
+  // The first refused page is shown with its field, and keeps what was typed.
+  EXPECT_EQ(sheet.currentPage(), 1);
+  EXPECT_EQ(sheet.refusedField(), 10);
+  EXPECT_EQ(sheet.page(1).text(10), "99");
+  // Corrected, the next OK closes.
+  driver.page(1).type(10, "180");
+  driver.page(2).type(11, "3");
+  EXPECT_EQ(driver.ok(), 1);
+  EXPECT_EQ(pages[1]->stores, 1);
+  EXPECT_EQ(pages[2]->stores, 1);
+  // Apply shows the refused page the same way.
+  driver.page(0).type(10, "99");
+  driver.page(2);
+  driver.apply();
+  EXPECT_EQ(sheet.currentPage(), 0);
+  EXPECT_EQ(sheet.refusedField(), 10);
 }
 
 TEST_F(SheetCase, ApplyButtonFollowsClicksNotTyping) {

@@ -24,10 +24,14 @@ TEST_F(CoursePageTest, PressureFollowsAltitudeAndTemperatureInModeZero) {
   EXPECT_FALSE(driver.enabled(1924));
   EXPECT_TRUE(driver.enabled(1922));
 
-  driver.type(1922, "1000").type(1923, "15").up(1931).down(1931);  // a notification
+  // Typing is a notification too: the pressure follows at once.
+  driver.type(1922, "1000").type(1923, "15");
   const double expected = 1013.25 * std::pow(1 - 6.5 / 288.15, 5.2559);
   EXPECT_NEAR(expected, 898.7, 0.05);
   EXPECT_EQ(driver.text(1924), "898.7");
+  driver.type(1923, "abc");  // reads as 0 degrees
+  EXPECT_EQ(driver.text(1924), platform::formatReal("%5.1lf", airPressureFromAltitude(0, 1000)));
+  driver.type(1923, "15");
   ASSERT_TRUE(page.apply());
   EXPECT_DOUBLE_EQ(working().airPressure, expected);  // the computed value, not the text
   EXPECT_DOUBLE_EQ(working().altitude, 1000);
@@ -106,7 +110,7 @@ TEST_F(PelotonPageTest, RatioOfOneDisablesTheVelocity) {
   EXPECT_EQ(driver.text(11951), "1.000");
   EXPECT_FALSE(driver.enabled(11952));
   driver.type(11951, "0.999");
-  EXPECT_FALSE(driver.enabled(11952));  // typing alone is no notification
+  EXPECT_TRUE(driver.enabled(11952));  // typing recomputes the rules at once
   ASSERT_TRUE(page.apply());
   EXPECT_TRUE(driver.enabled(11952));
   EXPECT_DOUBLE_EQ(working().pelotonDragRatio, 0.999);
@@ -132,6 +136,11 @@ TEST_F(PelotonPageTest, CalculatedRatioFollowsEveryChange) {
   EXPECT_EQ(driver.text(11955), shown(0));
   driver.up(11963, 5).down(11964, 10);
   EXPECT_EQ(driver.text(11955), shown(0));
+  const std::string byArrows = driver.text(11955);
+  driver.type(11953, "30");  // typed, not only by the arrows
+  EXPECT_NE(driver.text(11955), byArrows);
+  EXPECT_EQ(driver.text(11955), shown(0));
+  driver.type(11953, "15");
   EXPECT_NE(driver.text(11955), "1.000");
   ASSERT_TRUE(page.apply());
   const SettingsRecord& s = working();

@@ -15,12 +15,14 @@ using testing::PageTest;
 
 using HumanPageTest = PageTest;
 
-TEST_F(HumanPageTest, HeightTooSmallStoresNothingOfThePageButTheSheetCloses) {
+TEST_F(HumanPageTest, HeightTooSmallStoresNothingOfThePageAndKeepsTheSheetOpen) {
   auto sheet = makeProfileSheet();
   SheetDriver driver(*sheet);
   driver.type(1111, "99").type(1112, "70");
   driver.type(1241, "9.5");  // visits "equip", which stores
-  EXPECT_EQ(driver.ok(), 1);
+  EXPECT_EQ(driver.ok(), platform::kSheetStaysOpen);
+  EXPECT_EQ(sheet->currentPage(), 0);
+  EXPECT_EQ(sheet->refusedField(), 1111);
   EXPECT_EQ(warnings(), std::vector<std::string>{"found too small value of a human height"});
   EXPECT_DOUBLE_EQ(working().bodyHeight, 178.0);
   EXPECT_DOUBLE_EQ(working().bodyWeight, 60.0);

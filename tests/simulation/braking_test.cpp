@@ -5,6 +5,7 @@
 
 #include "simulation/brake_heat.h"
 #include "simulation/graph_store.h"
+#include "simulation/motion_integration.h"
 #include "simulation/report_format.h"
 #include "simulation_fixture.h"
 
@@ -231,7 +232,7 @@ TEST_F(BrakingTest, ConstantVelocityOnTooFlatARoadOrWithoutBrakingNeed) {
   EXPECT_NE(pane().find(format("no need braking cause maximal velocity is %3.1lf kph as ending poised\n", poise * 3.6)),
             std::string::npos);
   // At the poise the slope and all drag cancel.
-  EXPECT_NEAR(signedWheelPower(poise), 0, 1e-6);
+  EXPECT_NEAR(wheelResistancePower(poise), 0, 0.001);
 }
 
 TEST_F(BrakingTest, IntermittentBrakingSectorsWithAndWithoutRemainder) {

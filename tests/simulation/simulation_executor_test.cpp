@@ -72,13 +72,15 @@ class ExecutorTest : public testing::SimulationTest {
   }
 };
 
-TEST_F(ExecutorTest, KindsWithoutSolversWriteOnlyTheFrame) {
+TEST_F(ExecutorTest, VariantsOutsideTheirTableWriteOnlyTheFrame) {
   struct Row {
     int kind, variant;
     const char* title;
   };
   const Row rows[] = {
-      {2, 7, "deceleration which calculation referer is 'constant power' "},
+      {2, 8, "deceleration which calculation referer is '' "},
+      {3, 4, "pattern braking ''"},
+      {5, 3, "critical cornering which calculation target is ''"},
   };
   for (const Row& row : rows) {
     sink.clearRecords();

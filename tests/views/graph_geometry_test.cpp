@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <utility>
+
 #include <cstdio>
 
 namespace velkora::views {
@@ -183,6 +186,39 @@ TEST(LayoutGraph, AllZeroSeriesDrawAxesOnly) {
     EXPECT_EQ(p.y, g.oy);
   }
   EXPECT_EQ(g.oy, 432);
+}
+
+TEST(LayoutGraph, MeasuredTitlesStayInsideAndClearOfEveryLabel) {
+  // Names as the simulations give them, in a font wider than p + 3 pixels a
+  // character.
+  GraphStore store =
+      makeStore(3, {{0, 18, 36}, {0, 60, 310}, {-5, 58, 300}, {-10, 20, 40}}, {0, 1, 1, 1});
+  std::snprintf(store.seriesNames[0].text, 64, "%s", "velocity(kph)");
+  std::snprintf(store.seriesNames[1].text, 64, "%s", "crank power(W)");
+  std::snprintf(store.seriesNames[2].text, 64, "%s", "wheel power(W)");
+  const GraphTextWidth measure = [](const std::string& text, int fontHeight) {
+    return static_cast<int>(text.size()) * (fontHeight * 6 / 10);
+  };
+  for (const auto& [w, h] : {std::pair{640, 480}, {1000, 700}, {1920, 1080}, {400, 300}}) {
+    SCOPED_TRACE(testing::Message() << w << "x" << h);
+    const GraphLayout g = layoutGraph(store, w, h, 1, 2, measure);
+    const auto box = [&](const GraphLabel& l) {
+      return std::array<int, 4>{l.x, l.y, l.x + measure(l.text, g.fontHeight), l.y + g.fontHeight};
+    };
+    const auto isTitle = [&](const GraphLabel& l) { return l.text.find('(') != std::string::npos; };
+    for (size_t i = 0; i < g.labels.size(); ++i) {
+      const auto a = box(g.labels[i]);
+      EXPECT_GE(a[0], 0) << g.labels[i].text;
+      EXPECT_LE(a[2], w) << g.labels[i].text;
+      if (!isTitle(g.labels[i])) continue;
+      for (size_t j = 0; j < g.labels.size(); ++j) {
+        if (j == i) continue;
+        const auto b = box(g.labels[j]);
+        const bool meet = a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3];
+        EXPECT_FALSE(meet) << g.labels[i].text << " / " << g.labels[j].text;
+      }
+    }
+  }
 }
 
 TEST(LayoutGraph, CorneringTypeHasNoRightAxisAndNoReserve) {

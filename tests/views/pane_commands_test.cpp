@@ -439,6 +439,36 @@ TEST_F(PaneCommandsTest, CancelledPrintDialogPrintsNothing) {
   EXPECT_TRUE(QDir(dir_.path()).entryList(QDir::Files).isEmpty());
 }
 
+TEST_F(PaneCommandsTest, PrintingLeavesThePaneAsItWasAndPutsFootersBelowTheText) {
+  std::string report;
+  for (int i = 0; i < 120; ++i) report += "\tline " + std::to_string(i) + "\t:  12.5 kph\n";
+  upper_->appendText(report);
+  upper_->resize(900, 300);
+  const QRect viewportBefore = upper_->viewport()->geometry();
+  dialogs_.printPath = path("kept.pdf");
+  EXPECT_GE(commands_->print(0), 2);
+  EXPECT_EQ(upper_->wrapWidth(), 0);
+  EXPECT_EQ(upper_->lineWrapMode(), QPlainTextEdit::NoWrap);
+  EXPECT_EQ(upper_->viewport()->geometry(), viewportBefore);  // no band kept free on the right
+
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(path("footers.pdf"));
+  printer.setPageSize(QPageSize(QPageSize::A4));
+  QStringList footers;
+  std::vector<QRect> boxes;
+  const int pages = printPaneDocument(*upper_->document(), printer, &footers, &boxes);
+  ASSERT_GE(pages, 2);
+  ASSERT_EQ(boxes.size(), static_cast<size_t>(pages));
+  const QRect page = printer.paperRect(QPrinter::DevicePixel).toRect();
+  const int textBottom = page.height() - printer.logicalDpiY();
+  for (const QRect& box : boxes) {
+    EXPECT_GT(box.top(), textBottom);  // in the bottom margin
+    EXPECT_LT(box.bottom(), page.height());
+    EXPECT_NEAR(box.center().x(), page.width() / 2, page.width() / 20);
+  }
+}
+
 TEST_F(PaneCommandsTest, LongPanePrintsSeveralPagesWithFooters) {
   std::string report;
   for (int i = 0; i < 300; ++i) report += "\tline " + std::to_string(i) + "\t:  12.5 kph\n";

@@ -1,6 +1,7 @@
 #include "platform/qt/desktop_program.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include <clocale>
 #include <cstdint>
@@ -17,6 +18,22 @@
 
 namespace velkora::platform::qt {
 
+QIcon programIcon() {
+  QIcon icon;
+  for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+    icon.addFile(QStringLiteral(":/icons/velkora-%1.png").arg(size), QSize(size, size));
+  }
+  return icon;
+}
+
+void bringToFront(QWidget& window) {
+  if (!window.isVisible()) return;
+  window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+  window.show();
+  window.raise();
+  window.activateWindow();
+}
+
 void placeMainWindow(QWidget& window) {
   // placeWindow() has fitted the rectangle to the screen, so its sizes fit an int.
   const SettingsRecord& saved = savedSettings();
@@ -31,6 +48,9 @@ int runDesktopProgram(int argc, char** argv) {
   // inputs are formatted and parsed with a decimal point whatever the locale.
   std::setlocale(LC_NUMERIC, "C");
   QApplication::setApplicationName(QStringLiteral("Velkora"));
+  // The desktop entry and the window icon of our own.
+  QGuiApplication::setDesktopFileName(QStringLiteral("velkora"));
+  QApplication::setWindowIcon(programIcon());
   QApplication::setQuitOnLastWindowClosed(false);
 
   QtPlatform qtPlatform;
@@ -39,8 +59,11 @@ int runDesktopProgram(int argc, char** argv) {
   readParameterFile();
   placeWindow();
 
-  SingleInstance instance(SingleInstance::defaultLockPath());
+  const std::string lockPath = SingleInstance::defaultLockPath();
+  SingleInstance instance(lockPath);
   if (!instance.acquire()) {
+    // The running copy comes to the front; this one ends without a window.
+    InstanceBeacon::knock(InstanceBeacon::socketPathFor(lockPath));
     platform::install(nullptr);
     return 0;
   }
@@ -55,6 +78,8 @@ int runDesktopProgram(int argc, char** argv) {
     QObject::connect(&window, &MainWindowWidget::windowsDestroyed, &app,
                      [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     placeMainWindow(window);
+    InstanceBeacon beacon;
+    beacon.listen(InstanceBeacon::socketPathFor(lockPath), [&window] { bringToFront(window); });
     if (onMainWindowCreated(window)) {
       window.show();
       exitCode = QApplication::exec();

@@ -16,6 +16,7 @@
 #include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -33,6 +34,44 @@ namespace {
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 QString objectNameFor(int id) { return QStringLiteral("c%1").arg(id); }
+
+// Dialogs have a title and a close box, but neither minimise nor maximise.
+constexpr Qt::WindowFlags kDialogFlags = Qt::Dialog | Qt::CustomizeWindowHint |
+                                         Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                         Qt::WindowCloseButtonHint;
+
+// The allowed range of a number field, in the field's own format: what the
+// warning's "found too small value of ..." leaves unsaid.
+QString rangeTip(const Control& c) {
+  const auto shown = [&c](double v) {
+    const std::string text =
+        c.integer ? formatInteger(c.format.c_str(), v) : formatReal(c.format.c_str(), v);
+    return QString::fromStdString(text).trimmed();
+  };
+  QString tip = QStringLiteral("from %1 to %2").arg(shown(c.min), shown(c.max));
+  if (!c.unit.empty() && c.unit != "-") tip += QLatin1Char(' ') + QString::fromStdString(c.unit);
+  return tip;
+}
+
+// A read-only field drawn as read-only: no frame of an input, the window's
+// background, and no focus.
+void styleReadOnly(QLineEdit* edit) {
+  edit->setReadOnly(true);
+  edit->setFocusPolicy(Qt::NoFocus);
+  QPalette palette = edit->palette();
+  palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+  edit->setPalette(palette);
+  edit->setProperty("readOnlyField", true);
+}
+
+// Gives a field the keyboard focus with its text selected, so that typing
+// replaces it.
+void focusField(QWidget* widget) {
+  if (!widget) return;
+  widget->setFocus(Qt::OtherFocusReason);
+  if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget)) spin->selectAll();
+  if (auto* edit = qobject_cast<QLineEdit*>(widget)) edit->selectAll();
+}
 
 // A number edit whose arrows (buttons, cursor keys, wheel) are clicks on the
 // model's up-down control: the model decides whether and how far the value
@@ -74,6 +113,12 @@ class FormView {
   QWidget* build(QWidget* parent);
   const std::vector<QPushButton*>& closingButtons() const { return closing_; }
   void sync();
+  // The widget of a control id, or nullptr.
+  QWidget* widgetOf(int id) const;
+  // The first enabled field that takes input (edits, lists, boxes).
+  QWidget* firstField() const;
+  // Gives the focus to the field that failed its check, else the first field.
+  void focusAfterRefusal();
 
  private:
   struct Binding {
@@ -90,6 +135,7 @@ class FormView {
   };
 
   void place(Flow& flow, QLabel* caption, QWidget* editor, QLabel* unit);
+  void alignColumns(QWidget* page);
   void placeRow(Flow& flow, QWidget* widget);
   QWidget* makeControl(const Control& c, QWidget* parent);
   void event(const std::function<std::optional<int>()>& action);
@@ -98,8 +144,73 @@ class FormView {
   std::function<void(std::optional<int>)> afterEvent_;
   std::vector<Binding> bindings_;
   std::vector<QPushButton*> closing_;
+  std::vector<QGridLayout*> grids_;
+  std::vector<QGridLayout*> topGrids_;
+  QGroupBox* sampleGroup_ = nullptr;
   bool syncing_ = false;
 };
+
+QWidget* FormView::widgetOf(int id) const {
+  if (id == 0) return nullptr;
+  const std::vector<Control>& controls = model_.controls();
+  for (const Binding& b : bindings_) {
+    if (b.index < controls.size() && controls[b.index].id == id) return b.widget;
+  }
+  return nullptr;
+}
+
+QWidget* FormView::firstField() const {
+  const std::vector<Control>& controls = model_.controls();
+  for (const Binding& b : bindings_) {
+    if (b.index >= controls.size() || !b.widget) continue;
+    const Control& c = controls[b.index];
+    const bool input = c.kind == ControlKind::Number || c.kind == ControlKind::Text ||
+                       c.kind == ControlKind::Combo || c.kind == ControlKind::CheckBox ||
+                       c.kind == ControlKind::Radio;
+    if (input && c.enabled) return b.widget;
+  }
+  return nullptr;
+}
+
+void FormView::focusAfterRefusal() {
+  QWidget* failed = widgetOf(model_.failedField());
+  focusField(failed && failed->isEnabled() ? failed : firstField());
+}
+
+// Every grid of the form gets the same widths for its caption, field and unit
+// columns, and the fields outside group boxes the same inset as those inside,
+// so that captions, fields and units line up down the whole form.
+void FormView::alignColumns(QWidget* page) {
+  int widths[3] = {0, 0, 0};
+  const std::vector<Control>& controls = model_.controls();
+  for (const Binding& b : bindings_) {
+    if (b.index >= controls.size()) continue;
+    const Control& c = controls[b.index];
+    if (c.kind != ControlKind::Number && c.kind != ControlKind::Text &&
+        c.kind != ControlKind::ReadOnly && c.kind != ControlKind::Combo)
+      continue;
+    if (b.caption) widths[0] = std::max(widths[0], b.caption->sizeHint().width());
+    if (b.widget) widths[1] = std::max(widths[1], b.widget->sizeHint().width());
+    if (b.unit) widths[2] = std::max(widths[2], b.unit->sizeHint().width());
+  }
+  for (QGridLayout* grid : grids_) {
+    for (int column = 0; column < grid->columnCount(); ++column) {
+      grid->setColumnMinimumWidth(column, widths[column % 3]);
+    }
+    // Spare width goes to the right of the last unit, not between columns.
+    grid->setColumnStretch(grid->columnCount(), 1);
+  }
+  if (sampleGroup_) {
+    const QMargins box = sampleGroup_->contentsMargins();
+    const QLayout* inner = sampleGroup_->layout();
+    const QMargins innerMargins = inner ? inner->contentsMargins() : QMargins();
+    for (QGridLayout* grid : topGrids_) {
+      grid->setContentsMargins(box.left() + innerMargins.left(), 0,
+                               box.right() + innerMargins.right(), 0);
+    }
+  }
+  (void)page;
+}
 
 void FormView::event(const std::function<std::optional<int>()>& action) {
   if (syncing_) return;
@@ -157,8 +268,7 @@ QWidget* FormView::makeControl(const Control& c, QWidget* parent) {
     }
     case ControlKind::ReadOnly: {
       auto* edit = new QLineEdit(parent);
-      edit->setReadOnly(true);
-      edit->setFocusPolicy(Qt::NoFocus);
+      styleReadOnly(edit);
       return edit;
     }
     case ControlKind::CheckBox: {
@@ -216,6 +326,8 @@ QWidget* FormView::build(QWidget* parent) {
   auto* topWidget = new QWidget(page);
   top.grid = new QGridLayout(topWidget);
   top.grid->setContentsMargins(0, 0, 0, 0);
+  grids_.push_back(top.grid);
+  topGrids_.push_back(top.grid);
   outer->addWidget(topWidget);
 
   const std::vector<Control>& controls = model_.controls();
@@ -233,6 +345,8 @@ QWidget* FormView::build(QWidget* parent) {
       Flow flow;
       flow.grid = new QGridLayout(box);
       flow.columns = c.columns;
+      grids_.push_back(flow.grid);
+      if (!sampleGroup_) sampleGroup_ = box;
       groupFlows[static_cast<int>(i)] = flow;
       if (c.beside && groupRow) {
         groupRow->addWidget(box, 0, Qt::AlignTop);
@@ -258,6 +372,8 @@ QWidget* FormView::build(QWidget* parent) {
       top = Flow();
       top.grid = new QGridLayout(block);
       top.grid->setContentsMargins(0, 0, 0, 0);
+      grids_.push_back(top.grid);
+      topGrids_.push_back(top.grid);
       outer->addWidget(block);
       topWidget = block;
       lastContainer = block;
@@ -308,10 +424,16 @@ QWidget* FormView::build(QWidget* parent) {
       radioRow = nullptr;
     }
     if (binding.widget && c.id != 0) binding.widget->setObjectName(objectNameFor(c.id));
+    if (c.kind == ControlKind::Number) {
+      const QString tip = rangeTip(c);
+      binding.widget->setToolTip(tip);
+      if (binding.caption) binding.caption->setToolTip(tip);
+    }
     if (binding.caption && c.captionId != 0) binding.caption->setObjectName(objectNameFor(c.captionId));
     bindings_.push_back(binding);
   }
   outer->addStretch(1);
+  alignColumns(page);
   sync();
   return page;
 }
@@ -379,7 +501,8 @@ void FormView::sync() {
 // A modal dialog whose Escape key and close box go through the model.
 class ModelDialog : public QDialog {
  public:
-  ModelDialog(DialogModel& model, QWidget* parent) : QDialog(parent), model_(model) {}
+  ModelDialog(DialogModel& model, QWidget* parent)
+      : QDialog(parent, kDialogFlags), model_(model) {}
 
   void reject() override {
     const std::optional<int> result = model_.cancel();
@@ -404,15 +527,24 @@ int runDialogWidget(DialogModel& dialog, QWidget* parent) {
   if (!form.closingButtons().empty()) {
     auto* row = new QHBoxLayout();
     row->addStretch(1);
-    for (QPushButton* button : form.closingButtons()) row->addWidget(button);
+    for (QPushButton* button : form.closingButtons()) {
+      row->addWidget(button);
+      // A checking button that was refused: the field in question gets the
+      // focus, as after a refused page.
+      QObject::connect(button, &QPushButton::clicked, &window, [&window, &form] {
+        if (window.isVisible()) form.focusAfterRefusal();
+      });
+    }
     layout->addLayout(row);
   }
+  focusField(form.firstField());
+  QTimer::singleShot(0, &window, [&form] { focusField(form.firstField()); });
   return window.exec();
 }
 
 int runPropertySheetWidget(SheetModel& sheet, QWidget* parent) {
   sheet.open();
-  QDialog window(parent);
+  QDialog window(parent, kDialogFlags);
   window.setWindowTitle(qs(sheet.caption()));
   auto* layout = new QVBoxLayout(&window);
   auto* tabs = new QTabWidget(&window);
@@ -448,22 +580,46 @@ int runPropertySheetWidget(SheetModel& sheet, QWidget* parent) {
     for (auto& form : forms) form->sync();
     updateApply();
   };
+  const auto currentForm = [&]() -> FormView* {
+    const int index = sheet.currentPage();
+    return index >= 0 && index < static_cast<int>(forms.size())
+               ? forms[static_cast<size_t>(index)].get()
+               : nullptr;
+  };
+  // A page refused its values: the sheet shows that page with the field in
+  // question focused.
+  const auto showRefusal = [&] {
+    tabs->setCurrentIndex(sheet.currentPage());
+    if (FormView* form = currentForm()) form->focusAfterRefusal();
+  };
   QObject::connect(tabs, &QTabWidget::currentChanged, &window, [&](int index) {
     sheet.selectPage(index);
     syncAll();
+    if (FormView* form = currentForm()) focusField(form->firstField());
   });
   QObject::connect(buttons->button(QDialogButtonBox::Ok), &QPushButton::clicked, &window, [&] {
     const int result = sheet.pressOk();
     syncAll();
-    window.done(result);
+    if (result == 1) {
+      window.done(1);
+    } else {
+      showRefusal();
+    }
   });
   QObject::connect(applyButton, &QPushButton::clicked, &window, [&] {
-    sheet.pressApply();
+    const int refused = sheet.pressApply();
     syncAll();
+    if (refused >= 0) showRefusal();
   });
   QObject::connect(buttons, &QDialogButtonBox::rejected, &window, [&] { window.reject(); });
   tabs->setCurrentIndex(sheet.currentPage() < 0 ? 0 : sheet.currentPage());
   syncAll();
+  // The first field of the page takes the focus (before the buttons would).
+  const auto focusFirst = [&] {
+    if (FormView* form = currentForm()) focusField(form->firstField());
+  };
+  focusFirst();
+  QTimer::singleShot(0, &window, focusFirst);
   const int result = window.exec();
   return result == 1 ? 1 : sheet.pressCancel();
 }

@@ -8,8 +8,12 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QResizeEvent>
+#include <QSplitter>
 #include <QStatusBar>
 
+#include <algorithm>
+
+#include "platform/qt/desktop_program.h"
 #include "platform/qt/qt_platform.h"
 #include "views/graph_window.h"
 #include "views/pane_commands.h"
@@ -43,11 +47,13 @@ class ClientArea : public QWidget {
   MainWindowWidget* owner_;
 };
 
-// The status line: places the progress bar on every size change.
+// The status line: places the progress bar beside the status text on every
+// size change and whenever the text or the bar changes.
 class StatusLine : public QStatusBar {
  public:
   using QStatusBar::QStatusBar;
   void setProgressBar(QProgressBar* bar) { bar_ = bar; }
+  void setTextLabel(QLabel* label) { label_ = label; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override {
@@ -58,12 +64,18 @@ class StatusLine : public QStatusBar {
  public:
   void placeBar() {
     if (!bar_) return;
-    const ChildPlacement p = layoutProgressBar(width());
+    int textRight = 0;
+    if (label_ && !label_->text().isEmpty()) {
+      textRight = label_->mapTo(this, QPoint(0, 0)).x() + label_->contentsRect().left() +
+                  label_->fontMetrics().horizontalAdvance(label_->text());
+    }
+    const ChildPlacement p = layoutProgressBar(width(), textRight);
     bar_->setGeometry(p.x, p.y, p.width, p.height);
   }
 
  private:
   QProgressBar* bar_ = nullptr;
+  QLabel* label_ = nullptr;
 };
 
 void runPaneCommand(CommandId id) {
@@ -75,6 +87,7 @@ void runPaneCommand(CommandId id) {
 MainWindowWidget::MainWindowWidget(QtPlatform& platform, QWidget* parent)
     : QMainWindow(parent), platform_(platform) {
   setObjectName(QStringLiteral("Velkora"));
+  setWindowIcon(programIcon());
   client_ = new ClientArea(this);
   setCentralWidget(client_);
   buildMenus();
@@ -155,16 +168,28 @@ bool MainWindowWidget::isAcceleratorKey(const QKeyEvent& event) {
 }
 
 void MainWindowWidget::setTitle(std::string_view title) {
-  setWindowTitle(QString::fromLatin1(title.data(), static_cast<qsizetype>(title.size())));
+  setWindowTitle(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
 }
 
 bool MainWindowWidget::createChildWindows() {
+  // The panes share a splitter: it starts at the layout rule, and a split the
+  // user drags is kept for the run.
+  splitter_ = new QSplitter(Qt::Vertical, client_);
+  splitter_->setObjectName(QStringLiteral("paneSplitter"));
+  splitter_->setChildrenCollapsible(false);
+  splitter_->setHandleWidth(kSplitterHandle);
+  connect(splitter_, &QSplitter::splitterMoved, this, [this](int position, int) {
+    userSplit_ = position;
+  });
   for (int i = 0; i < 2; ++i) {
-    panes_[i] = new views::ResultPane(client_);
+    panes_[i] = new views::ResultPane(splitter_);
+    panes_[i]->setMinimumHeight(0);
     panes_[i]->setObjectName(i == 0 ? QStringLiteral("upperPane") : QStringLiteral("lowerPane"));
     panes_[i]->setAcceleratorTest(&MainWindowWidget::isAcceleratorKey);
-    panes_[i]->show();
+    splitter_->addWidget(panes_[i]);
+    splitter_->setStretchFactor(i, i);
   }
+  splitter_->show();
   auto* status = new StatusLine(client_);
   status->setObjectName(QStringLiteral("statusLine"));
   status->setSizeGripEnabled(true);
@@ -173,11 +198,13 @@ bool MainWindowWidget::createChildWindows() {
   statusLabel_->setObjectName(QStringLiteral("statusText"));
   statusLabel_->setContentsMargins(0, 0, 0, 0);
   status->addWidget(statusLabel_, 1);
+  status->setTextLabel(statusLabel_);
   status->show();
   statusLine_ = status;
 
   platform_.attachPanes(panes_[0], panes_[1]);
   platform_.attachStatusLine(statusLabel_, nullptr);
+  platform_.setStatusChangedHook([status] { status->placeBar(); });
   if (!dialogs_) {
     ownDialogs_ = views::makeQtPaneDialogs();
     dialogs_ = ownDialogs_.get();
@@ -223,13 +250,13 @@ views::ResultPane* MainWindowWidget::pane(int index) const {
 void MainWindowWidget::layoutChildren() {
   const WindowRect client{0, 0, client_->width(), client_->height()};
   const PaneLayout layout = layoutPanes(client);
-  if (panes_[0]) {
-    panes_[0]->setGeometry(layout.upperPane.x, layout.upperPane.y, layout.upperPane.width,
-                           layout.upperPane.height);
-  }
-  if (panes_[1]) {
-    panes_[1]->setGeometry(layout.lowerPane.x, layout.lowerPane.y, layout.lowerPane.width,
-                           layout.lowerPane.height);
+  if (splitter_) {
+    // The splitter covers both panes' places; the upper pane starts with the
+    // rule's height, or keeps the height the user dragged it to.
+    const int height = std::max(0, client.bottom - kStatusLineHeight);
+    splitter_->setGeometry(0, 0, client.right, height);
+    const int upper = std::min(userSplit_ >= 0 ? userSplit_ : layout.upperPane.height, height);
+    splitter_->setSizes({upper, std::max(0, height - upper - kSplitterHandle)});
   }
   if (statusLine_) {
     // The status line keeps its own height at the bottom of the client area.
@@ -255,8 +282,15 @@ void MainWindowWidget::destroyWindows() {
   emit windowsDestroyed();
 }
 
+bool MainWindowWidget::hasUnsavedEdits() const {
+  for (const views::ResultPane* p : panes_) {
+    if (p && p->hasUnsavedEdits()) return true;
+  }
+  return false;
+}
+
 void MainWindowWidget::closeEvent(QCloseEvent* event) {
-  if (destroyed_ || onMainWindowCloseRequest()) {
+  if (destroyed_ || onMainWindowCloseButton()) {
     event->accept();
   } else {
     event->ignore();

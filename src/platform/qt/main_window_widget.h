@@ -14,6 +14,7 @@ class QAction;
 class QKeyEvent;
 class QLabel;
 class QProgressBar;
+class QSplitter;
 class QStatusBar;
 
 namespace velkora::views {
@@ -39,6 +40,7 @@ class MainWindowWidget : public QMainWindow, public MainWindowHost {
   bool createProgressBar() override;
   void registerGraphWindowClass() override;
   WindowRect windowRect() const override;
+  bool hasUnsavedEdits() const override;
   void destroyWindows() override;
 
   views::ResultPane* pane(int index) const;
@@ -46,6 +48,9 @@ class MainWindowWidget : public QMainWindow, public MainWindowHost {
   QLabel* statusLabel() const { return statusLabel_; }
   QProgressBar* progressBar() const { return progressBar_; }
   QWidget* clientArea() const { return client_; }
+  QSplitter* paneSplitter() const { return splitter_; }
+  // Height of the handle between the panes.
+  static constexpr int kSplitterHandle = 5;
   QAction* commandAction(CommandId id) const;
   views::PaneCommands* paneCommands() const { return paneCommands_.get(); }
   bool destroyed() const { return destroyed_; }
@@ -71,6 +76,8 @@ class MainWindowWidget : public QMainWindow, public MainWindowHost {
 
   QtPlatform& platform_;
   QWidget* client_ = nullptr;
+  QSplitter* splitter_ = nullptr;
+  int userSplit_ = -1;  // the upper pane's height the user chose, -1: the rule's
   views::ResultPane* panes_[2] = {nullptr, nullptr};
   QStatusBar* statusLine_ = nullptr;
   QLabel* statusLabel_ = nullptr;

@@ -112,6 +112,7 @@ void QtPlatform::detachWindows() {
   statusLabel_ = nullptr;
   progress_ = nullptr;
   owner_ = nullptr;
+  statusChanged_ = nullptr;
   actions_.clear();
 }
 
@@ -171,13 +172,16 @@ void QtPlatform::apply(const SinkCall& call) {
     case CallKind::Status:
       statusText_ = fromBytes(call.text);
       if (statusLabel_) statusLabel_->setText(statusText_);
+      if (statusChanged_) statusChanged_();
       break;
     case CallKind::AppendStatus:
       statusText_ += fromBytes(call.text);
       if (statusLabel_) statusLabel_->setText(statusText_);
+      if (statusChanged_) statusChanged_();
       break;
     case CallKind::ShowProgress:
       if (progress_) {
+        if (statusChanged_) statusChanged_();
         progress_->setValue(0);
         progress_->show();
         progress_->repaint();
@@ -230,6 +234,9 @@ MessageAnswer QtPlatform::messageBox(std::string_view text, std::string_view tit
   flush();
   QMessageBox box(iconFor(title), fromBytes(title), fromBytes(text), QMessageBox::NoButton,
                   owner_);
+  // A message has a title and a close box, but neither minimise nor maximise.
+  box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                     Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   switch (buttons) {
     case MessageButtons::Ok:
       box.setStandardButtons(QMessageBox::Ok);

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -50,6 +51,8 @@ class QtPlatform : public QObject, public Platform {
   void setOwnerWindow(QWidget* owner) { owner_ = owner; }
   QWidget* ownerWindow() const { return owner_; }
   void attachMenuAction(int commandId, QAction* action);
+  // Runs after the status text or the progress bar changed (layout).
+  void setStatusChangedHook(std::function<void()> hook) { statusChanged_ = std::move(hook); }
   // Brings pending sink calls in, then forgets every window.
   void detachWindows();
 
@@ -116,6 +119,7 @@ class QtPlatform : public QObject, public Platform {
   std::map<int, QPointer<QAction>> actions_;
   mutable std::mutex menuMutex_;  // guards menuState_
   std::map<int, bool> menuState_;
+  std::function<void()> statusChanged_;
 };
 
 // Maps a file dialog description to Qt's filter strings (pattern "*.*" matches

@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QStandardPaths>
 
 namespace velkora::platform::qt {
@@ -38,6 +41,45 @@ std::string SingleInstance::defaultLockPath() {
   if (dir.isEmpty()) dir = QDir::tempPath();
   QDir().mkpath(dir);
   return (dir + QStringLiteral("/Velkora.lock")).toStdString();
+}
+
+InstanceBeacon::InstanceBeacon() = default;
+
+InstanceBeacon::~InstanceBeacon() {
+  if (server_) server_->close();
+}
+
+QString InstanceBeacon::socketPathFor(const std::string& lockPath) {
+  return QFileInfo(QString::fromStdString(lockPath)).absolutePath() + QStringLiteral("/Velkora.sock");
+}
+
+bool InstanceBeacon::listen(const QString& path, std::function<void()> onKnock) {
+  onKnock_ = std::move(onKnock);
+  if (!server_) {
+    server_ = new QLocalServer(this);
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(server_, &QLocalServer::newConnection, this, [this] {
+      while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        // The knock itself is the message; what the caller sent is not read.
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        socket->disconnectFromServer();
+        if (onKnock_) onKnock_();
+      }
+    });
+  }
+  if (server_->isListening()) server_->close();
+  QLocalServer::removeServer(path);
+  return server_->listen(path);
+}
+
+bool InstanceBeacon::knock(const QString& path, int timeoutMs) {
+  QLocalSocket socket;
+  socket.connectToServer(path);
+  if (!socket.waitForConnected(timeoutMs)) return false;
+  socket.write("raise\n");
+  socket.waitForBytesWritten(timeoutMs);
+  socket.disconnectFromServer();
+  return true;
 }
 
 }  // namespace velkora::platform::qt

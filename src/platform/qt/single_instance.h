@@ -3,7 +3,13 @@
 // on a file in the runtime directory; a second start cannot take it and ends.
 // The system drops the lock when the process ends, however it ends.
 
+#include <QObject>
+#include <QString>
+
+#include <functional>
 #include <string>
+
+class QLocalServer;
 
 namespace velkora::platform::qt {
 
@@ -27,6 +33,27 @@ class SingleInstance {
  private:
   std::string path_;
   int fd_ = -1;
+};
+
+// The running copy listens on a local socket beside its lock; a second start
+// knocks there before it ends, and the running copy brings its window to the
+// front.
+class InstanceBeacon : public QObject {
+ public:
+  InstanceBeacon();
+  ~InstanceBeacon() override;
+
+  // "Velkora.sock" beside the lock file.
+  static QString socketPathFor(const std::string& lockPath);
+  // Listens at `path` (held lock: a socket left by a crashed copy is
+  // replaced); `onKnock` runs on the GUI thread for every knock.
+  bool listen(const QString& path, std::function<void()> onKnock);
+  // Knocks at the running copy; false when nobody listens.
+  static bool knock(const QString& path, int timeoutMs = 1000);
+
+ private:
+  QLocalServer* server_ = nullptr;
+  std::function<void()> onKnock_;
 };
 
 }  // namespace velkora::platform::qt

@@ -1,0 +1,467 @@
+#include "simulation/deceleration.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "app/settings_record.h"
+#include "physics/gear_table.h"
+#include "physics/physics_constants.h"
+#include "physics/resistances.h"
+#include "physics/simulation_state.h"
+#include "physics/solvers.h"
+#include "platform/platform.h"
+#include "profile/profile_record.h"
+#include "simulation/acceleration.h"
+#include "simulation/brake_heat.h"
+#include "simulation/braking.h"
+#include "simulation/coasting.h"
+#include "simulation/motion_integration.h"
+#include "simulation/training.h"
+
+namespace velkora {
+namespace {
+
+bool finite(double v) { return std::isfinite(v); }
+
+bool inputsUsable(const SimulationState& s) {
+  return finite(s.power) && finite(s.startVelocity) && finite(s.endVelocity) && finite(s.inclination) &&
+         s.endVelocity >= 0;
+}
+
+int32_t gearsInTable() { return std::clamp(profileRecord().gearCount, 0, kGearTableCapacity); }
+
+// Shift down after a step: while g > 0 and v is below the entry's
+// shift-down speed, move down one entry at a time, adding the changes of
+// chainring and sprocket index to n, and stop when v - meanResistance / Mi x
+// n x Ts is below the new entry's shift-up speed or v is not below its
+// shift-down speed. Returns n.
+int32_t shiftDown(int32_t& gear, double velocity, double meanResistance) {
+  const ProfileRecord& profile = profileRecord();
+  const GearEntry* gears = gearTable().gears;
+  if (gear <= 0 || gear >= gearsInTable() || !(velocity < gears[gear].speedAtShiftDownCadence)) return 0;
+  const double perShift = meanResistance / profile.equivalentTotalMass * profile.shiftingTimeLoss;
+  int32_t n = 0;
+  while (gear > 0) {
+    const GearEntry& from = gears[gear];
+    const GearEntry& to = gears[gear - 1];
+    --gear;
+    n += std::abs(to.chainringIndex - from.chainringIndex) + std::abs(to.sprocketIndex - from.sprocketIndex);
+    if (velocity - perShift * n < to.speedAtShiftUpCadence || !(velocity < to.speedAtShiftDownCadence)) break;
+  }
+  return n;
+}
+
+struct TableRecording {
+  ProcessTable* table = nullptr;
+  GraphRecord* graph = nullptr;
+};
+
+// The velocity at which the rider coasts with zero power: the poise of the
+// signed wheel power (0 where the slope cannot keep the bike rolling).
+double coastingVelocity() {
+  SimulationState& s = simulationState();
+  const double kept = s.velocity;
+  findPoisedVelocity();
+  const double v = s.velocity;
+  s.velocity = kept;
+  return v;
+}
+
+// The velocity that the pedaling power `power` holds on the gradient.
+double sustainedVelocity(double power) {
+  if (power == 0) return coastingVelocity();
+  double v = 0;
+  runVelocityForPower(PowerBasePedaling, v, power);
+  return v;
+}
+
+// The deceleration integration (see deceleration.h).
+ResultCode integrate(bool constantPower, ProcessTable& table, const TableRecording* recording) {
+  SimulationState& s = simulationState();
+  const ProfileRecord& profile = profileRecord();
+  const bool assisted = assistedRun();
+  const bool record = recording != nullptr;
+  const bool withAssist = assisted && record;
+
+  if (!inputsUsable(s) || s.endVelocity >= s.startVelocity) return ResultIllegalInput;
+  if (s.power < 0) {
+    s.braking = 1;
+    return 0;
+  }
+  ResultCode code = 0;
+  if (!record) {
+    if (coastingVelocity() >= s.startVelocity) return ResultCannotDecelerateCoasting;
+    const double held = sustainedVelocity(s.power);
+    if (held >= s.startVelocity) return ResultCannotDecelerate;
+    if (held > s.endVelocity) code |= ResultDecelerationSettlesAbove;
+  }
+  const double dt = runTimeStep(s.decelIntervalMode, s.decelInterval, s.startVelocity);
+  if (!(dt > 0)) return ResultIllegalInput;
+
+  int32_t gear = startingGear(s.decelStartGearMode, s.decelStartGear, s.startVelocity);
+  ChainSums sums;
+  double maxAccel = 0;
+  double v = s.startVelocity, x = 0, t = 0, a = 0, pause = 0;
+  double holding = 0;
+  runPowerForVelocity(PowerBaseThrust, s.startVelocity, holding);
+  double resistance = wheelResistancePower(s.startVelocity);
+  int count = 1;
+  const double inertia = profile.equivalentTotalMass;
+
+  PowerBins bins;
+  platform::ProgressRange range{s.startVelocity, s.endVelocity, s.startVelocity};
+  GraphRecord* graph = record ? recording->graph : nullptr;
+  int i = 0;
+  if (record) {
+    openPowerBins(bins, s.sectorTime);
+    const double c = gearStateAt(gear, v).cadence;
+    s.pedalingPower = holding;
+    s.pedalingTorque = c != 0 ? holding / (c / 60.0 * 2.0 * kPi) : 0.0;
+    s.pedalForce = c != 0 ? s.pedalingTorque / kGravity / (profile.crankLength / 1000.0) : 0.0;
+    if (graph) {
+      graph->npoints = table.count;
+      if (!initGraphRecord(*graph, kGraphMotion)) graph = nullptr;
+    }
+  }
+
+  MotionStep step;
+  auto describe = [&](const GearState& at) {
+    step.previousResistancePower = step.resistancePower;
+    step.velocity = v;
+    step.acceleration = a;
+    step.distance = x;
+    step.time = t;
+    step.frontTeeth = at.chainringTeeth;
+    step.rearTeeth = at.sprocketTeeth;
+    step.ratio = at.ratio;
+    step.cadence = at.cadence;
+    step.gearIndex = gear;
+  };
+
+  GearState state{};
+  for (;;) {
+    state = gearStateAt(gear, v);
+    if (record) {
+      if (i > table.count) break;
+      describe(state);
+      recordProcessRow(step, table, i);
+      if (graph && i < graph->npoints) {
+        const double row[7] = {t, v * 3.6, x, a, s.pedalingPower, s.pedalingTorque, state.cadence};
+        for (int j = 0; j < 7; ++j) graph->at(i, j) = row[j];
+      }
+    }
+
+    if (pause > 0) {
+      clearPowerChain(s);
+      if (assisted) clearAssistChain();
+      pause -= dt;
+    } else {
+      s.pedalingPower = constantPower ? s.power : pedalingPowerOnCurve(s.power, state.cadence);
+      runChainFromPedals(state, v);
+    }
+
+    const double previous = resistance;
+    resistancePowerAtWheel(v + a * dt, resistance);
+    step.resistancePower = resistance;
+    const double meanResistance = (previous + resistance) / 2;
+    const double next = (s.thrustPower - meanResistance) / (inertia * v);
+    if (!finite(next)) {
+      code |= ResultIllegalInput;
+      break;
+    }
+    // The power holds the bicycle: the run ends with the state before the step.
+    if (std::fabs(next) < kAccelerationFloor) break;
+    a = next;
+    computeRollingCoefficient(s.thrustForce);
+    if (std::fabs(a) > std::fabs(maxAccel)) maxAccel = a;
+    sums.add(dt, withAssist);
+    if (record) accumulatePowerBins(bins, dt, s.pedalingPower);
+
+    const double dv = a * dt;
+    x += (v + dv / 2) * dt;
+    v += dv;
+    if (v <= s.endVelocity) {
+      const double f = (v - s.endVelocity) / dv;
+      sums.cut(dt, f, withAssist);
+      x -= (s.endVelocity + v) / 2 * dt * f;
+      t += (1 - f) * dt;
+      v = s.endVelocity;
+      if (record) {
+        range.current = v;
+        platform::stepProgressRange(range);
+      }
+      break;
+    }
+
+    const int32_t shifts = shiftDown(gear, v, meanResistance);
+    if (shifts > 0) pause = shifts * profile.shiftingTimeLoss;
+
+    if (record) {
+      range.current = v;
+      platform::stepProgressRange(range);
+      ++i;
+    }
+    ++count;
+    t += dt;
+    if (t >= kRunTimeLimit) {
+      code |= ResultNotConverged;
+      break;
+    }
+  }
+
+  s.accel = t > 0 ? (s.endVelocity - s.startVelocity) / t : 0.0;
+  s.sectorTime = t;
+  s.distance = x;
+  s.velocity = v;
+  s.maxAccel = maxAccel;
+  sums.store(t, withAssist);
+
+  if (record) {
+    if (i <= table.count) {
+      describe(state);
+      recordProcessRow(step, table, i);
+    }
+    if (i < table.count) table.count = i;
+    trainingFactors().normalizedPower = normalizedPower(bins);
+    if (graph) {
+      graph->npoints = std::min(i, graph->npoints);
+      publishGraphRecord(*graph);
+    }
+  } else {
+    table.count = count;
+  }
+  return code;
+}
+
+// The pedaling power that holds the ending velocity on the gradient.
+double powerForEndVelocity() {
+  double power = 0;
+  runPowerForVelocity(PowerBasePedaling, simulationState().endVelocity, power);
+  return power;
+}
+
+enum class Measure { MeanPower, SectorTime, Distance, Accele };
+
+double measured(Measure measure) {
+  const SimulationState& s = simulationState();
+  switch (measure) {
+    case Measure::SectorTime: return s.sectorTime;
+    case Measure::Distance: return s.distance;
+    case Measure::Accele: return s.accel;
+    default: return s.meanPedalingPower;
+  }
+}
+
+double& target(Measure measure) {
+  SimulationState& s = simulationState();
+  switch (measure) {
+    case Measure::SectorTime: return s.sectorTime;
+    case Measure::Distance: return s.distance;
+    case Measure::Accele: return s.accel;
+    default: return s.meanPowerTarget;
+  }
+}
+
+// For deceleration the power rises while the measured value is below the
+// target.
+SearchProbe probe(Measure measure, double wanted) {
+  SearchProbe p;
+  const double value = measured(measure);
+  p.error = value - wanted;
+  p.rise = value < wanted;
+  return p;
+}
+
+ResultCode searchPedaling(Measure measure, double wanted, double step, double tolerance, ProcessTable& table) {
+  SimulationState& s = simulationState();
+  runDecelerationMaxiPower(table);
+  double power = s.power;
+  const ResultCode code = searchPower(power, step, tolerance, probe(measure, wanted), [&](double p) {
+    s.power = p;
+    runDecelerationMaxiPower(table);
+    return probe(measure, wanted);
+  });
+  if (code != 0) return code;
+  return classifyConvergence(s.velocity, s.endVelocity);
+}
+
+ResultCode brakingStageOf(Measure measure, ProcessTable& table) {
+  switch (measure) {
+    case Measure::SectorTime: return searchBrakingSectorTime(table);
+    case Measure::Distance: return searchBrakingDistance(table);
+    case Measure::Accele: return searchBrakingAccele(table);
+    default: return searchBrakingMeanPower(table);
+  }
+}
+
+// Sector time, distance and accele: the coasting run and the run at the
+// power for the ending velocity bound the targets.
+ResultCode searchTarget(Measure measure, double tolerance, ResultCode tooFar, ProcessTable& table) {
+  SimulationState& s = simulationState();
+  const double wanted = target(measure);
+  if (!inputsUsable(s) || !finite(wanted) || s.endVelocity >= s.startVelocity) return ResultIllegalInput;
+  if (measure == Measure::Accele && wanted > 0) return ResultIllegalInput;
+  const double endPower = powerForEndVelocity();
+  s.power = 0;
+  const ResultCode coasting = runDecelerationMaxiPower(table);
+  if (isFatal(coasting)) return coasting;
+  const double x0 = measured(measure);
+  double xe = x0, start = 0;
+  if (s.endVelocity != 0) {
+    s.power = endPower;
+    runDecelerationMaxiPower(table);
+    xe = measured(measure);
+    start = xe != x0 ? endPower * (xe - wanted) / (xe - x0) : 0.0;
+  }
+  s.upperLimit = xe;
+  s.lowerLimit = x0;
+  if (wanted > xe - tolerance) return coasting | tooFar;
+  if (x0 > wanted) {
+    target(measure) = wanted;
+    s.braking = 1;
+    return brakingStageOf(measure, table);
+  }
+  if (!finite(start)) return ResultIllegalInput;
+  s.power = start;
+  return searchPedaling(measure, wanted, 0.2 * start, tolerance, table);
+}
+
+void clearStage() { clearBrakeHeat(); }
+
+// The table run of the reference factor, or the braking table run when the
+// solver handed over.
+ResultCode tableRun(GraphRecord& graph, ProcessTable& table, bool constantPower, ResultCode code) {
+  SimulationState& s = simulationState();
+  if (isFatal(code)) return code;
+  const int graphSwitch = workingSettings().expressGraph != 0 ? 1 : 0;
+  if (s.braking == 1) {
+    clearStage();
+    if (constantPower)
+      tableConstantPowerBraking(graph, table, graphSwitch);
+    else
+      tableConstantForceBraking(graph, table, graphSwitch);
+    summarizeBrakeEnergy(s.inclination, s.distance, s.startVelocity, s.endVelocity);
+    return code;
+  }
+  if (!allocateProcessTable(table)) return code;
+  if (constantPower)
+    tableDecelerationConstantPower(graph, table, graphSwitch != 0);
+  else
+    tableDecelerationMaxiPower(graph, table, graphSwitch != 0);
+  return code;
+}
+
+}  // namespace
+
+ResultCode runDecelerationMaxiPower(ProcessTable& table) { return integrate(false, table, nullptr); }
+
+ResultCode runDecelerationConstantPower(ProcessTable& table) { return integrate(true, table, nullptr); }
+
+ResultCode tableDecelerationMaxiPower(GraphRecord& graph, ProcessTable& table, bool graphSwitch) {
+  const TableRecording recording{&table, graphSwitch ? &graph : nullptr};
+  return integrate(false, table, &recording);
+}
+
+ResultCode tableDecelerationConstantPower(GraphRecord& graph, ProcessTable& table, bool graphSwitch) {
+  const TableRecording recording{&table, graphSwitch ? &graph : nullptr};
+  return integrate(true, table, &recording);
+}
+
+ResultCode searchDecelerationMeanPower(ProcessTable& table) {
+  SimulationState& s = simulationState();
+  if (!inputsUsable(s) || s.endVelocity >= s.startVelocity) return ResultIllegalInput;
+  s.meanPowerTarget = s.power;
+  if (s.power < 0) {
+    s.braking = 1;
+    clearStage();
+    return searchBrakingMeanPower(table);
+  }
+  const double endPower = powerForEndVelocity();
+  if (s.power > endPower) return ResultCannotDecelerate;
+  const ResultCode code = searchPedaling(Measure::MeanPower, s.meanPowerTarget, 0.4 * endPower, 0.001, table);
+  if (isFatal(code)) return code;
+  if (s.requiredPowerAtMaxCadence > endPower) return code | ResultCannotDecelerate;
+  return code;
+}
+
+ResultCode prepareDecelerationPev(ProcessTable& table) {
+  SimulationState& s = simulationState();
+  const ProfileRecord& profile = profileRecord();
+  if (!inputsUsable(s) || s.endVelocity >= s.startVelocity) return ResultIllegalInput;
+  const double endPower = powerForEndVelocity();
+  ResultCode code = 0;
+  if (s.totalDrag < 0) {
+    // The slope pulls harder than all drag at the ending velocity: brake
+    // with that force.
+    s.power = 0;
+    s.force = s.totalDrag;
+    s.braking = 1;
+    clearStage();
+    code = runConstantForceBraking(table);
+  } else {
+    const double r = ratioForUsualCadence(s.endVelocity);
+    const double ratio = gearTable().gears[std::clamp(findNearestGear(r), 0, kGearTableCapacity - 1)].ratio;
+    const double cm = profile.cadencePoweredMax;
+    const double c = ratio > 0 ? profile.cadenceUsual * r / ratio : 0.0;
+    // At twice the powered-max cadence the curve gives nothing for any
+    // maximum: the rider cannot pedal there.
+    s.power = c > 0 && c < 2 * cm ? cm * endPower * cm / (2 * cm - c) / c : 0.0;
+    code = runDecelerationMaxiPower(table);
+  }
+  return code & ~ResultGearRatioTooLarge;
+}
+
+ResultCode searchDecelerationSectorTime(ProcessTable& table) {
+  return searchTarget(Measure::SectorTime, 0.01, ResultSectorTimeTooLong, table);
+}
+
+ResultCode searchDecelerationDistance(ProcessTable& table) {
+  return searchTarget(Measure::Distance, 0.1, ResultDistanceTooLong, table);
+}
+
+ResultCode searchDecelerationAccele(ProcessTable& table) {
+  return searchTarget(Measure::Accele, 0.0015, ResultAcceleTooHigh, table);
+}
+
+ResultCode runDeceleration(GraphRecord& graph, ProcessTable& table) {
+  SimulationState& s = simulationState();
+  ResultCode code = 0;
+  switch (workingSettings().simulationVariant) {
+    case 0:
+      code = runDecelerationMaxiPower(table);
+      if (!isFatal(code) && s.braking == 1) {
+        clearStage();
+        code = searchBrakingMaxiPower(table);
+      }
+      return tableRun(graph, table, false, code);
+    case 1:
+      return tableRun(graph, table, false, searchDecelerationMeanPower(table));
+    case 2:
+      return tableRun(graph, table, false, prepareDecelerationPev(table));
+    case 3:
+      return tableRun(graph, table, false, searchDecelerationSectorTime(table));
+    case 4:
+      return tableRun(graph, table, false, searchDecelerationDistance(table));
+    case 5:
+      return tableRun(graph, table, false, searchDecelerationAccele(table));
+    case 6:
+      s.accel = s.gravity * kGravity;
+      code = searchDecelerationAccele(table);
+      s.lowerLimit /= 35.30394;
+      s.upperLimit /= 35.30394;
+      return tableRun(graph, table, false, code);
+    case 7:
+      code = runDecelerationConstantPower(table);
+      if (!isFatal(code) && s.braking == 1) {
+        // The braking table run needs the step count of its plain run.
+        clearStage();
+        code = runConstantPowerBraking(table);
+      }
+      return tableRun(graph, table, true, code);
+    default:
+      return 0;
+  }
+}
+
+}  // namespace velkora

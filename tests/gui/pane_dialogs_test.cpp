@@ -1,0 +1,184 @@
+// The pane commands' own Qt dialogs, driven offscreen: the file dialog's
+// filter and typed extension decide the saved format, the font dialog starts
+// from the pane's font, page set-up shows its margins disabled.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QFontInfo>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+#include "platform/headless/headless_platform.h"
+#include "views/pane_commands.h"
+#include "views/pane_file.h"
+#include "views/result_pane.h"
+
+namespace velkora::views {
+namespace {
+
+// Runs `steps` on the next modal dialog, then closes it if it is still open.
+void onNextModal(std::function<void(QDialog*)> steps) {
+  auto* timer = new QTimer;
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, [timer, steps] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    timer->stop();
+    timer->deleteLater();
+    steps(dialog);
+    if (dialog->isVisible()) dialog->reject();
+  });
+  timer->start();
+}
+
+class PaneDialogsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(QCoreApplication::instance(), nullptr);
+    ASSERT_TRUE(dir_.isValid());
+    platform::install(&platform_);
+  }
+  void TearDown() override { platform::install(nullptr); }
+
+  platform::HeadlessPlatform platform_;
+  std::unique_ptr<PaneDialogs> dialogs_ = makeQtPaneDialogs();
+  QTemporaryDir dir_;
+};
+
+TEST_F(PaneDialogsTest, FilterOrTypedExtensionDecidesTheSavedFormat) {
+  struct Case {
+    int initialFormat;
+    const char* typed;
+    int pickedFilter;  // index in the filter list, -1: left as shown
+    int format;
+    const char* file;
+  };
+  const Case cases[] = {
+      {kPaneFormatRichText, "a.txt", -1, kPaneFormatPlainText, "a.txt"},
+      {kPaneFormatRichText, "b", 1, kPaneFormatPlainText, "b.txt"},
+      {kPaneFormatRichText, "c", -1, kPaneFormatRichText, "c.rtf"},
+      {kPaneFormatPlainText, "d", -1, kPaneFormatPlainText, "d.txt"},
+      {kPaneFormatPlainText, "e.rtf", -1, kPaneFormatRichText, "e.rtf"},
+      {kPaneFormatRichText, "f.rtf", 1, kPaneFormatPlainText, "f.rtf"},
+      {kPaneFormatPlainText, "g", 0, kPaneFormatRichText, "g.rtf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    QStringList filtersShown;
+    onNextModal([&](QDialog* dialog) {
+      auto* files = qobject_cast<QFileDialog*>(dialog);
+      ASSERT_NE(files, nullptr);
+      auto* types = files->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+      auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_NE(types, nullptr);
+      ASSERT_NE(name, nullptr);
+      for (int i = 0; i < types->count(); ++i) filtersShown.push_back(types->itemText(i));
+      if (c.pickedFilter >= 0) {
+        types->setCurrentIndex(c.pickedFilter);
+        // What a click on the entry sends.
+        emit types->activated(c.pickedFilter);
+        emit types->textActivated(types->itemText(c.pickedFilter));
+      }
+      name->setText(QString::fromLatin1(c.typed));
+      QMetaObject::invokeMethod(files, "accept");
+    });
+    QString path = dir_.filePath(QStringLiteral("start"));
+    int format = c.initialFormat;
+    ASSERT_TRUE(dialogs_->chooseSaveFile(nullptr, path, format));
+    EXPECT_EQ(filtersShown, (QStringList{QStringLiteral("rich text format (*.rtf)"),
+                                         QStringLiteral("plane text (*.txt)")}));
+    EXPECT_EQ(format, c.format);
+    EXPECT_EQ(path, dir_.filePath(QString::fromLatin1(c.file)));
+  }
+}
+
+TEST_F(PaneDialogsTest, FontDialogStartsFromTheFontOfTheSelectionOrOfThePane) {
+  ResultPane upper;
+  ResultPane lower;
+  PaneCommands commands(&upper, &lower, nullptr, dialogs_.get());
+  upper.appendText("plain and bold\n");
+  QTextCharFormat bold;
+  bold.setFontWeight(QFont::Bold);
+  bold.setFontPointSize(14);
+  QTextCursor cursor(upper.document());
+  cursor.setPosition(10);
+  cursor.setPosition(14, QTextCursor::KeepAnchor);
+  cursor.mergeCharFormat(bold);
+  const QString paneFamily = QFontInfo(ResultPane::defaultPaneFont()).family();
+
+  struct Seen {
+    QString family;
+    double size = 0;
+    bool bold = false;
+  };
+  const auto look = [](Seen& seen, bool accept) {
+    onNextModal([&seen, accept](QDialog* dialog) {
+      auto* fonts = dialog->findChild<QFontDialog*>();
+      ASSERT_NE(fonts, nullptr);
+      const QFont f = fonts->currentFont();
+      seen = {f.family(), f.pointSizeF(), f.bold()};
+      if (accept) dialog->accept();
+    });
+  };
+
+  // Caret in plain text, dialog confirmed unchanged: the pane keeps its face.
+  Seen atCaret;
+  cursor.setPosition(2);
+  upper.setTextCursor(cursor);
+  look(atCaret, true);
+  commands.fontSelection(0);
+  EXPECT_EQ(atCaret.family, paneFamily);
+  EXPECT_DOUBLE_EQ(atCaret.size, 10.0);
+  EXPECT_FALSE(atCaret.bold);
+
+  Seen selection;
+  cursor.setPosition(10);
+  cursor.setPosition(14, QTextCursor::KeepAnchor);
+  upper.setTextCursor(cursor);
+  look(selection, false);
+  commands.fontSelection(0);
+  EXPECT_EQ(selection.family, paneFamily);
+  EXPECT_DOUBLE_EQ(selection.size, 14.0);
+  EXPECT_TRUE(selection.bold);
+
+  Seen all;
+  look(all, false);
+  commands.fontAll(1);
+  EXPECT_EQ(all.family, paneFamily);
+  EXPECT_DOUBLE_EQ(all.size, 10.0);
+  // The confirmed unchanged choice wrote the pane's own face name back.
+  QTextCursor first(upper.document());
+  first.setPosition(1);
+  EXPECT_EQ(first.charFormat().fontFamilies().toStringList().value(0), QStringLiteral("Courier New"));
+}
+
+TEST_F(PaneDialogsTest, PageSetupShowsItsMarginsDisabled) {
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(dir_.filePath(QStringLiteral("setup.pdf")));
+  int margins = 0;
+  int enabled = 0;
+  onNextModal([&](QDialog* dialog) {
+    for (QDoubleSpinBox* field : dialog->findChildren<QDoubleSpinBox*>()) {
+      if (!field->objectName().contains(QLatin1String("Margin"), Qt::CaseInsensitive)) continue;
+      ++margins;
+      if (field->isEnabled()) ++enabled;
+    }
+  });
+  EXPECT_FALSE(dialogs_->pageSetup(nullptr, printer));
+  EXPECT_EQ(margins, 4);
+  EXPECT_EQ(enabled, 0);
+}
+
+}  // namespace
+}  // namespace velkora::views

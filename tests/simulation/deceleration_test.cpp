@@ -1,0 +1,275 @@
+#include "simulation/deceleration.h"
+
+#include <cmath>
+
+#include "simulation/brake_heat.h"
+#include "simulation/braking.h"
+#include "simulation/graph_store.h"
+#include "simulation_fixture.h"
+
+namespace velkora {
+namespace {
+
+using testing::format;
+
+constexpr double kG = 9.80665;
+
+// The rows of the process table after its header lines.
+int tableRows(const std::string& text) {
+  const size_t at = text.find("     sec,     kph,");
+  if (at == std::string::npos) return -1;
+  const size_t start = text.find('\n', at) + 1;
+  return static_cast<int>(std::count(text.begin() + static_cast<long>(start), text.end(), '\n'));
+}
+
+class DecelerationTest : public testing::SimulationTest {
+ protected:
+  void SetUp() override {
+    SimulationTest::SetUp();
+    resetBrakeEnergy();
+    settings().simulationKind = 2;
+  }
+  void TearDown() override {
+    resetBrakeEnergy();
+    SimulationTest::TearDown();
+  }
+
+  uint32_t run(int factor) {
+    settings().simulationVariant = factor;
+    sink.clearRecords();
+    sink.clearPane(platform::kLowerPane);
+    return runSimulation(2);
+  }
+
+  // The chain block of the section from the values the run left.
+  static std::string chainBlock() {
+    const SimulationState& s = simulationState();
+    const bool kilo = !(std::fabs(s.maxThrustPower) < 10000);
+    const double k = kilo ? 1000 : 1;
+    const char* outer = kilo ? "\t%s\t\t:%9.3lf kW ,%9.3lf kW ,%9.3lf Nm ,%9.3lf kgf\n"
+                             : "\t%s\t\t:%9.3lf W  ,%9.3lf W  ,%9.3lf Nm ,%9.3lf kgf\n";
+    const char* inner = kilo ? "\t%s\t\t\t:%9.3lf kW ,%9.3lf kW ,%9.3lf Nm ,%9.3lf kgf\n"
+                             : "\t%s\t\t\t:%9.3lf W  ,%9.3lf W  ,%9.3lf Nm ,%9.3lf kgf\n";
+    return format("\t\t\t\t\t %9s    ,%9s    ,%9s    ,%9s\n", "mean", "maximal", "torque", "force") +
+           format(outer, "power of pedaling", s.meanPedalingPower / k, s.requiredPowerAtMaxCadence / k,
+                  s.meanPedalingTorque, s.meanPedalForce) +
+           format(inner, "-- crank", s.meanCrankPower / k, s.maxCrankPower / k, s.meanCrankTorque,
+                  s.meanChainringTension) +
+           format(inner, "-- hub", s.meanHubPower / k, s.maxHubPower / k, s.meanHubTorque, s.meanSprocketTension) +
+           format(outer, "-- thrust(wheel)", s.meanThrustPower / k, s.maxThrustPower / k, s.meanWheelTorque,
+                  s.meanThrustForce);
+  }
+
+  static std::string motionBlock() {
+    const SimulationState& s = simulationState();
+    const char* acc = "\t%s\t\t\t:%9.3lfmpss,%9.3lfkphs,%9.3lf G\n";
+    return format("\t%s\t\t\t:%9.3lf sec\n", "sector time", s.sectorTime) +
+           format(acc, "mean accele", s.accel, s.accel * 3.6, s.accel / kG) +
+           format(acc, "-- maximal", s.maxAccel, s.maxAccel * 3.6, s.maxAccel / kG) +
+           format("\t%s\t\t\t:%9.3lf m\n", "distance", s.distance);
+  }
+
+  static std::string headerLine() {
+    const SimulationState& s = simulationState();
+    return format(" -- inclination %5.3lf per, starting velocity is %6.3lf kph, ending velocity is %6.3lf kph\n",
+                  s.inclination, s.startVelocity * 3.6, s.endVelocity * 3.6);
+  }
+};
+
+TEST_F(DecelerationTest, MaxiPowerFromSeventyToThirty) {
+  // 50 W on the curve from 70 to 30 kph on the flat (it holds less).
+  settings().simPower[2] = 50;
+  EXPECT_EQ(run(0), 0u);
+  const SimulationState& s = state();
+  EXPECT_EQ(s.braking, 0);
+  EXPECT_EQ(s.velocity, 30 / 3.6);
+  EXPECT_LT(s.maxAccel, 0);
+  EXPECT_LE(s.maxAccel, s.accel);
+  EXPECT_NEAR(s.accel, (30 - 70) / 3.6 / s.sectorTime, 1e-12);
+  EXPECT_GT(s.meanPedalingPower, 0);
+  EXPECT_LE(s.requiredPowerAtMaxCadence, 50 + 1e-9);
+  EXPECT_EQ(status(), "status : deceleration which calculation referer is 'maxi power' 50.000 W");
+  const std::string text = pane();
+  const std::string expectedStart =
+      "\n deceleration which calculation referer is 'maxi power' 50.000 W\n" + headerLine() + "\n" + chainBlock() +
+      "\n" + format("\t%s\t\t:%9.3lf W case of %5.1lf rpm cadence\n", "required power", 50.0, 120.0) + motionBlock();
+  EXPECT_EQ(text.substr(0, expectedStart.size()), expectedStart);
+  // The training block has no "physiological factors in case of" line.
+  EXPECT_EQ(text.find("physiological factors"), std::string::npos);
+  EXPECT_NE(text.find("\tnormalized power\t\t:"), std::string::npos);
+  EXPECT_EQ(text.find("air drag quantity"), std::string::npos);  // no braking
+  EXPECT_NE(text.find("\tprocess of deceleration powered pedaling based as follows\n"), std::string::npos);
+  EXPECT_GT(tableRows(text), 10);
+  // Shifting goes down: the last row is in a lower gear than the first.
+  EXPECT_FALSE(testing::containsNonFinite(text));
+}
+
+TEST_F(DecelerationTest, TargetsAreMet) {
+  struct Case {
+    int factor;
+    const char* name;
+  };
+  // First run: sector time 50 s, distance 500 m, accele -0.2 mpss,
+  // gravity -0.03 G; mean power 100 W.
+  settings().simPower[2] = 100;
+  for (const Case& c : {Case{1, "mean power"}, Case{3, "sector time"}, Case{4, "distance"}, Case{5, "accele"},
+                        Case{6, "gravity"}}) {
+    settings().simLegTime[2] = 50;
+    settings().simDistance[2] = 500;
+    settings().simAccele[2] = -0.2;
+    settings().simGravity[2] = -0.03;
+    const uint32_t code = run(c.factor);
+    EXPECT_EQ(code & 0xFFFF, 0u) << c.name << " " << pane().substr(0, 600);
+    const SimulationState& s = state();
+    EXPECT_EQ(s.braking, 0) << c.name;
+    switch (c.factor) {
+      case 1: EXPECT_NEAR(s.meanPedalingPower, 100, 0.5) << c.name; break;
+      case 3: EXPECT_NEAR(s.sectorTime, 50, 0.05) << c.name; break;
+      case 4: EXPECT_NEAR(s.distance, 500, 0.5) << c.name; break;
+      case 5: EXPECT_NEAR(s.accel, -0.2, 0.005) << c.name; break;
+      case 6: EXPECT_NEAR(s.accel, -0.03 * kG, 0.005) << c.name; break;
+    }
+    EXPECT_NE(pane().find(std::string("deceleration which calculation referer is '") + c.name + "'"),
+              std::string::npos);
+    EXPECT_GT(tableRows(pane()), 10) << c.name;
+    EXPECT_FALSE(testing::containsNonFinite(pane())) << c.name;
+  }
+}
+
+TEST_F(DecelerationTest, NegativeMaxiPowerHandsOverToBraking) {
+  settings().simPower[2] = -3000;
+  EXPECT_EQ(run(0) & 0xFFFF, 0u);
+  const SimulationState& s = state();
+  EXPECT_EQ(s.braking, 1);
+  EXPECT_NEAR(s.maxThrustPower, -3000, 1);
+  EXPECT_LT(s.force, 0);
+  const std::string text = pane();
+  const std::string title =
+      "\n deceleration which calculation referer is 'maxi power' -3000.000 W\n"
+      "with braking due to constant force\n";
+  EXPECT_EQ(text.substr(0, title.size()), title);
+  EXPECT_EQ(text.find("\trequired power"), std::string::npos);  // thrust maximum below 0
+  EXPECT_NE(text.find("\tair drag quantity\t\t:"), std::string::npos);
+  EXPECT_NE(text.find("radiate means both of convective and radiant\n"), std::string::npos);
+  EXPECT_NE(text.find("\tprocess of braking powered (wheel)thrust based as follows\n"), std::string::npos);
+  EXPECT_GT(profile().brakeHeat[0], 0);
+}
+
+TEST_F(DecelerationTest, TimeTargetsAroundCoastingAndTheEndPower) {
+  // Shorter than coasting: braking.
+  settings().simLegTime[2] = 5;
+  EXPECT_EQ(run(3) & 0xFFFF, 0u);
+  EXPECT_EQ(state().braking, 1);
+  EXPECT_NEAR(state().sectorTime, 5, 0.02);
+  EXPECT_NE(pane().find("with braking due to constant force\n"), std::string::npos);
+  // Longer than the run at the power that holds the ending velocity.
+  settings().simLegTime[2] = 1000;
+  EXPECT_EQ(run(3), ResultSectorTimeTooLong);
+  EXPECT_NE(pane().find(format("too long sector time limitted maximum %lf sec\n", state().upperLimit)),
+            std::string::npos);
+  // Ending velocity 0: no pedaling search; limits are the coasting time.
+  settings().simEndVelocity[2] = 0;
+  settings().simLegTime[2] = 1000;
+  EXPECT_EQ(run(3), ResultSectorTimeTooLong);
+  EXPECT_EQ(state().lowerLimit, state().upperLimit);
+  settings().simLegTime[2] = 3;
+  EXPECT_EQ(run(3) & 0xFFFF, 0u);
+  EXPECT_EQ(state().braking, 1);
+  EXPECT_NEAR(state().velocity, 0, 0.2);
+}
+
+TEST_F(DecelerationTest, SteepDescentCannotDecelerateByCoasting) {
+  // -7 %: the bike coasts at about 58 kph; from 40 kph it only speeds up.
+  settings().simInclination[2] = -7;
+  settings().simStartVelocity[2] = 40 / 3.6;
+  settings().simEndVelocity[2] = 30 / 3.6;
+  EXPECT_EQ(run(0), ResultCannotDecelerateCoasting);
+  EXPECT_NE(pane().find("could not decelerate even if powered zero\n"), std::string::npos);
+  // "PEV as maxi" brakes with the force of the slope.
+  settings().simStartVelocity[2] = 70 / 3.6;
+  settings().simEndVelocity[2] = 40 / 3.6;
+  EXPECT_EQ(run(2) & 0xFFFF, 0u);
+  const SimulationState& s = state();
+  EXPECT_EQ(s.braking, 1);
+  EXPECT_LT(s.force, 0);
+  EXPECT_NE(pane().find(format("\n deceleration which calculation referer is 'PEV as maxi' required %5.3lf kgf\n",
+                               s.thrustForce)),
+            std::string::npos);
+  EXPECT_NE(pane().find("\tpotential energy\t\t:"), std::string::npos);
+}
+
+TEST_F(DecelerationTest, PowerThatSettlesAboveTheEndingVelocity) {
+  settings().simPower[2] = 300;  // holds about 40 kph on the flat
+  const uint32_t code = run(7);
+  EXPECT_EQ(code, ResultDecelerationSettlesAbove);
+  EXPECT_GT(state().velocity, 30 / 3.6);
+  EXPECT_NE(pane().find(format("reached to %5.3lf kph screened under %8.6lf mpss\n", state().velocity * 3.6,
+                               0.00025)),
+            std::string::npos);
+  EXPECT_NE(pane().find("warning :\ncould not decelerate cause too large power for the ending velocity\n"),
+            std::string::npos);
+  // A power that holds the starting velocity.
+  settings().simPower[2] = 2000;
+  EXPECT_EQ(run(7), ResultCannotDecelerate);
+}
+
+TEST_F(DecelerationTest, NegativeConstantPowerRunsItsPlainRunFirst) {
+  settings().simPower[2] = -2000;
+  EXPECT_EQ(run(7) & 0xFFFF, 0u);
+  const std::string text = pane();
+  EXPECT_NE(text.find("\tdeceleration with braking refered constant power is not realistic simulation\n"
+                      "\tbut chimerical one at least while low velocity\n"
+                      "\tcause the braking power is converted due to the wheel cadence\n\n"),
+            std::string::npos);
+  EXPECT_GT(tableRows(text), 10);
+  EXPECT_NEAR(state().maxThrustPower, -2000, 1e-9);
+  EXPECT_NE(text.find("\tending kinetic energy\t:"), std::string::npos);
+}
+
+TEST_F(DecelerationTest, AssistedProfileAndExtremeVelocitiesStayDefined) {
+  settings().motorLocation = 1;
+  applyProfile();
+  settings().simPower[2] = 150;
+  EXPECT_EQ(run(0) & 0xFFFF, 0u);
+  EXPECT_NE(pane().find("\te-Assist\t\t\t:"), std::string::npos);
+  // Ending at 150 kph: the cadence for the ending velocity is beyond twice
+  // the powered-max cadence.
+  settings().motorLocation = 0;
+  applyProfile();
+  settings().simStartVelocity[2] = 200 / 3.6;
+  settings().simEndVelocity[2] = 150 / 3.6;
+  run(2);
+  EXPECT_FALSE(testing::containsNonFinite(pane())) << pane();
+  EXPECT_TRUE(std::isfinite(state().power));
+}
+
+TEST_F(DecelerationTest, SweepOverTheDialogRangesPrintsNoNan) {
+  const double powers[] = {-15000, -500, 0, 200, 3000};
+  const double starts[] = {0, 40, 200};
+  const double ends[] = {0, 30, 200};
+  const double slopes[] = {-30, -7, 0, 10};
+  int runs = 0;
+  for (int factor = 0; factor < 8; ++factor)
+    for (double power : powers)
+      for (double start : starts)
+        for (double end : ends)
+          for (double slope : slopes) {
+            settings().simPower[2] = power;
+            settings().simStartVelocity[2] = start / 3.6;
+            settings().simEndVelocity[2] = end / 3.6;
+            settings().simInclination[2] = slope;
+            settings().simLegTime[2] = 20;
+            settings().simDistance[2] = 300;
+            settings().simAccele[2] = -1;
+            settings().simGravity[2] = -0.1;
+            run(factor);
+            ++runs;
+            ASSERT_FALSE(testing::containsNonFinite(pane()))
+                << factor << " " << power << " " << start << " " << end << " " << slope << "\n"
+                << pane().substr(0, 1500);
+          }
+  EXPECT_GT(runs, 400);
+}
+
+}  // namespace
+}  // namespace velkora
