@@ -101,6 +101,7 @@ TEST_F(QtSheetTest, ProfileSheet) {
     EXPECT_EQ(height->text(), "179.0");
     auto* tabs = window->findChild<QTabWidget*>();
     tabs->setCurrentIndex(2);  // shift
+    saveScreenshot(window, "sheet_profile_shift.png");
     typeInto(child<QAbstractSpinBox>(window, 1312), "99");
     applyAfterTyping = apply->isEnabled();
 
