@@ -122,6 +122,18 @@ TEST_F(AccelerationTest, PevFactorsUseThePowerForTheEndingVelocity) {
   EXPECT_LT(state().velocity, 40 / 3.6);
 }
 
+// The bar moves through the search, the table run and the printed rows, but
+// only when its percentage changes: at most 101 positions in each.
+TEST_F(AccelerationTest, ProgressMovesOnlyWhenItsPercentageChanges) {
+  const int before = sink.progressUpdates();
+  EXPECT_EQ(run(1), 0u);
+  const int updates = sink.progressUpdates() - before;
+  EXPECT_GT(updates, 3);
+  EXPECT_LE(updates, 3 * 101);
+  EXPECT_GT(tableRows(pane()).size(), 303u);
+  EXPECT_FALSE(sink.progressVisible());
+}
+
 TEST_F(AccelerationTest, GoldenReports) {
   for (bool assisted : {false, true}) {
     if (assisted) withAssist();
