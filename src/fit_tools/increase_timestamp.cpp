@@ -30,6 +30,8 @@ void IncreaseTimestampDialog::onCreate() {
   setValue(kDays, minutesTotal / (24 * 60));
   setValue(kHours, (minutesTotal / 60) % 24);
   setValue(kMinutes, minutesTotal % 60);
+  // Shown with "%4d" on opening; an arrow step rewrites the value with "%d".
+  for (int id : {kDays, kHours, kMinutes}) control(id).format = "%d";
   setChecked(kTruncate, o[4] != 0);
   setChecked(kConvertFormat, o[0] != 0);
   setRadioValue(kLayoutGroup, o[1] == 1 ? 1 : 0);
@@ -108,14 +110,14 @@ uint32_t CopyShifted(FitFileBuffer& destination, const FitFileBuffer& source, in
 
 uint32_t IncreaseTimestamp() {
   int32_t* o = workingSettings().timestampOptions;
-  if (o[4]) o[5] = static_cast<int32_t>(static_cast<uint32_t>(o[5]) & 0xFFFFFF00u);
   const int sport = sportOverride(o[2], o[3]);
-  const uint32_t shift = static_cast<uint32_t>(o[5]);
   return runCopyTool(
       layoutOf(o[0], o[1]),
       [&](FitFileBuffer& d, const FitFileBuffer& s, uint32_t& written) {
+        // Truncated once the source has been read, in the settings as well.
+        if (o[4]) o[5] = static_cast<int32_t>(static_cast<uint32_t>(o[5]) & 0xFFFFFF00u);
         written = static_cast<uint32_t>(s.dataSize);
-        return CopyShifted(d, s, sport, shift);
+        return CopyShifted(d, s, sport, static_cast<uint32_t>(o[5]));
       },
       ResultFitConverted, ResultFitConvertFailed);
 }

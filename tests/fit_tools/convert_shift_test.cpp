@@ -202,6 +202,8 @@ TEST_F(ShiftTest, DialogSplitsTheShiftAndKeepsItsFieldsInRange) {
   EXPECT_EQ(d.value(IncreaseTimestampDialog::kMinutes), 3);
   d.up(IncreaseTimestampDialog::kHoursSpin, 30);
   EXPECT_EQ(d.value(IncreaseTimestampDialog::kHours), 23);
+  EXPECT_EQ(d.text(IncreaseTimestampDialog::kHours), "23");  // "%d" after a step
+  EXPECT_EQ(d.text(IncreaseTimestampDialog::kMinutes), "   3");
   d.down(IncreaseTimestampDialog::kMinutesSpin, 70);
   EXPECT_EQ(d.value(IncreaseTimestampDialog::kMinutes), 0);
   d.type(IncreaseTimestampDialog::kDays, "0").type(IncreaseTimestampDialog::kHours, "x");
@@ -256,6 +258,16 @@ TEST_F(ShiftTest, EveryTimeFieldMovesByTheShift) {
       EXPECT_EQ(only(after, 20).at(0).get(253), 1000000000u + shift);
     }
   }
+  // A source that fails to read leaves the stored shift as it was.
+  std::vector<uint8_t> broken = ride().file(14);
+  broken.back() ^= 1;
+  slots({put("broken.fit", broken), tmp.file("never.fit")});
+  int32_t* o = workingSettings().timestampOptions;
+  o[4] = 1;
+  o[5] = 93780;
+  EXPECT_EQ(fit_tools::IncreaseTimestamp(), 8u);
+  EXPECT_EQ(o[5], 93780);
+
   VELKORA_REQUIRE_FIT_SDK();
   const interop::SdkDecode sdk = interop::decodeWithSdk(tmp.file("later.fit"), {"recordMesgs"}, true);
   EXPECT_SDK_READS_CLEANLY(sdk);
