@@ -370,6 +370,7 @@ struct Plan {
   uint32_t sourceSessions = 0;
   uint32_t segments = 0;
   bool sourceHasActivity = false;
+  bool sourceHasSessionDefinition = false;  // anywhere in the source
 };
 
 // The run that sizes (out counting) and the run that writes share this.
@@ -387,7 +388,6 @@ uint32_t buildInto(FitOutput& out, const FitFileBuffer& source, const AddOptions
   // 2. The segments, each closed by its new lap and session.
   LocalDefinition record{};
   bool haveRecord = false;
-  bool sourceHasSessionDefinition = false;
   SegmentSummary summary;
   uint32_t totalTimer = 0;
   uint32_t lastTimestamp = 0;
@@ -412,7 +412,6 @@ uint32_t buildInto(FitOutput& out, const FitFileBuffer& source, const AddOptions
     const uint16_t global = m.globalMessage();
     if (m.isDefinition()) {
       if (global == kFitFileIdMessage) return;
-      if (global == kFitSessionMessage) sourceHasSessionDefinition = true;
       if (global == kFitRecordMessage) {
         if (recordDefinitions++ > 0) {
           closeSegment();
@@ -436,10 +435,10 @@ uint32_t buildInto(FitOutput& out, const FitFileBuffer& source, const AddOptions
     uint8_t* copy = copyMessage(out, m);
     if (global == kFitSessionMessage) {
       overrideSport(copy, m, options.overrideSport);
-      summary.timerTime = fieldValue(m, 8);
+      if (m.has(8)) summary.timerTime = fieldValue(m, 8);
     } else if (global == kFitLapMessage) {
       overrideSport(copy, m, options.overrideSport);
-      if (!sourceHasSessionDefinition) summary.timerTime = fieldValue(m, 8);
+      if (!plan.sourceHasSessionDefinition && m.has(8)) summary.timerTime = fieldValue(m, 8);
     } else if (global == kFitRecordMessage) {
       // A record without a speed field cannot be held against the
       // threshold: it counts.
@@ -488,6 +487,7 @@ uint32_t BuildAddedFit(FitFileBuffer& destination, const FitFileBuffer& source,
     if (m.isDefinition()) {
       usedTypes |= 1u << m.localType;
       if (m.globalMessage() == kFitRecordMessage) ++recordDefinitions;
+      if (m.globalMessage() == kFitSessionMessage) plan.sourceHasSessionDefinition = true;
       return;
     }
     if (m.globalMessage() == kFitSessionMessage) ++plan.sourceSessions;

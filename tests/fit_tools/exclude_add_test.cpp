@@ -281,6 +281,26 @@ TEST_F(AddTest, DefinedOutcomesForOddSources) {
   }
 }
 
+TEST_F(AddTest, SegmentTimersTakeOnlyTheTimersTheSourceStates) {
+  // Segment 1 ends with a lap, segment 2 with a lap and a session without a
+  // timer field. The source has a session definition, so no lap timer
+  // counts, and a session without field 8 leaves the records' timer alone.
+  FitImage image = ride({.records = 0, .summaries = false});
+  for (uint32_t i = 0; i < 5; ++i) image.data(2, {1000 + i, 0, 0, 2600, i * 500, 5000});
+  image.define(3, 19, {f32(253), f32(8), e8(25)}).data(3, {1004, 99000, 2});
+  image.define(6, 20, {f32(253), f32(5), f16(6)});
+  for (uint32_t i = 0; i < 4; ++i) image.data(6, {1010 + i, i * 500, 5000});
+  image.data(3, {1013, 77000, 2});
+  image.define(4, 18, {f32(253), e8(5)}).data(4, {1013, 2});
+  int32_t* o = workingSettings().addOptions;
+  o[0] = o[1] = 0;
+  ASSERT_EQ(add(image.file()), 0u);
+  const Decoded activity = only(decodeFile(tmp.file("out.fit")), 34).at(0);
+  EXPECT_EQ(activity.get(0), 4000u + 3000u);
+  EXPECT_EQ(activity.get(1), 1u);
+  EXPECT_EQ(activity.get(253), 1013u);
+}
+
 TEST_F(AddTest, DialogRefusesKindsTheSourceHas) {
   workingSettings().addOptions[0] = workingSettings().addOptions[1] = 0;
   savedSettings() = workingSettings();
