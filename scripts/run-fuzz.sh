@@ -30,10 +30,14 @@ for src in $targets; do
     cp -n "fuzz/regressions/$name"/* "$corpus"/ 2>/dev/null || true
   fi
   VELKORA_FUZZ_WRITE_SEEDS="$corpus" "build/fuzz/fuzz/$name" -runs=0 -artifact_prefix="$artifacts" "$corpus"
-  echo "fuzzing $name for $seconds s"
+  # The tools target writes and reads small files for every input: 45 s of
+  # it (FUZZ_TOOLS_SECONDS) cover its walks without lengthening the run much.
+  target_seconds=$seconds
+  if [ "$name" = fuzz_fit_tools ]; then target_seconds=${FUZZ_TOOLS_SECONDS:-${FUZZ_SECONDS:-45}}; fi
+  echo "fuzzing $name for $target_seconds s"
   # libFuzzer's progress lines go to a log; on failure its end is shown.
   log=build/fuzz/$name.log
-  if ! "build/fuzz/fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  if ! "build/fuzz/fuzz/$name" -max_total_time="$target_seconds" -timeout=10 -rss_limit_mb=2048 \
       -error_exitcode=77 -artifact_prefix="$artifacts" -print_final_stats=1 "$corpus" >"$log" 2>&1; then
     tail -n 80 "$log"
     echo "fuzzing $name failed; the input is in $artifacts"
