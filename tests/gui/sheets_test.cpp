@@ -1,7 +1,7 @@
 // The three sheets and the prediction dialog rendered with Qt (offscreen):
 // open, click a spin arrow, type an invalid value, press OK or the dialog's
 // button, and check the warning and what was stored. The first page of each
-// sheet is saved as a screenshot under build/artifacts/.
+// sheet is saved as a screenshot under artifacts/ of the build folder.
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,9 @@
 #include "profile/pages_running_gear.h"
 #include "profile/sheets.h"
 #include "activity/express_source_data.h"
+#include "simulation/coasting_dialog.h"
 #include "simulation/cornering.h"
+#include "simulation/motion_dialog.h"
 #include "simulation/simulation_dialogs.h"
 
 namespace velkora::profile {
@@ -101,6 +103,7 @@ TEST_F(QtSheetTest, ProfileSheet) {
     EXPECT_EQ(height->text(), "179.0");
     auto* tabs = window->findChild<QTabWidget*>();
     tabs->setCurrentIndex(2);  // shift
+    saveScreenshot(window, "sheet_profile_shift.png");
     typeInto(child<QAbstractSpinBox>(window, 1312), "99");
     applyAfterTyping = apply->isEnabled();
 
@@ -299,6 +302,8 @@ TEST_F(QtSheetTest, DialogScreenshotsAndRangeTips) {
       {"dialog_power_and_velocity.png", [] { return std::make_unique<PowerVelocityDialog>(); }},
       {"dialog_critical_cornering.png", [] { return std::make_unique<CriticalCorneringDialog>(); }},
       {"dialog_cadence_theory.png", [] { return std::make_unique<CadenceTheoryDialog>(); }},
+      {"dialog_acceleration.png", [] { return std::make_unique<MotionDialog>(accelerationDialogSpec()); }},
+      {"dialog_inclination_and_velocity.png", [] { return std::make_unique<CoastingDialog>(); }},
   };
   for (const Shot& shot : shots) {
     SCOPED_TRACE(shot.file);
