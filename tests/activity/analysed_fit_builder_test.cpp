@@ -150,6 +150,9 @@ TEST_F(AnalysedFitBuilder, DroppedRecordsAreNoPartOfTimerOrDistance) {
   EXPECT_EQ(session.values.at(8), 200000u);
   EXPECT_EQ(session.values.at(9), 200u * 800u);  // 200 steps of 8 m, in cm
   EXPECT_EQ(session.values.at(7), 231000u);      // elapsed: first to last record
+  // Average from distance and timer: 160 000 cm x 10^6 / (200 000 ms x 100).
+  EXPECT_EQ(session.values.at(14), 8000u);
+  EXPECT_EQ(session.values.at(15), 8000u);
 }
 
 TEST_F(AnalysedFitBuilder, PositionsOnlyGetSpeedAndDistance) {
