@@ -493,7 +493,7 @@ void brakeHeatStep(std::span<TrackPoint> points, double wheelPower, std::size_t 
     }
     const double area = profile.brakeSurfaceArea[k];
     const double emittance = materials.emittance[material];
-    const double convection = area * (speed * 0.5 + 7.0);
+    const double convection = speed * 0.5 + 7.0;  // W/(m2 K)
     double radiate = 0.0;
     double t = energy / capacity + ta;
     for (uint32_t s = 0; s < dt; ++s) {
@@ -503,7 +503,7 @@ void brakeHeatStep(std::span<TrackPoint> points, double wheelPower, std::size_t 
       if (t > ta) {
         const double tk = t + kKelvin, ak = ta + kKelvin;
         loss = kStefanBoltzmann * emittance * area * (tk * tk * tk * tk - ak * ak * ak * ak) +
-               (t - ta) * convection;
+               (t - ta) * area * convection;
       }
       if (energy > loss) {
         energy -= loss;
