@@ -99,9 +99,11 @@ ResultCode integrateBraking(const BrakingOptions& o) {
   const int gear = brakingGear(s.startVelocity);
 
   const double force = s.force;
-  // Every run starts from the load shares without thrust, so that the table
-  // run repeats its plain run step for step.
-  computeRollingCoefficient(0.0);
+  // The slope forces are prepared once, from the load shares the previous
+  // run left (a table run after its plain run, or the force found by a
+  // search, starts with the rolling drag of that braking force); the table
+  // run's row bound keeps a run that needs one step more than its plain run
+  // within the table.
   double R = wheelResistancePower(s.startVelocity);
   int count = 1;
   double t = 0, x = 0, v = s.startVelocity, a = 0;
