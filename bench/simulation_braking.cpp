@@ -1,4 +1,4 @@
-// Pattern braking (804) and critical cornering (806) as the worker runs them
+// Pattern braking (804), deceleration (803) and critical cornering (806) as the worker runs them
 // on the first-run profile: set-up, runs, heat, graph and report; and the
 // slowest cases that the dialogs accept, with their peak memory.
 #include <benchmark/benchmark.h>
@@ -96,6 +96,26 @@ void BM_BrakingConstantForceSlowest(benchmark::State& state) {
   });
 }
 
+// Deceleration by reference factor (first run: 0 W from 70 to 30 kph, 50 s,
+// 500 m, -0.2 mpss, -0.03 G), and with a braking power of -1000 W.
+void BM_Deceleration(benchmark::State& state) {
+  runKind(state, 2, static_cast<int>(state.range(0)), noChange);
+}
+void BM_DecelerationBraking(benchmark::State& state) {
+  runKind(state, 2, static_cast<int>(state.range(0)), [](SettingsRecord& w) { w.simPower[2] = -1000; });
+}
+// The longest accepted deceleration: 200 to 0 kph on a 100 % climb with a
+// power that nearly holds, searched for a distance.
+void BM_DecelerationSlowest(benchmark::State& state) {
+  runKind(state, 2, 4, [](SettingsRecord& w) {
+    w.simStartVelocity[2] = 200 / 3.6;
+    w.simEndVelocity[2] = 1 / 3.6;
+    w.simDistance[2] = 2000;
+    w.recordingInterval[1] = 0.01;
+    w.processIntervalMode[1] = 1;
+  });
+}
+
 void BM_CorneringVelocity(benchmark::State& state) { runKind(state, 5, 0, noChange); }
 void BM_CorneringMargin(benchmark::State& state) { runKind(state, 5, 2, noChange); }
 
@@ -108,5 +128,8 @@ BENCHMARK(BM_BrakingIntermittent)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BrakingConstantForceSlowest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BrakingConstantVelocitySlowest)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_BrakingIntermittentSlowest)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Deceleration)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecelerationBraking)->Arg(0)->Arg(1)->Arg(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecelerationSlowest)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_CorneringVelocity)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CorneringMargin)->Unit(benchmark::kMicrosecond);

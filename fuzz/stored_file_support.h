@@ -71,10 +71,18 @@ inline void checkReport(const char* target, const std::string& text) {
   for (const char* word : {"nan", "inf", "NAN", "INF"}) {
     if (text.find(word) != std::string::npos) fail(target, "a report prints nan or inf", text);
   }
-  int digits = 0;
-  for (const char c : text) {
-    digits = std::isdigit(static_cast<unsigned char>(c)) ? digits + 1 : 0;
-    if (digits > 15) fail(target, "a report prints a figure of more than 15 digits", text);
+  // Figures only: the line naming the profile file shows a text of the file.
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find('\n', start);
+    const std::string line = text.substr(start, end - start);
+    start = end == std::string::npos ? text.size() : end + 1;
+    if (line.find("current profile") != std::string::npos) continue;
+    int digits = 0;
+    for (const char c : line) {
+      digits = std::isdigit(static_cast<unsigned char>(c)) ? digits + 1 : 0;
+      if (digits > 15) fail(target, "a report prints a figure of more than 15 digits", text);
+    }
   }
 }
 

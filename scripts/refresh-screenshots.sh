@@ -9,7 +9,7 @@ QT_QPA_PLATFORM=offscreen build/dev/tests/velkora_tests_gui \
   --gtest_filter='GuideScreenshots.*:QtSheetTest.ProfileSheet' >/dev/null
 mkdir -p docs/images
 for name in guide-main-window guide-graph guide-dialog sheet_profile; do
-  src=build/artifacts/$name.png
+  src=build/dev/artifacts/$name.png
   if [ -f "$src" ]; then cp "$src" "docs/images/$name.png"; else echo "not rendered: $name" >&2; fi
 done
 ls -l docs/images

@@ -14,7 +14,7 @@ if [ -z "$targets" ]; then
   exit 0
 fi
 cmake --preset fuzz
-cmake --build --preset fuzz -j "$(nproc)"
+cmake --build --preset fuzz -j "${JOBS:-$(nproc)}"
 # Every sanitizer report ends the run with an error.
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1:${UBSAN_OPTIONS:-}"

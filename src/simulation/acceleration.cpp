@@ -303,8 +303,9 @@ ResultCode searchFromEndPower(Measure measure, double tolerance, ProcessTable& t
     return ResultIllegalInput;
   const double endPower = powerForEndVelocity();
   s.power = endPower;
+  // A limit run that could not start leaves no limit to compare with.
   const ResultCode limitRun = runAccelerationMaxiPower(table);
-  if (limitRun & ResultIllegalInput) return ResultIllegalInput;
+  if (limitRun & (ResultIllegalInput | ResultTooShortPower)) return limitRun & kFatalMask;
   const double limit = measured(measure);
   if (!finite(limit)) return ResultIllegalInput;
   if (measure == Measure::Accele) {

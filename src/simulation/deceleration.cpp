@@ -273,11 +273,13 @@ SearchProbe probe(Measure measure, double wanted) {
   return p;
 }
 
-ResultCode searchPedaling(Measure measure, double wanted, double step, double tolerance, ProcessTable& table) {
+// `first` is the probe of a run already made (the progress starts from its
+// error); the search runs from the start power in `power`.
+ResultCode searchPedaling(Measure measure, double wanted, double step, double tolerance, const SearchProbe& first,
+                          ProcessTable& table) {
   SimulationState& s = simulationState();
-  runDecelerationMaxiPower(table);
   double power = s.power;
-  const ResultCode code = searchPower(power, step, tolerance, probe(measure, wanted), [&](double p) {
+  const ResultCode code = searchPower(power, step, tolerance, first, [&](double p) {
     s.power = p;
     runDecelerationMaxiPower(table);
     return probe(measure, wanted);
@@ -307,6 +309,7 @@ ResultCode searchTarget(Measure measure, double tolerance, ResultCode tooFar, Pr
   const ResultCode coasting = runDecelerationMaxiPower(table);
   if (isFatal(coasting)) return coasting;
   const double x0 = measured(measure);
+  const SearchProbe coastingProbe = probe(measure, wanted);
   double xe = x0, start = 0;
   if (s.endVelocity != 0) {
     s.power = endPower;
@@ -324,7 +327,7 @@ ResultCode searchTarget(Measure measure, double tolerance, ResultCode tooFar, Pr
   }
   if (!finite(start)) return ResultIllegalInput;
   s.power = start;
-  return searchPedaling(measure, wanted, 0.2 * start, tolerance, table);
+  return searchPedaling(measure, wanted, 0.2 * start, tolerance, coastingProbe, table);
 }
 
 void clearStage() { clearBrakeHeat(); }
@@ -379,7 +382,10 @@ ResultCode searchDecelerationMeanPower(ProcessTable& table) {
   }
   const double endPower = powerForEndVelocity();
   if (s.power > endPower) return ResultCannotDecelerate;
-  const ResultCode code = searchPedaling(Measure::MeanPower, s.meanPowerTarget, 0.4 * endPower, 0.001, table);
+  const ResultCode first = runDecelerationMaxiPower(table);
+  if (isFatal(first)) return first;
+  const ResultCode code =
+      searchPedaling(Measure::MeanPower, s.meanPowerTarget, 0.4 * endPower, 0.001, probe(Measure::MeanPower, s.meanPowerTarget), table);
   if (isFatal(code)) return code;
   if (s.requiredPowerAtMaxCadence > endPower) return code | ResultCannotDecelerate;
   return code;

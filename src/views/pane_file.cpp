@@ -2,9 +2,12 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTextDocument>
 
+#include <cerrno>
+#include <cstring>
+
+#include "app/file_io.h"
 #include "views/result_pane.h"
 #include "views/rtf.h"
 
@@ -29,21 +32,17 @@ QByteArray paneFileBytes(const ResultPane& pane, int format) {
 bool savePaneFile(const ResultPane& pane, const QString& path, int format, QString* error) {
   if (format != kPaneFormatRichText && format != kPaneFormatPlainText) return true;
   const QByteArray bytes = paneFileBytes(pane, format);
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
-    if (error) *error = file.errorString();
-    return false;
+  // The program's one atomic writer: complete or absent, through symbolic
+  // links, never over a read-only file, mode and owner kept.
+  AtomicFile file;
+  errno = 0;
+  const bool written = file.open(QFile::encodeName(path).toStdString()) &&
+                       file.write(bytes.constData(), static_cast<size_t>(bytes.size())) && file.commit();
+  if (!written && error != nullptr) {
+    *error = errno != 0 ? QString::fromLocal8Bit(std::strerror(errno))
+                        : QStringLiteral("the file cannot be written");
   }
-  if (file.write(bytes) != bytes.size()) {
-    if (error) *error = file.errorString();
-    file.cancelWriting();
-    return false;
-  }
-  if (!file.commit()) {
-    if (error) *error = file.errorString();
-    return false;
-  }
-  return true;
+  return written;
 }
 
 PaneLoad openPaneFile(ResultPane& pane, const QString& path, int format) {

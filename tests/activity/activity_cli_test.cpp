@@ -101,5 +101,41 @@ TEST_F(ActivityCli, RefusedFileEndsWithItsCode) {
   EXPECT_NE(o.err.find("ended with result 1 "), std::string::npos) << o.err;
 }
 
+TEST_F(ActivityCli, PredictionForms) {
+  const std::string par = tmp.file("test.par");
+  // 903: the analysed summary and the table with the predicted columns.
+  Outcome o = cli({"run", "analyse-and-predict", "--settings", par, tmp.file("ride.fit")});
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  EXPECT_EQ(o.out.rfind("\n\t\tanalysed the fit file named 'ride.fit'\n", 0), 0u) << o.out;
+  EXPECT_NE(o.out.find("\tpedaling power\t\t: analysed, average "), std::string::npos);
+  EXPECT_NE(o.out.find(",  cadence,    power\n"), std::string::npos);
+  EXPECT_NE(o.err.find("status : express remarkable fields data of 'ride.fit'"), std::string::npos);
+
+  // 904: load, 903, and the file.
+  o = cli({"run", "create-fit-file-analysed", "--settings", par, tmp.file("ride.fit"), tmp.file("out.fit")});
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  EXPECT_NE(o.err.find("status : saved a fit file with prediction data as 'out.fit'"), std::string::npos) << o.err;
+  EXPECT_TRUE(std::filesystem::exists(tmp.file("out.fit")));
+  EXPECT_EQ(o.err.find("was not used"), std::string::npos) << o.err;
+
+  // 910 in one run, the table too with express fields data.
+  o = cli({"run", "at-one-stroke", "--settings", par, "--set", "createOptions[0]=1", tmp.file("ride.fit"),
+           tmp.file("stroke.fit")});
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  EXPECT_EQ(o.out.rfind("\n\t\tanalysed the fit file named 'ride.fit'\n", 0), 0u) << o.out;
+  EXPECT_NE(o.out.find("\n remarkable fields data due to outlier rejection and smoothing\n"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(tmp.file("stroke.fit")));
+
+  // Refusals and failures exit 1 and leave no file.
+  o = cli({"run", "at-one-stroke", "--settings", par, tmp.file("stroke.fit"), tmp.file("again.fit")});
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_NE(o.err.find("no need to analyse and predict cause power and cadence are already existing"),
+            std::string::npos) << o.err;
+  o = cli({"run", "at-one-stroke", "--settings", par, tmp.file("ride.fit"), tmp.file("no/such/dir.fit")});
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_NE(o.err.find("not existing directory for a destination file"), std::string::npos) << o.err;
+  EXPECT_FALSE(std::filesystem::exists(tmp.file("again.fit")));
+}
+
 }  // namespace
 }  // namespace velkora

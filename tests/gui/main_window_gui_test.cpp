@@ -29,6 +29,7 @@
 #include <functional>
 
 #include "app/command_executor.h"
+#include "artifacts_dir.h"
 #include "app/command_registration.h"
 #include "app/parameter_file.h"
 #include "app/settings_record.h"
@@ -135,8 +136,7 @@ TEST_F(MainWindowGuiTest, StartUpState) {
   EXPECT_EQ(pane(0)->verticalScrollBar()->value(), 0);
 
   // The window as a reviewer sees it.
-  const QString artifacts = QStringLiteral(VELKORA_SOURCE_DIR "/build/artifacts");
-  QDir().mkpath(artifacts);
+  const QString artifacts = velkora::testing::artifactsDir();
   const QImage image = window_->grab().toImage();
   EXPECT_FALSE(image.isNull());
   EXPECT_TRUE(image.save(artifacts + QStringLiteral("/main-window.png")));
@@ -207,7 +207,7 @@ TEST_F(MainWindowGuiTest, LayoutFollowsTheRuleAtSeveralSizes) {
     waitFor([&] { return window_->size() == size; }, 1000);
     QCoreApplication::processEvents();
     const QRect client = window_->clientArea()->rect();
-    SCOPED_TRACE(testing::Message() << client.width() << "x" << client.height());
+    SCOPED_TRACE(::testing::Message() << client.width() << "x" << client.height());
     const PaneLayout expected = layoutPanes({0, 0, client.width(), client.height()});
     // The panes share a splitter over the space above the status line; it
     // starts at the rule's 150 pixels for the upper pane.

@@ -1,7 +1,7 @@
 // The three sheets and the prediction dialog rendered with Qt (offscreen):
 // open, click a spin arrow, type an invalid value, press OK or the dialog's
 // button, and check the warning and what was stored. The first page of each
-// sheet is saved as a screenshot under build/artifacts/.
+// sheet is saved as a screenshot under artifacts/ of the build folder.
 
 #include <gtest/gtest.h>
 
@@ -101,6 +101,7 @@ TEST_F(QtSheetTest, ProfileSheet) {
     EXPECT_EQ(height->text(), "179.0");
     auto* tabs = window->findChild<QTabWidget*>();
     tabs->setCurrentIndex(2);  // shift
+    saveScreenshot(window, "sheet_profile_shift.png");
     typeInto(child<QAbstractSpinBox>(window, 1312), "99");
     applyAfterTyping = apply->isEnabled();
 

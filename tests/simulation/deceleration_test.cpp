@@ -4,7 +4,9 @@
 
 #include "simulation/brake_heat.h"
 #include "simulation/braking.h"
+#include "platform/headless/dialog_driver.h"
 #include "simulation/graph_store.h"
+#include "simulation/motion_dialog.h"
 #include "simulation_fixture.h"
 
 namespace velkora {
@@ -269,6 +271,66 @@ TEST_F(DecelerationTest, SweepOverTheDialogRangesPrintsNoNan) {
                 << pane().substr(0, 1500);
           }
   EXPECT_GT(runs, 400);
+}
+
+}  // namespace
+}  // namespace velkora
+
+// --- dialog 2023 ---------------------------------------------------------------------
+
+namespace velkora {
+namespace {
+
+class DecelerationDialogTest : public testing::SimulationTest {};
+
+TEST_F(DecelerationDialogTest, FactorsTakeTheirDecelerationRanges) {
+  workingSettings().simulationVariant = 5;  // accele
+  MotionDialog dialog(decelerationDialogSpec());
+  platform::DialogDriver d(dialog);
+  EXPECT_EQ(dialog.title(), "deceleration");
+  EXPECT_EQ(d.selection(5311), 5);
+  EXPECT_EQ(d.text(5341), " -0.200");  // first run: -0.2 mpss
+  EXPECT_EQ(d.text(5342), "   70.0");
+  EXPECT_EQ(d.text(5343), "   30.0");
+  EXPECT_FALSE(dialog.has(5244));  // no initial kick time
+  struct Case {
+    int factor;
+    const char* tooSmall;
+    const char* tooLarge;
+    const char* small;
+    const char* large;
+  };
+  const Case cases[] = {
+      {0, "-15001", "3001", "found too small value of a power", "found too large value of a power"},
+      {3, "-0.1", "1001", "found too small value of a leg time", "found too large value of a leg time"},
+      {5, "-10.1", "10.1", "found too small value of an accele", "found too large value of an accele"},
+      {6, "-1.21", "1.21", "found too small value of a gravity", "found too large value of a gravity"},
+  };
+  for (const Case& c : cases) {
+    d.select(5311, c.factor);
+    d.type(5341, c.tooSmall);
+    sink.clearRecords();
+    EXPECT_EQ(d.press(1), std::nullopt);
+    ASSERT_EQ(sink.messages().size(), 1u) << c.factor;
+    EXPECT_EQ(sink.messages()[0].text, c.small);
+    d.type(5341, c.tooLarge);
+    sink.clearRecords();
+    EXPECT_EQ(d.press(1), std::nullopt);
+    ASSERT_EQ(sink.messages().size(), 1u);
+    EXPECT_EQ(sink.messages()[0].text, c.large);
+  }
+  // A braking power is accepted and stored into the power of kind 2.
+  d.select(5311, 0);
+  d.type(5341, "-800");
+  d.click(5322);  // selected starting gear
+  d.click(3023);
+  EXPECT_EQ(d.press(1), 1);
+  const SettingsRecord& w = workingSettings();
+  EXPECT_EQ(w.simulationVariant, 0);
+  EXPECT_EQ(w.simPower[2], -800);
+  EXPECT_EQ(w.gearSelection[1], 1);
+  EXPECT_EQ(w.saveAsDefaultSimulation[2], 1u);
+  EXPECT_EQ(w.simAccele[1], savedSettings().simAccele[1]);  // acceleration's own values untouched
 }
 
 }  // namespace

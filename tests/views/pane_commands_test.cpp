@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QPageLayout>
 #include <QPageSize>
@@ -325,6 +326,29 @@ TEST_F(PaneCommandsTest, FailedSaveKeepsTheOldFile) {
   EXPECT_EQ(platform_.messages()[0].title, "error");
   EXPECT_TRUE(lower_->document()->isModified());
   EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{"keep.txt"});
+}
+
+TEST_F(PaneCommandsTest, SaveWritesThroughALinkAndRefusesAReadOnlyFile) {
+  writeFile(path("real.txt"), "old");
+  ASSERT_TRUE(QFile::link(path("real.txt"), path("link.txt")));
+  lower_->appendText("new contents");
+  dialogs_.saveAnswers.push_back({true, path("link.txt"), kPaneFormatPlainText});
+  commands_->run(315);
+  EXPECT_TRUE(platform_.messages().empty());
+  EXPECT_EQ(readAll(path("real.txt")), QByteArray("new contents"));
+  EXPECT_TRUE(QFileInfo(path("link.txt")).isSymLink());
+
+  writeFile(path("ro.txt"), "kept");
+  QFile::setPermissions(path("ro.txt"), QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+  dialogs_.saveAnswers.push_back({true, path("ro.txt"), kPaneFormatPlainText});
+  commands_->run(315);
+  ASSERT_EQ(platform_.messages().size(), 1u);
+  EXPECT_EQ(platform_.messages()[0].title, "error");
+  EXPECT_EQ(readAll(path("ro.txt")), QByteArray("kept"));
+  const QFileDevice::Permissions kept = QFile::permissions(path("ro.txt")) &
+                                        (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                         QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther);
+  EXPECT_EQ(kept, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
 }
 
 TEST_F(PaneCommandsTest, SaveIntoAMissingFolderSaysSo) {

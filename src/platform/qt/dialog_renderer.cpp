@@ -135,7 +135,7 @@ class FormView {
   };
 
   void place(Flow& flow, QLabel* caption, QWidget* editor, QLabel* unit);
-  void alignColumns(QWidget* page);
+  void alignColumns();
   void placeRow(Flow& flow, QWidget* widget);
   QWidget* makeControl(const Control& c, QWidget* parent);
   void event(const std::function<std::optional<int>()>& action);
@@ -144,7 +144,7 @@ class FormView {
   std::function<void(std::optional<int>)> afterEvent_;
   std::vector<Binding> bindings_;
   std::vector<QPushButton*> closing_;
-  std::vector<QGridLayout*> grids_;
+  std::vector<QGridLayout*> grids_;  // grids with one column of fields
   std::vector<QGridLayout*> topGrids_;
   QGroupBox* sampleGroup_ = nullptr;
   bool syncing_ = false;
@@ -177,10 +177,10 @@ void FormView::focusAfterRefusal() {
   focusField(failed && failed->isEnabled() ? failed : firstField());
 }
 
-// Every grid of the form gets the same widths for its caption, field and unit
-// columns, and the fields outside group boxes the same inset as those inside,
+// Every single-column grid of the form gets the same widths for its caption,
+// field and unit columns, and the fields outside group boxes the same inset as those inside,
 // so that captions, fields and units line up down the whole form.
-void FormView::alignColumns(QWidget* page) {
+void FormView::alignColumns() {
   int widths[3] = {0, 0, 0};
   const std::vector<Control>& controls = model_.controls();
   for (const Binding& b : bindings_) {
@@ -189,8 +189,12 @@ void FormView::alignColumns(QWidget* page) {
     if (c.kind != ControlKind::Number && c.kind != ControlKind::Text &&
         c.kind != ControlKind::ReadOnly && c.kind != ControlKind::Combo)
       continue;
+    if (c.group >= 0 && controls[static_cast<size_t>(c.group)].columns > 1) continue;
     if (b.caption) widths[0] = std::max(widths[0], b.caption->sizeHint().width());
-    if (b.widget) widths[1] = std::max(widths[1], b.widget->sizeHint().width());
+    // Path fields are wide of their own; they do not widen every number field.
+    if (b.widget && c.kind != ControlKind::Text) {
+      widths[1] = std::max(widths[1], b.widget->sizeHint().width());
+    }
     if (b.unit) widths[2] = std::max(widths[2], b.unit->sizeHint().width());
   }
   for (QGridLayout* grid : grids_) {
@@ -209,7 +213,6 @@ void FormView::alignColumns(QWidget* page) {
                                box.right() + innerMargins.right(), 0);
     }
   }
-  (void)page;
 }
 
 void FormView::event(const std::function<std::optional<int>()>& action) {
@@ -345,7 +348,9 @@ QWidget* FormView::build(QWidget* parent) {
       Flow flow;
       flow.grid = new QGridLayout(box);
       flow.columns = c.columns;
-      grids_.push_back(flow.grid);
+      // A group that flows its fields into several columns keeps its own
+      // widths; the forms' single columns line up with each other.
+      if (c.columns <= 1) grids_.push_back(flow.grid);
       if (!sampleGroup_) sampleGroup_ = box;
       groupFlows[static_cast<int>(i)] = flow;
       if (c.beside && groupRow) {
@@ -433,7 +438,7 @@ QWidget* FormView::build(QWidget* parent) {
     bindings_.push_back(binding);
   }
   outer->addStretch(1);
-  alignColumns(page);
+  alignColumns();
   sync();
   return page;
 }

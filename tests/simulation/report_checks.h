@@ -1,0 +1,78 @@
+#pragma once
+// Helpers of the report tests of the time-stepped runs: the process-table
+// rows read back from the pane, a report with its table shortened to the
+// first and last rows, and golden report files (tests/simulation/golden/),
+// rewritten instead of compared when VELKORA_UPDATE_GOLDEN is set.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace velkora::testing {
+
+struct TableRow {
+  double time, kph, power, torque, force, accele, distance;
+  int front, rear;
+  double ratio, cadence;
+};
+
+// The rows of the process table in the pane (every line after the unit
+// line of the header that reads as a row).
+inline std::vector<TableRow> tableRows(const std::string& pane) {
+  std::vector<TableRow> rows;
+  const size_t units = pane.find("     sec,     kph,");
+  if (units == std::string::npos) return rows;
+  std::istringstream in(pane.substr(pane.find('\n', units) + 1));
+  std::string line;
+  while (std::getline(in, line)) {
+    TableRow r{};
+    if (std::sscanf(line.c_str(), "%lf,%lf,%lf,%lf,%lf,%lf,%lf,%d/%d,%lf,%lf", &r.time, &r.kph, &r.power,
+                    &r.torque, &r.force, &r.accele, &r.distance, &r.front, &r.rear, &r.ratio,
+                    &r.cadence) == 11)
+      rows.push_back(r);
+  }
+  return rows;
+}
+
+// The pane with the table rows cut to the first three and the last two
+// (the cut is marked by a line "...").
+inline std::string shortened(const std::string& pane) {
+  const size_t units = pane.find("     sec,     kph,");
+  if (units == std::string::npos) return pane;
+  const size_t start = pane.find('\n', units) + 1;
+  std::vector<std::string> lines;
+  std::istringstream in(pane.substr(start));
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line + "\n");
+  if (lines.size() <= 6) return pane;
+  std::string out = pane.substr(0, start);
+  for (size_t i = 0; i < 3; ++i) out += lines[i];
+  out += "...\n";
+  for (size_t i = lines.size() - 2; i < lines.size(); ++i) out += lines[i];
+  return out;
+}
+
+inline std::string goldenPath(const std::string& name) {
+  return std::string(VELKORA_SOURCE_DIR) + "/tests/simulation/golden/" + name + ".txt";
+}
+
+// Compares the text with the golden file of that name.
+inline void expectGolden(const std::string& name, const std::string& text) {
+  const std::string path = goldenPath(name);
+  if (std::getenv("VELKORA_UPDATE_GOLDEN")) {
+    std::ofstream(path, std::ios::binary) << text;
+    return;
+  }
+  std::ifstream in(path, std::ios::binary);
+  ASSERT_TRUE(in.good()) << "missing golden report " << path;
+  std::stringstream expected;
+  expected << in.rdbuf();
+  EXPECT_EQ(text, expected.str()) << "golden report " << name;
+}
+
+}  // namespace velkora::testing
