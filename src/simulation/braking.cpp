@@ -107,7 +107,9 @@ ResultCode integrateBraking(const BrakingOptions& o) {
   double R = wheelResistancePower(s.startVelocity);
   int count = 1;
   double t = 0, x = 0, v = s.startVelocity, a = 0;
-  if (o.plain) {
+  // A table run keeps its own maxima, as its plain run does: the plain run
+  // may have started from other load shares.
+  if (o.plain || o.table) {
     s.maxAccel = 0;
     s.requiredPowerAtMaxCadence = 0;
     s.maxCrankPower = 0;
@@ -127,8 +129,10 @@ ResultCode integrateBraking(const BrakingOptions& o) {
       s.pedalingTorque = 0;
       s.pedalForce = 0;
     }
-    if (o.table) {
-      if (row > o.table->count) break;  // never past the table
+    // A table run that needs more steps than its plain run counted (it may
+    // start from other load shares) runs on to its end; only its rows stop
+    // at the table's capacity.
+    if (o.table && row <= o.table->count) {
       if (step % o.tableStride == 0) {
         recordProcessRow(motionRow(o.timeOffset + t, v, a, o.distanceOffset + x, gear), *o.table, row);
         ++row;

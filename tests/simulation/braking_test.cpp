@@ -510,11 +510,22 @@ TEST_F(BrakingTest, ConstantForceFiguresMatchAHandWrittenRun) {
   // same on a 10 % descent from 50 kph to rest. The table run starts from
   // the load shares its plain run left (the rolling drag of the braking
   // force), as the hand-written pair of runs does.
-  for (const double inclination : {0.0, -10.0}) {
+  // A rear tyre that rolls much harder than the front loses rolling drag
+  // under braking: the table run then needs more steps than its plain run
+  // counted, and its maximal deceleration is below the plain run's. It must
+  // still brake down to the braking velocity and report its own maximum.
+  struct Case {
+    double inclination, from, to;  // %, kph
+    bool hardRearTyre;
+  };
+  for (const Case& c : {Case{0, 70, 30, false}, Case{-10, 50, 0, false}, Case{0, 70, 30, true}}) {
+    const double inclination = c.inclination;
     settings().brakingPatternValue[0] = inclination;
-    if (inclination != 0) {
-      settings().simStartVelocity[3] = 50 / 3.6;
-      settings().simEndVelocity[3] = 0;
+    settings().simStartVelocity[3] = c.from / 3.6;
+    settings().simEndVelocity[3] = c.to / 3.6;
+    if (c.hardRearTyre) {
+      profile().rollingCoefficient[0] = 0.002;
+      profile().rollingCoefficient[1] = 0.03;
     }
     settings().simulationVariant = 0;
     setupSimulationState();
@@ -536,6 +547,9 @@ TEST_F(BrakingTest, ConstantForceFiguresMatchAHandWrittenRun) {
     EXPECT_EQ(run(0) & 0xFFFF, 0u) << inclination;
     const std::string text = report();
     EXPECT_NE(text.find(expected), std::string::npos) << inclination << "\n" << text << "\nexpected:\n" << expected;
+    // The process table ends on the braking velocity at the sector time.
+    const std::string last = "\n" + format("%8.3lf,%8.3lf,", r.t, c.to);
+    EXPECT_NE(pane().find(last), std::string::npos) << last;
   }
 }
 
