@@ -123,8 +123,21 @@ void BM_Coasting(benchmark::State& state) {
   runKind(state, first, 4, static_cast<int>(state.range(0) / 3));
 }
 
+// 805 searches at the ends of the dialog's ranges: 200 kph after 1000 s or
+// 100 km, which no gradient the program accepts gives.
+void BM_CoastingHard(benchmark::State& state) {
+  FirstRun first;
+  SettingsRecord& w = workingSettings();
+  w.inclinationOption = static_cast<int>(state.range(0));
+  w.simVelocity[4] = 200 / 3.6;
+  w.simLegTime[4] = 1000;
+  w.simDistance[4] = 100000;
+  runKind(state, first, 4, 1);
+}
+
 BENCHMARK(BM_Acceleration)->DenseRange(0, 8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AccelerationHard)->DenseRange(0, 10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Coasting)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CoastingHard)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

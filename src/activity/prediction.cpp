@@ -19,6 +19,7 @@
 #include "physics/simulation_state.h"
 #include "platform/platform.h"
 #include "profile/profile_record.h"
+#include "simulation/brake_heat.h"
 
 namespace velkora {
 namespace {
@@ -111,18 +112,6 @@ void chainAtPoint(const TrackPoint& p, int32_t motor, double share) {
   }
   state.pedalingTorque = state.pedalingPower / omegaCrank;
   state.pedalForce = state.pedalingTorque / kGravity / (profile.crankLength / 1000.0);
-}
-
-// Part index (system x 2 + side) of a brake; a system outside rim and disc
-// reads as rim.
-int brakePart(int side) {
-  const int entry = selectedBrakeEntry(profileRecord().brakeSystem[side], side);
-  return entry < 0 ? side : entry;
-}
-
-int brakeMaterialOf(int part) {
-  const int32_t m = profileRecord().brakeMaterial[part];
-  return (m >= 0 && m <= 2) ? m : 0;
 }
 
 struct BrakeSlots {
@@ -446,8 +435,8 @@ void brakeHeatStep(std::span<TrackPoint> points, double wheelPower, std::size_t 
   if (braking && speed > 0.0) p.brakingForce = std::fabs(wheelPower / (speed * kGravity));
   for (int k = 0; k < 2; ++k) {
     const BrakeSlots& slot = kBrakeSlots[k];
-    const int part = brakePart(k);
-    const int material = brakeMaterialOf(part);
+    // The brake part of the side's system, as the braking simulation picks it.
+    const int material = brakeMaterialOf(k);
     const double q = braking ? std::fabs(wheelPower * profile.frictionShare[k]) : 0.0;
     p.*slot.heat = dt * q;
     double energy = finiteOr(before.*slot.residual, 0.0);
@@ -457,7 +446,7 @@ void brakeHeatStep(std::span<TrackPoint> points, double wheelPower, std::size_t 
       p.*slot.temperature = ta;
       continue;
     }
-    const double capacity = materials.specificHeat[material] * profile.brakePartWeight[part];
+    const double capacity = materials.specificHeat[material] * brakeMassOf(k);
     if (!(capacity > 0.0) || !std::isfinite(capacity)) {
       // A brake without mass stores no heat.
       p.*slot.radiate = 0.0;

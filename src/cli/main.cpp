@@ -59,6 +59,9 @@ class CliPlatform : public platform::HeadlessPlatform {
     ++handBacks;
     HeadlessPlatform::runOnMainThread(fn);
   }
+  // There is no screen here: a stored window (on whatever monitor the
+  // desktop program left it) is kept as it is, unless it is unusable.
+  platform::ScreenArea availableScreenArea() const override { return {}; }
   std::atomic<int> handBacks{0};
 };
 

@@ -618,6 +618,8 @@ TEST_F(Prediction, GeneratedRideWithGpsNoise) {
     std::printf("[ gps noise %-27s ] generated %.2f W, predicted %.2f W (%+.2f %%), per-point rms %.1f W\n",
                 c.name, a.meanGenerated, a.meanPredicted,
                 (a.meanPredicted / a.meanGenerated - 1) * 100, a.rms);
+    // The smoothing's job: the average stays near the truth.
+    if (c.smoothing) EXPECT_NEAR(a.meanPredicted, a.meanGenerated, a.meanGenerated * 0.15) << c.name;
   }
 }
 

@@ -114,6 +114,18 @@ TEST_F(CliTest, LimitsOfASetAreThoseOfItsPage) {
   EXPECT_NE(bad.err.find("outside 40..50"), std::string::npos) << bad.err;
 }
 
+TEST_F(CliTest, AWindowOnAnotherMonitorIsKeptAndAnUnusableOneReplaced) {
+  // velkora-cli knows no screen: it keeps a placement the desktop stored.
+  cli({"run", "801", "--settings", settings(), "--set", "windowLeft=3000", "--set", "windowRight=3800",
+       "--set", "windowWidth=800", "--save"});
+  Outcome o = cli({"fields", "--settings", settings()});
+  EXPECT_NE(o.out.find("   36  i32        windowLeft                        3000\n"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("   44  i32        windowRight                       3800\n"), std::string::npos);
+  cli({"run", "801", "--settings", settings(), "--set", "windowRight=2147483647", "--save"});
+  o = cli({"fields", "--settings", settings()});
+  EXPECT_NE(o.out.find("   44  i32        windowRight                       800\n"), std::string::npos) << o.out;
+}
+
 TEST_F(CliTest, AnUnreadableParameterFileIsNamedAndNotOverwritten) {
   // A named pipe: it exists, is no regular file, and opening it must not wait
   // for a writer.

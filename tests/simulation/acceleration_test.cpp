@@ -35,6 +35,7 @@ class AccelerationTest : public testing::SimulationTest {
     for (int i = 0; i < 3; ++i) settings().assistRangeType[i] = 1;
     applyProfile();
   }
+  void checkMaxiPowerRun();
   // Resistance power at the wheel (W) at v on the run's inclination, straight
   // from the physics core.
   static double resistance(double v) {
@@ -49,6 +50,15 @@ class AccelerationTest : public testing::SimulationTest {
 // the printed table must agree with the reported figures and with the
 // energy the rider put in.
 TEST_F(AccelerationTest, MaxiPowerRunAgreesWithItsTableAndTheEnergyBalance) {
+  for (bool assisted : {false, true}) {
+    SCOPED_TRACE(assisted);
+    if (assisted) withAssist();
+    sink.clearRecords();
+    checkMaxiPowerRun();
+  }
+}
+
+void AccelerationTest::checkMaxiPowerRun() {
   ASSERT_EQ(run(0), 0u);
   const SimulationState& s = state();
   const auto rows = tableRows(pane());
@@ -120,6 +130,30 @@ TEST_F(AccelerationTest, PevFactorsUseThePowerForTheEndingVelocity) {
   EXPECT_NE(pane().find(format("'PEV as maxi' %5.3lf W", endPower)), std::string::npos);
   EXPECT_NE(pane().find("reached to "), std::string::npos);
   EXPECT_LT(state().velocity, 40 / 3.6);
+}
+
+// The bar moves through the search, the table run and the printed rows, but
+// only when its percentage changes: at most 101 positions in each.
+TEST_F(AccelerationTest, ProgressMovesOnlyWhenItsPercentageChanges) {
+  const int before = sink.progressUpdates();
+  EXPECT_EQ(run(1), 0u);
+  const int updates = sink.progressUpdates() - before;
+  EXPECT_GT(updates, 3);
+  EXPECT_LE(updates, 3 * 101);
+  EXPECT_GT(tableRows(pane()).size(), 303u);
+  EXPECT_FALSE(sink.progressVisible());
+}
+
+// Every run starts from its set-up: the same run twice, with another kind in
+// between, gives the same report.
+TEST_F(AccelerationTest, RunsAreRepeatable) {
+  run(4);
+  const std::string first = pane();
+  settings().simulationKind = 4;
+  settings().simulationVariant = 1;
+  runSimulation(4);
+  run(4);
+  EXPECT_EQ(pane(), first);
 }
 
 TEST_F(AccelerationTest, GoldenReports) {
