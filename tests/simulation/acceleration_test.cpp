@@ -166,6 +166,11 @@ TEST_F(AccelerationTest, GoldenReports) {
                    "status: " + status() + "\n" + shortened(pane()));
     }
   }
+  // A fatal case: "PEV as maxi" between equal velocities.
+  settings().simStartVelocity[1] = settings().simEndVelocity[1];
+  sink.clearRecords();
+  run(2);
+  expectGolden("acceleration_fatal_equal_velocities", "status: " + status() + "\n" + pane());
 }
 
 // The Part's fatal and limit cases print their message after the header
