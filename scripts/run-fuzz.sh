@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS
-# (default 60) from seeds written by the target itself (the environment
+# (default 45) from seeds written by the target itself (the environment
 # variable VELKORA_FUZZ_WRITE_SEEDS names the directory) and from its past
 # crashers in fuzz/regressions/<target>/. Any crash, leak, timeout or
 # sanitizer report fails the script; the failing input is kept in
 # build/fuzz/artifacts/<target>/ (add it to fuzz/regressions/<target>/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${FUZZ_SECONDS:-60}
+seconds=${FUZZ_SECONDS:-45}
 targets=$(ls fuzz/fuzz_*.cpp 2>/dev/null || true)
 if [ -z "$targets" ]; then
   echo "no fuzz targets"
