@@ -158,6 +158,18 @@ void writeRecord(const FitMessage& m, const TrackPoint& point, bool joined, Buil
     }
   };
 
+  auto addTimestamp = [&](uint32_t t) {
+    for (SummaryAccumulator* a : accumulators) {
+      a->lastTimestamp = t;
+      if (a->recordCount == 0) a->firstTimestamp = t;
+      else if (joined) a->timerTime += (t - st.previousTimestamp) * 1000u;
+    }
+    st.previousTimestamp = t;
+  };
+  // A record without field 253 (a compressed-timestamp header) has the time
+  // the decoder gave its point.
+  if (!m.has(253)) addTimestamp(point.timestamp);
+
   const LocalDefinition& def = *m.definition;
   uint32_t offset = 0;
   for (uint8_t k = 0; k < def.fieldCount; ++k) {
@@ -172,12 +184,7 @@ void writeRecord(const FitMessage& m, const TrackPoint& point, bool joined, Buil
     offset += f.size;
     switch (f.number) {
       case 253:
-        for (SummaryAccumulator* a : accumulators) {
-          a->lastTimestamp = v4;
-          if (a->recordCount == 0) a->firstTimestamp = v4;
-          else if (joined) a->timerTime += (v4 - st.previousTimestamp) * 1000u;
-        }
-        st.previousTimestamp = v4;
+        addTimestamp(v4);
         break;
       case 0:
         for (SummaryAccumulator* a : accumulators) {

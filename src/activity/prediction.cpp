@@ -19,6 +19,7 @@
 #include "physics/simulation_state.h"
 #include "platform/platform.h"
 #include "profile/profile_record.h"
+#include "simulation/brake_heat.h"
 
 namespace velkora {
 namespace {
@@ -113,18 +114,6 @@ void chainAtPoint(const TrackPoint& p, int32_t motor, double share) {
   state.pedalForce = state.pedalingTorque / kGravity / (profile.crankLength / 1000.0);
 }
 
-// Part index (system x 2 + side) of a brake; a system outside rim and disc
-// reads as rim.
-int brakePart(int side) {
-  const int entry = selectedBrakeEntry(profileRecord().brakeSystem[side], side);
-  return entry < 0 ? side : entry;
-}
-
-int brakeMaterialOf(int part) {
-  const int32_t m = profileRecord().brakeMaterial[part];
-  return (m >= 0 && m <= 2) ? m : 0;
-}
-
 struct BrakeSlots {
   double TrackPoint::*temperature;
   double TrackPoint::*heat;
@@ -137,6 +126,38 @@ constexpr BrakeSlots kBrakeSlots[2] = {
     {&TrackPoint::rearBrakeTemperature, &TrackPoint::rearBrakeHeat, &TrackPoint::rearBrakeRadiate,
      &TrackPoint::rearBrakeResidual},
 };
+
+// The specific heats and emittances of the preferences into the material
+// group.
+void copyMaterials() {
+  const SettingsRecord& settings = workingSettings();
+  MaterialGroup& materials = materialGroup();
+  for (int m = 0; m < 3; ++m) {
+    materials.specificHeat[m] = settings.specificHeat[m];
+    materials.emittance[m] = settings.emittance[m];
+  }
+}
+
+// What a brake heat step needs of a point's physics: its wheel power and the
+// braking shares of the two tyres at its inclination.
+struct BrakeInput {
+  double wheelPower;
+  double frictionShare[2];
+};
+
+// The heat steps of both brakes over the points.
+void brakePoints(std::span<TrackPoint> points, std::span<const BrakeInput> inputs) {
+  if (points.empty()) return;
+  ProfileRecord& profile = profileRecord();
+  TrackPoint& first = points[0];
+  first.frontBrakeResidual = first.rearBrakeResidual = 0.0;
+  first.frontBrakeTemperature = first.rearBrakeTemperature = first.temperature;
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    profile.frictionShare[0] = inputs[i].frictionShare[0];
+    profile.frictionShare[1] = inputs[i].frictionShare[1];
+    brakeHeatStep(points, inputs[i].wheelPower, i);
+  }
+}
 
 std::unique_ptr<TrackPoint[]> allocatePoints(std::size_t count) {
   return std::unique_ptr<TrackPoint[]>(new (std::nothrow) TrackPoint[count == 0 ? 1 : count]());
@@ -369,6 +390,10 @@ int predictActivity(std::span<TrackPoint> points, AnalysisOptions o) {
   const double circumference = profile.wheelCircumference[1];
   const bool assisted = profile.motorLocation != MotorNone;
   const bool limit = settings.gpsLimitPowerPrediction != 0;
+  // The wheel power of every point, kept for the braking detection (which
+  // would otherwise evaluate the same physics a second time).
+  const bool braking = settings.gpsDetectBraking != 0 && predictPower;
+  std::vector<BrakeInput> brakeInputs(braking ? count : 0);
   for (std::size_t i = 0; i < count; ++i) {
     TrackPoint& p = points[i];
     preparePointPhysics(points, o, i);
@@ -382,6 +407,7 @@ int predictActivity(std::span<TrackPoint> points, AnalysisOptions o) {
     }
     if (predictPower) {
       const double wheel = wheelPowerAtTrackPoint(points, o, i);
+      if (braking) brakeInputs[i] = {wheel, profile.frictionShare[0], profile.frictionShare[1]};
       p.power = wheel;
       if (wheel <= 0.0) {
         p.power = 0.0;
@@ -409,25 +435,25 @@ int predictActivity(std::span<TrackPoint> points, AnalysisOptions o) {
       if (predictPower) smooth(&TrackPoint::power);
     }
   }
-  if (settings.gpsDetectBraking != 0) detectBraking(points, o);
+  if (braking) {
+    copyMaterials();
+    brakePoints(points, brakeInputs);
+  } else if (settings.gpsDetectBraking != 0) {
+    detectBraking(points, o);
+  }
   return 0;
 }
 
 void detectBraking(std::span<TrackPoint> points, AnalysisOptions o) {
-  const SettingsRecord& settings = workingSettings();
-  MaterialGroup& materials = materialGroup();
-  for (int m = 0; m < 3; ++m) {
-    materials.specificHeat[m] = settings.specificHeat[m];
-    materials.emittance[m] = settings.emittance[m];
-  }
+  copyMaterials();
   if (!(o & kPredictPowerOption) || points.empty()) return;
-  TrackPoint& first = points[0];
-  first.frontBrakeResidual = first.rearBrakeResidual = 0.0;
-  first.frontBrakeTemperature = first.rearBrakeTemperature = first.temperature;
+  const ProfileRecord& profile = profileRecord();
+  std::vector<BrakeInput> inputs(points.size());
   for (std::size_t i = 1; i < points.size(); ++i) {
     preparePointPhysics(points, o, i);
-    brakeHeatStep(points, wheelPowerAtTrackPoint(points, o, i), i);
+    inputs[i] = {wheelPowerAtTrackPoint(points, o, i), profile.frictionShare[0], profile.frictionShare[1]};
   }
+  brakePoints(points, inputs);
 }
 
 void brakeHeatStep(std::span<TrackPoint> points, double wheelPower, std::size_t i) {
@@ -446,8 +472,8 @@ void brakeHeatStep(std::span<TrackPoint> points, double wheelPower, std::size_t 
   if (braking && speed > 0.0) p.brakingForce = std::fabs(wheelPower / (speed * kGravity));
   for (int k = 0; k < 2; ++k) {
     const BrakeSlots& slot = kBrakeSlots[k];
-    const int part = brakePart(k);
-    const int material = brakeMaterialOf(part);
+    // The brake part of the side's system, as the braking simulation picks it.
+    const int material = brakeMaterialOf(k);
     const double q = braking ? std::fabs(wheelPower * profile.frictionShare[k]) : 0.0;
     p.*slot.heat = dt * q;
     double energy = finiteOr(before.*slot.residual, 0.0);
@@ -457,7 +483,7 @@ void brakeHeatStep(std::span<TrackPoint> points, double wheelPower, std::size_t 
       p.*slot.temperature = ta;
       continue;
     }
-    const double capacity = materials.specificHeat[material] * profile.brakePartWeight[part];
+    const double capacity = materials.specificHeat[material] * brakeMassOf(k);
     if (!(capacity > 0.0) || !std::isfinite(capacity)) {
       // A brake without mass stores no heat.
       p.*slot.radiate = 0.0;
@@ -467,7 +493,7 @@ void brakeHeatStep(std::span<TrackPoint> points, double wheelPower, std::size_t 
     }
     const double area = profile.brakeSurfaceArea[k];
     const double emittance = materials.emittance[material];
-    const double convection = area * (speed * 0.5 + 7.0);
+    const double convection = speed * 0.5 + 7.0;  // W/(m2 K)
     double radiate = 0.0;
     double t = energy / capacity + ta;
     for (uint32_t s = 0; s < dt; ++s) {
@@ -477,7 +503,7 @@ void brakeHeatStep(std::span<TrackPoint> points, double wheelPower, std::size_t 
       if (t > ta) {
         const double tk = t + kKelvin, ak = ta + kKelvin;
         loss = kStefanBoltzmann * emittance * area * (tk * tk * tk * tk - ak * ak * ak * ak) +
-               (t - ta) * convection;
+               (t - ta) * area * convection;
       }
       if (energy > loss) {
         energy -= loss;

@@ -70,6 +70,7 @@ constexpr CommandInfo kCommands[] = {
     {908, true, G::None, R::F, false},
     {909, true, G::None, R::F, false},
     {910, true, G::Gps, R::O, false},
+    {911, true, G::None, R::F, false},  // Repair A Fit File
     {991, true, G::None, R::F, false},
     {992, true, G::None, R::F, false},
 };
@@ -176,7 +177,7 @@ bool runCurrent(int32_t id) {
     control.lastResult = result;
     return true;
   }
-  if ((id >= 901 && id <= 910) || id == 991 || id == 992) {
+  if ((id >= 901 && id <= 911) || id == 991 || id == 992) {
     control.lastResult = reg.drivers[id] ? reg.drivers[id]() : 0;
     return true;
   }

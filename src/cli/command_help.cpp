@@ -39,6 +39,7 @@ constexpr FileUse kFileUses[] = {
     {908, "SOURCE.fit PART.fit"},
     {909, "SOURCE.fit OUT.fit"},
     {910, "RIDE.fit OUT.fit"},
+    {911, "BROKEN.fit FIXED.fit"},
     {991, "SOURCE.fit OUT.fit"},
     {992, "SOURCE.fit DUMP.csv"},
 };

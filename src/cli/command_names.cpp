@@ -57,6 +57,7 @@ constexpr CommandName kNames[] = {
     {908, "divide-a-fit-file"},
     {909, "exclude-messages"},
     {910, "at-one-stroke"},
+    {911, "repair-a-fit-file"},
     {991, "increase-timestamp"},
     {992, "analyse-fit-file"},
 };

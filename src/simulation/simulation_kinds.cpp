@@ -2,8 +2,8 @@
 
 #include "base/process_state.h"
 #include "simulation/acceleration.h"
-#include "simulation/coasting.h"
 #include "simulation/braking.h"
+#include "simulation/coasting.h"
 #include "simulation/cornering.h"
 #include "simulation/deceleration.h"
 #include "simulation/power_velocity.h"

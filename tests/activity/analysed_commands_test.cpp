@@ -316,6 +316,24 @@ TEST_F(AnalysedCommands, AtOneStrokeMakesTheNewFileTheActivity) {
   EXPECT_EQ(workerControl().currentCommand.load(), 0);
 }
 
+TEST_F(AnalysedCommands, AtOneStrokeCountsOnlyFieldsWithValues) {
+  // A head unit that declares cadence and power without sensors: the source
+  // check counts them as not recorded, as the load does, and 910 predicts.
+  Ride ride = straightRide(120, 8.0, kGps | kCadence | kPower);
+  for (Sample& s : ride.samples) {
+    s.cadence = 0xFF;
+    s.power = 0xFFFF;
+  }
+  const std::string source = write(ride, "headunit.fit");
+  EXPECT_EQ(atOneStroke(source, tmp.file("out.fit")), 0u);
+  EXPECT_TRUE(started);
+  EXPECT_TRUE(messageTexts().empty());
+  const test_support::ReadFile out = test_support::readBack(test_support::readBytes(tmp.file("out.fit")));
+  ASSERT_EQ(out.code, 0u);
+  EXPECT_GT(out.of(18)[0]->values.at(20), 50u);
+  EXPECT_GT(out.of(18)[0]->values.at(18), 50u);
+}
+
 TEST_F(AnalysedCommands, AtOneStrokeWriteFailureLeavesTheActivity) {
   const std::string source = write(straightRide(120, 8.0));
   ASSERT_EQ(load(source), 0u);

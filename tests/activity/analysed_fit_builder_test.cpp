@@ -150,6 +150,9 @@ TEST_F(AnalysedFitBuilder, DroppedRecordsAreNoPartOfTimerOrDistance) {
   EXPECT_EQ(session.values.at(8), 200000u);
   EXPECT_EQ(session.values.at(9), 200u * 800u);  // 200 steps of 8 m, in cm
   EXPECT_EQ(session.values.at(7), 231000u);      // elapsed: first to last record
+  // Average from distance and timer: 160 000 cm x 10^6 / (200 000 ms x 100).
+  EXPECT_EQ(session.values.at(14), 8000u);
+  EXPECT_EQ(session.values.at(15), 8000u);
 }
 
 TEST_F(AnalysedFitBuilder, PositionsOnlyGetSpeedAndDistance) {
@@ -311,6 +314,34 @@ TEST_F(AnalysedFitBuilder, BigEndianSourceKeepsItsByteOrder) {
   EXPECT_EQ(session.values.at(5), SportChoiceValue(0));
   EXPECT_GT(session.values.at(20), 50u);  // appended power average, big-endian
   EXPECT_LT(session.values.at(20), 1000u);
+}
+
+TEST_F(AnalysedFitBuilder, CompressedTimestampsCountIntoTheTimer) {
+  // Every record with a compressed-timestamp header (no field 253): the
+  // times count from 0, one second apart.
+  const Ride ride = straightRide(60, 8.0);
+  FitBuilder b;
+  b.define(0, 0, {{0, 1, kEnum}});
+  b.message(0, {4});
+  b.define(1, 20, {{0, 4, kSint32}, {1, 4, kSint32}, {5, 4, kUint32}, {6, 2, kUint16}});
+  for (size_t i = 0; i < ride.samples.size(); ++i) {
+    const Sample& s = ride.samples[i];
+    b.compressed(1, static_cast<uint8_t>(i & 0x1F),
+                 {static_cast<uint32_t>(s.lat), static_cast<uint32_t>(s.lon), s.distance, s.speed});
+  }
+  b.define(3, 18, {{253, 4, kUint32}, {8, 4, kUint32}});
+  b.message(3, {59, 0});
+  PredictedRide r;
+  test_support::predictImage(b.file(), r);
+  ASSERT_EQ(r.code, 0u);
+  const BuiltFile built = buildAnalysedFile(r.source, r.points, analysedFieldSetOf(r.options));
+  ASSERT_EQ(built.buildCode, 0u);
+  const ReadFile out = readBack(built.bytes);
+  ASSERT_EQ(out.code, 0u);
+  const auto& session = only(out, 18);
+  EXPECT_EQ(session.values.at(8), 59000u);
+  EXPECT_EQ(session.values.at(253), 0u);
+  EXPECT_EQ(session.values.count(7), 0u);
 }
 
 TEST_F(AnalysedFitBuilder, FailureCodes) {

@@ -275,6 +275,35 @@ TEST_F(Prediction, CoastingAndBrakingOnADescent) {
   EXPECT_GT(s.avgBrakingForce, 0.5);
 }
 
+TEST_F(Prediction, BrakingInsideThePredictionEqualsDetectBraking) {
+  // Descents of changing steepness: the braking shares of the tyres follow
+  // each point's inclination.
+  const Ride ride = profiledRide({{20, 0.0}, {20, -0.6}, {20, -1.4}, {20, 0.3}, {20, -1.0}}, 11.0);
+  SettingsRecord& w = workingSettings();
+  w.gpsDetectBraking = 1;
+  PredictedRide inside;
+  predictRide(ride, inside);
+  w.gpsDetectBraking = 0;
+  PredictedRide apart;
+  predictRide(ride, apart);
+  ASSERT_EQ(inside.code, 0u);
+  ASSERT_EQ(apart.code, 0u);
+  detectBraking(apart.points, apart.options);
+  for (size_t i = 0; i < inside.points.size(); ++i) {
+    SCOPED_TRACE(i);
+    const TrackPoint& a = inside.points[i];
+    const TrackPoint& b = apart.points[i];
+    EXPECT_EQ(a.brakingForce, b.brakingForce);
+    EXPECT_EQ(a.frontBrakeHeat, b.frontBrakeHeat);
+    EXPECT_EQ(a.rearBrakeHeat, b.rearBrakeHeat);
+    EXPECT_EQ(a.frontBrakeTemperature, b.frontBrakeTemperature);
+    EXPECT_EQ(a.rearBrakeResidual, b.rearBrakeResidual);
+  }
+  double strongest = 0;
+  for (const TrackPoint& p : inside.points) strongest = std::max(strongest, p.brakingForce);
+  EXPECT_GT(strongest, 1.0);
+}
+
 TEST_F(Prediction, BrakingNeedsPredictedPower) {
   SettingsRecord& w = workingSettings();
   w.gpsDetectBraking = 1;
@@ -618,6 +647,10 @@ TEST_F(Prediction, GeneratedRideWithGpsNoise) {
     std::printf("[ gps noise %-27s ] generated %.2f W, predicted %.2f W (%+.2f %%), per-point rms %.1f W\n",
                 c.name, a.meanGenerated, a.meanPredicted,
                 (a.meanPredicted / a.meanGenerated - 1) * 100, a.rms);
+    // The smoothing's job: the average stays near the truth.
+    if (c.smoothing) {
+      EXPECT_NEAR(a.meanPredicted, a.meanGenerated, a.meanGenerated * 0.15) << c.name;
+    }
   }
 }
 

@@ -38,7 +38,21 @@ TEST_F(ToolCli, ToolsRunFromTheirFileArguments) {
        "mps.fit", "status : success to convert a fit file to 'mps.fit'"},
       {{"run", "increase-timestamp", "--set", "timestampOptions[5]=3600", "ride.fit", "later.fit"},
        "later.fit", "status : success to convert a fit file to 'later.fit'"},
+      {{"run", "exclude-messages", "--set", "excludeOptions[0]=1", "ride.fit", "nolap.fit"},
+       "nolap.fit", "status : success to add messages to 'nolap.fit'"},
+      {{"run", "add-messages", "--set", "addOptions[0]=1", "plain.fit", "added.fit"}, "added.fit",
+       "status : success to add messages to 'added.fit'"},
+      {{"run", "combine-fit-files", "later.fit", "ride.fit", "both.fit"}, "both.fit",
+       "status : success to combine source fit files to 'both.fit'"},
+      {{"run", "divide-a-fit-file", "both.fit", "part.fit"}, "part_001.fit",
+       "status : success to divide a fit file to 'part_000.fit, part_001.fit'"},
+      {{"run", "repair-a-fit-file", "cut.fit", "fixed.fit"}, "fixed.fit",
+       "status : repaired a fit file to 'fixed.fit'"},
   };
+  put("plain.fit", ride({.summaries = false}).file());
+  std::vector<uint8_t> cut = ride().file();
+  cut.erase(cut.end() - 4, cut.end());
+  put("cut.fit", cut);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[1]);
     const test_support::CliOutcome o = cli(c.args);
@@ -47,6 +61,12 @@ TEST_F(ToolCli, ToolsRunFromTheirFileArguments) {
     FitFileBuffer written = readBack(tmp.file(c.written));
     EXPECT_GT(written.dataSize, 0);
   }
+}
+
+TEST_F(ToolCli, TextDump) {
+  const test_support::CliOutcome o = cli({"run", "992", "ride.fit", "dump"});
+  EXPECT_EQ(o.exitCode, 0) << o.err;
+  EXPECT_EQ(test_support::slurp(tmp.file("dump.csv")).rfind("-- file header --\n0E, ", 0), 0u);
 }
 
 TEST_F(ToolCli, RefusedSourcesAndBadArguments) {

@@ -29,7 +29,9 @@
 #include "profile/pages_equipment.h"
 #include "profile/sheets.h"
 #include "activity/express_source_data.h"
+#include "simulation/coasting_dialog.h"
 #include "simulation/cornering.h"
+#include "simulation/motion_dialog.h"
 #include "simulation/simulation_dialogs.h"
 
 namespace velkora::profile {
@@ -300,6 +302,8 @@ TEST_F(QtSheetTest, DialogScreenshotsAndRangeTips) {
       {"dialog_power_and_velocity.png", [] { return std::make_unique<PowerVelocityDialog>(); }},
       {"dialog_critical_cornering.png", [] { return std::make_unique<CriticalCorneringDialog>(); }},
       {"dialog_cadence_theory.png", [] { return std::make_unique<CadenceTheoryDialog>(); }},
+      {"dialog_acceleration.png", [] { return std::make_unique<MotionDialog>(accelerationDialogSpec()); }},
+      {"dialog_inclination_and_velocity.png", [] { return std::make_unique<CoastingDialog>(); }},
   };
   for (const Shot& shot : shots) {
     SCOPED_TRACE(shot.file);

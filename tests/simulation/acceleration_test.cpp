@@ -1,7 +1,10 @@
 #include "simulation/acceleration.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
+#include "physics/drivetrain.h"
 #include "physics/resistances.h"
 #include "physics/solvers.h"
 #include "report_checks.h"
@@ -35,6 +38,7 @@ class AccelerationTest : public testing::SimulationTest {
     for (int i = 0; i < 3; ++i) settings().assistRangeType[i] = 1;
     applyProfile();
   }
+  void checkMaxiPowerRun();
   // Resistance power at the wheel (W) at v on the run's inclination, straight
   // from the physics core.
   static double resistance(double v) {
@@ -49,6 +53,15 @@ class AccelerationTest : public testing::SimulationTest {
 // the printed table must agree with the reported figures and with the
 // energy the rider put in.
 TEST_F(AccelerationTest, MaxiPowerRunAgreesWithItsTableAndTheEnergyBalance) {
+  for (bool assisted : {false, true}) {
+    SCOPED_TRACE(assisted);
+    if (assisted) withAssist();
+    sink.clearRecords();
+    checkMaxiPowerRun();
+  }
+}
+
+void AccelerationTest::checkMaxiPowerRun() {
   ASSERT_EQ(run(0), 0u);
   const SimulationState& s = state();
   const auto rows = tableRows(pane());
@@ -80,6 +93,126 @@ TEST_F(AccelerationTest, MaxiPowerRunAgreesWithItsTableAndTheEnergyBalance) {
   // Gears only go up, and the table starts in the lowest gear from rest.
   EXPECT_EQ(rows.front().front, gearStateAt(0, 0).chainringTeeth);
   for (size_t i = 1; i < rows.size(); ++i) EXPECT_GE(rows[i].ratio, rows[i - 1].ratio - 1e-9) << i;
+}
+
+// The first-run sprint integrated once more, straight from the physics core
+// (gear table, drivetrain, resistances) and the rules of the run written out
+// here: power curve, kick from rest, the step that follows the resistance,
+// shift pauses, the cut at the crossing. The report's figures must be the
+// same to far below their printed digits.
+TEST_F(AccelerationTest, SprintAgreesWithAnIndependentIntegration) {
+  settings().simulationKind = 1;
+  setupSimulationState();
+  SimulationState& s = state();
+  const ProfileRecord& p = profile();
+  const double maxPower = s.power, vEnd = s.endVelocity;
+  ASSERT_EQ(s.startVelocity, 0.0);
+  ASSERT_GT(s.initialKickTime, 0.0);
+  const double cm = p.cadencePoweredMax, circumference = p.wheelCircumference[1];
+  const double m = p.riderBikeMass, mi = p.equivalentTotalMass;
+
+  double sustained = 0;
+  velocityForPower(PowerBasePedaling, sustained, maxPower);
+  const double r = sustained * 60000 / (p.cadenceUsual * circumference);
+  const double dt = s.accelIntervalMode == 1 ? s.accelInterval : chooseTimeStep(0.5 / (r * r));
+  int g = 0;  // the lowest gear from rest
+  auto cadenceAt = [&](int gear, double v) {
+    const GearEntry& e = gearTable().gears[gear];
+    return v * 60000 / (circumference * chainringTeethOf(e) / sprocketTeethOf(e));
+  };
+  double v = 0, x = 0, t = 0, a = 0, pause = 0, maxAccel = 0;
+  double pedalingSum = 0, thrustSum = 0, pedalingMax = 0, pedalingWhole = 0;
+  int steps = 0;
+  // The run reported is the table run, which starts from the load shares
+  // the plain run left: integrate twice.
+  for (int pass = 0; pass < 2; ++pass) {
+    double holding = 0;
+    powerForVelocity(PowerBaseThrust, 0, holding);
+    prepareSlopeForces();
+    double resistanceNow = 0;
+    resistancePowerAtWheel(0, resistanceNow);
+    g = 0;
+    v = x = t = a = pause = maxAccel = 0;
+    pedalingSum = thrustSum = pedalingMax = pedalingWhole = 0;
+    for (steps = 0; steps < 100000; ++steps) {
+      const bool coasting = pause > 0;
+      const bool kick = !coasting && t < s.initialKickTime;
+      if (coasting) {
+        clearPowerChain(s);
+        pause -= dt;
+      } else {
+        const GearEntry& e = gearTable().gears[g];
+        const double c = cadenceAt(g, kick ? v + 0.025 : v);
+        s.pedalingPower = maxPower / (cm * cm) * (2 * cm - c) * c;
+        powerChainFromPedals({c, double(chainringTeethOf(e)) / sprocketTeethOf(e), chainringTeethOf(e),
+                              sprocketTeethOf(e)});
+      }
+      const double resistanceBefore = resistanceNow;
+      resistancePowerAtWheel(v + a * dt, resistanceNow);
+      const double meanResistance = (resistanceBefore + resistanceNow) / 2;
+      a = kick ? (s.thrustForce - std::sin(std::atan(s.inclination / 100)) * m) * kG / mi
+               : (s.thrustPower - meanResistance) / (mi * v);
+      ASSERT_TRUE(kick || coasting || a >= 0.00025) << t;
+      computeRollingCoefficient(s.thrustForce);
+      maxAccel = std::max(maxAccel, a);
+      pedalingSum += s.pedalingPower * dt;
+      thrustSum += s.thrustPower * dt;
+      pedalingMax = std::max(pedalingMax, s.pedalingPower);
+      pedalingWhole += std::max(s.pedalingPower, 0.0) * dt;
+      const double dv = a * dt;
+      x += (v + dv / 2) * dt;
+      v += dv;
+      if (v >= vEnd) {
+        const double f = (v - vEnd) / dv;
+        pedalingSum -= s.pedalingPower * dt * f;
+        thrustSum -= s.thrustPower * dt * f;
+        x -= (vEnd + v) / 2 * dt * f;
+        t += (1 - f) * dt;
+        v = vEnd;
+        break;
+      }
+      const int top = p.gearCount - 1;
+      if (g < top && v > gearTable().gears[g].speedAtShiftUpCadence) {
+        int n = 0;
+        while (g < top) {
+          const GearEntry& from = gearTable().gears[g];
+          const GearEntry& to = gearTable().gears[++g];
+          n += std::abs(to.chainringIndex - from.chainringIndex) + std::abs(to.sprocketIndex - from.sprocketIndex);
+          if (v - meanResistance / mi * n * p.shiftingTimeLoss < to.speedAtShiftUpCadence ||
+              !(v > to.speedAtShiftUpCadence))
+            break;
+        }
+        if (n > 0) pause = n * p.shiftingTimeLoss;
+      }
+      t += dt;
+    }
+    ASSERT_EQ(v, vEnd);
+  }
+
+  resetProcessState();
+  test_support::setFirstRunSettings();
+  applyProfile();
+  platform::install(&sink);
+  ASSERT_EQ(run(0), 0u);
+  EXPECT_NEAR(state().sectorTime, t, 1e-9);
+  EXPECT_NEAR(state().distance, x, 1e-9);
+  EXPECT_NEAR(state().accel, vEnd / t, 1e-9);
+  EXPECT_NEAR(state().maxAccel, maxAccel, 1e-9);
+  EXPECT_NEAR(state().meanPedalingPower, pedalingSum / t, 1e-9);
+  EXPECT_NEAR(state().meanThrustPower, thrustSum / t, 1e-9);
+  EXPECT_NEAR(state().requiredPowerAtMaxCadence, pedalingMax, 1e-9);
+  // And as printed.
+  const std::string text = pane();
+  EXPECT_NE(text.find(format("\t%s\t\t\t:%9.3lf sec\n", "sector time", t)), std::string::npos) << text;
+  EXPECT_NE(text.find(format("\t%s\t\t\t:%9.3lf m\n", "distance", x)), std::string::npos);
+  EXPECT_NE(text.find(format("\t%s\t\t:%9.3lf W  ,%9.3lf W  ,", "power of pedaling", pedalingSum / t, pedalingMax)),
+            std::string::npos);
+  // One power bin (under 30 s): the normalized power is the bin's mean
+  // pedaling power over whole steps, the crossing step uncut.
+  ASSERT_LT(t, 30.0);
+  const double normalized = pedalingWhole / ((steps + 1) * dt);
+  EXPECT_NEAR(trainingFactors().normalizedPower, normalized, 1e-9);
+  EXPECT_NE(text.find(format("\t%s\t\t:%9.3lf W\n", "normalized power", normalized)), std::string::npos);
 }
 
 TEST_F(AccelerationTest, SearchesMeetTheirTargets) {
@@ -134,6 +267,18 @@ TEST_F(AccelerationTest, ProgressMovesOnlyWhenItsPercentageChanges) {
   EXPECT_FALSE(sink.progressVisible());
 }
 
+// Every run starts from its set-up: the same run twice, with another kind in
+// between, gives the same report.
+TEST_F(AccelerationTest, RunsAreRepeatable) {
+  run(4);
+  const std::string first = pane();
+  settings().simulationKind = 4;
+  settings().simulationVariant = 1;
+  runSimulation(4);
+  run(4);
+  EXPECT_EQ(pane(), first);
+}
+
 TEST_F(AccelerationTest, GoldenReports) {
   for (bool assisted : {false, true}) {
     if (assisted) withAssist();
@@ -144,6 +289,11 @@ TEST_F(AccelerationTest, GoldenReports) {
                    "status: " + status() + "\n" + shortened(pane()));
     }
   }
+  // A fatal case: "PEV as maxi" between equal velocities.
+  settings().simStartVelocity[1] = settings().simEndVelocity[1];
+  sink.clearRecords();
+  run(2);
+  expectGolden("acceleration_fatal_equal_velocities", "status: " + status() + "\n" + pane());
 }
 
 // The Part's fatal and limit cases print their message after the header

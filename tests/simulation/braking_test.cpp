@@ -341,6 +341,29 @@ TEST_F(BrakingTest, GraphsStayInsideTheirBudget) {
   EXPECT_GT(g->at(g->npoints - 1, 3), 30);
 }
 
+TEST_F(BrakingTest, RimTemperaturesOfAPlausibleSize) {
+  // 2 km of 10 % at 30 kph: about 130 kJ of height, a third into the air and
+  // the tyres, the rest into rims of 318 J/K each, which give most of it off.
+  settings().simEndVelocity[3] = 30 / 3.6;
+  settings().brakingPatternValue[2] = -10;
+  settings().brakingTotalDistance = 2000;
+  EXPECT_EQ(run(2), 0u);
+  const ProfileRecord& p = profile();
+  EXPECT_NEAR(brakeEnergy().potentialEnergy, std::sin(std::atan(0.1)) * p.riderBikeMass * 2000 * kG, 1e-6);
+  EXPECT_GT(p.brakeTemperature[0], 40);
+  EXPECT_LT(p.brakeTemperature[0], 120);
+  EXPECT_GT(p.brakeTemperature[0], p.brakeTemperature[1]);  // the front brake takes more
+  // Without any cooling the front rim would be far hotter.
+  EXPECT_LT(p.brakeTemperature[0], 20 + p.brakeHeat[0] / (0.91 * 350));
+  // Full braking from 50 kph to rest: the 6.6 kJ of motion warm the front
+  // rim by some 15 to 20 K.
+  settings().simStartVelocity[3] = 50 / 3.6;
+  settings().simEndVelocity[3] = 0;
+  EXPECT_EQ(run(1) & 0xFFFF, 0u);
+  EXPECT_GT(p.brakeTemperature[0], 30);
+  EXPECT_LT(p.brakeTemperature[0], 45);
+}
+
 TEST_F(BrakingTest, SweepOverTheDialogRangesPrintsNoNan) {
   const double forces[] = {-100, -30, -1, 0};
   const double starts[] = {0, 70, 200};

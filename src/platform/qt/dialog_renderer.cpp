@@ -460,6 +460,13 @@ void FormView::sync() {
         QLineEdit* edit = static_cast<ModelSpinBox*>(b.widget)->edit();
         const QString text = qs(c->editText);
         if (edit->text() != text) edit->setText(text);
+        // A field whose range follows another choice (a reference value)
+        // shows the range it has now.
+        const QString tip = rangeTip(*c);
+        if (b.widget->toolTip() != tip) {
+          b.widget->setToolTip(tip);
+          if (b.caption) b.caption->setToolTip(tip);
+        }
         break;
       }
       case ControlKind::Text:
