@@ -58,7 +58,7 @@ ride_fixture::Ride noisyRide(size_t count) {
 
 void setUpProgram(platform::HeadlessPlatform& headless) {
   resetCommandExecutor();
-  resetActivityModel();
+  clearActivityModel();
   test_support::setFirstRunSettings();
   test_support::setFirstRunProfile(workingSettings());
   deriveProfileValues();

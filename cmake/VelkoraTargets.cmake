@@ -1,19 +1,27 @@
 # Helpers shared by every folder's CMakeLists.
 #
-# Logic libraries (app, profile, physics, simulation, fit, fit_tools, activity)
-# must never see Qt: velkora_logic_library() records them, and
-# velkora_check_logic_has_no_qt() fails the configure step when one of them
-# links a Qt target, directly or through another library.
+# Logic libraries (base, app, profile, physics, simulation, fit, fit_tools,
+# activity, platform, and the velkora_logic umbrella) must never see Qt:
+# velkora_logic_library() records them, and velkora_check_logic_has_no_qt()
+# fails the configure step when one of them links a Qt target, directly or
+# through another library. velkora_check_layers() fails it when an #include
+# reaches a library the including one does not link, or the links form a
+# cycle.
 
 set_property(GLOBAL PROPERTY VELKORA_LOGIC_LIBRARIES "")
 
-# velkora_library(name dir [EXCLUDE file.cpp...]): a static library of the
-# folder's sources, less the excluded ones (built into a library of their own).
+# velkora_library(name dir [EXCLUDE file.cpp...] [SOURCES dir/file.cpp...]):
+# a static library of the folder's sources, less the excluded ones (built
+# into a library of their own), plus the given sources of other folders
+# (paths under src/).
 function(velkora_library name dir)
-  cmake_parse_arguments(PARSE_ARGV 2 _arg "" "" "EXCLUDE")
+  cmake_parse_arguments(PARSE_ARGV 2 _arg "" "" "EXCLUDE;SOURCES")
   file(GLOB _sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   foreach(_x IN LISTS _arg_EXCLUDE)
     list(FILTER _sources EXCLUDE REGEX "/${_x}$")
+  endforeach()
+  foreach(_x IN LISTS _arg_SOURCES)
+    list(APPEND _sources ${CMAKE_SOURCE_DIR}/src/${_x})
   endforeach()
   if(_sources)
     add_library(${name} STATIC ${_sources})
@@ -25,9 +33,118 @@ function(velkora_library name dir)
 endfunction()
 
 function(velkora_logic_library name dir)
-  velkora_library(${name} ${dir})
+  velkora_library(${name} ${dir} ${ARGN})
   set_property(GLOBAL APPEND PROPERTY VELKORA_LOGIC_LIBRARIES ${name})
+  set_property(GLOBAL APPEND PROPERTY VELKORA_LOGIC_FOLDERS ${dir})
+  set_property(GLOBAL PROPERTY VELKORA_FOLDER_OWNER_${dir} ${name})
 endfunction()
+
+# A header without a source of its own that belongs to another library than
+# its folder's.
+function(velkora_header_owner name)
+  foreach(_h IN LISTS ARGN)
+    string(REGEX REPLACE "\\.h$" "" _stem ${_h})
+    set_property(GLOBAL PROPERTY VELKORA_STEM_OWNER_${_stem} ${name})
+  endforeach()
+endfunction()
+
+# The logic libraries a library links, directly or through others.
+function(_velkora_logic_closure lib out)
+  get_property(_libs GLOBAL PROPERTY VELKORA_LOGIC_LIBRARIES)
+  set(_seen "")
+  get_target_property(_queue ${lib} LINK_LIBRARIES)
+  if(NOT _queue)
+    set(_queue "")
+  endif()
+  while(_queue)
+    list(POP_FRONT _queue _t)
+    if(_t IN_LIST _seen OR NOT _t IN_LIST _libs)
+      continue()
+    endif()
+    list(APPEND _seen ${_t})
+    get_target_property(_next ${_t} LINK_LIBRARIES)
+    if(_next)
+      list(APPEND _queue ${_next})
+    endif()
+  endwhile()
+  set(${out} ${_seen} PARENT_SCOPE)
+endfunction()
+
+# Fails the configure step when a logic library depends on itself through its
+# links, or when a source or header includes a header of a library its own
+# library does not link (directly or through others). A header belongs to the
+# library of the source with its name, else to velkora_header_owner's, else
+# to its folder's library.
+function(velkora_check_layers)
+  get_property(_libs GLOBAL PROPERTY VELKORA_LOGIC_LIBRARIES)
+  get_property(_folders GLOBAL PROPERTY VELKORA_LOGIC_FOLDERS)
+  set(_src ${CMAKE_SOURCE_DIR}/src)
+  set(_bad "")
+  set(_files "")
+  foreach(_lib IN LISTS _libs)
+    _velkora_logic_closure(${_lib} _closure_${_lib})
+    if(_lib IN_LIST _closure_${_lib})
+      list(APPEND _bad "${_lib} depends on itself through its links")
+    endif()
+    get_target_property(_sources ${_lib} SOURCES)
+    get_target_property(_dir ${_lib} SOURCE_DIR)
+    foreach(_s IN LISTS _sources)
+      if(NOT IS_ABSOLUTE ${_s})
+        set(_s ${_dir}/${_s})
+      endif()
+      file(RELATIVE_PATH _rel ${_src} ${_s})
+      string(REGEX REPLACE "\\.cpp$" "" _stem ${_rel})
+      set(_owner_${_stem} ${_lib})
+      list(APPEND _files ${_rel})
+    endforeach()
+  endforeach()
+  foreach(_f IN LISTS _folders)
+    file(GLOB _headers RELATIVE ${_src} ${_src}/${_f}/*.h)
+    list(APPEND _files ${_headers})
+  endforeach()
+  list(REMOVE_DUPLICATES _files)
+  foreach(_file IN LISTS _files)
+    _velkora_file_owner(${_file} _owner)
+    if(NOT _owner)
+      continue()
+    endif()
+    file(STRINGS ${_src}/${_file} _lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
+    foreach(_line IN LISTS _lines)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" _inc "${_line}")
+      if(NOT EXISTS ${_src}/${_inc})
+        continue()
+      endif()
+      _velkora_file_owner(${_inc} _used)
+      if(NOT _used OR _used STREQUAL _owner OR _used IN_LIST _closure_${_owner})
+        continue()
+      endif()
+      list(APPEND _bad "${_file} (${_owner}) includes ${_inc} (${_used})")
+    endforeach()
+  endforeach()
+  if(_bad)
+    list(JOIN _bad "\n  " _text)
+    message(FATAL_ERROR "the logic libraries break their layers:\n  ${_text}\n"
+      "Link the library that is needed in src/CMakeLists.txt if the dependency is "
+      "meant (without a cycle), or move the code to the layer that owns it.")
+  endif()
+  message(STATUS "logic libraries keep their layers")
+endfunction()
+
+# Owner of a file under src/: the library of its source, of
+# velkora_header_owner, or of its folder; empty outside the logic.
+macro(_velkora_file_owner file out)
+  string(REGEX REPLACE "\\.(h|cpp)$" "" _fo_stem ${file})
+  get_filename_component(_fo_dir ${file} DIRECTORY)
+  get_property(_fo_header GLOBAL PROPERTY VELKORA_STEM_OWNER_${_fo_stem})
+  get_property(_fo_folder GLOBAL PROPERTY VELKORA_FOLDER_OWNER_${_fo_dir})
+  if(DEFINED _owner_${_fo_stem})
+    set(${out} ${_owner_${_fo_stem}})
+  elseif(_fo_header)
+    set(${out} ${_fo_header})
+  else()
+    set(${out} "${_fo_folder}")
+  endif()
+endmacro()
 
 function(_velkora_collect_links target out)
   get_target_property(_links ${target} LINK_LIBRARIES)
@@ -62,6 +179,12 @@ function(velkora_check_logic_has_no_qt)
   endforeach()
 endfunction()
 
+# Options for the test programs' own sources, after the build type's: the
+# sanitizer presets compile them at -O1 (the code under test keeps its -O2;
+# the tests' assertion-heavy bodies gain nothing from optimisation and cost
+# the most to compile).
+set(VELKORA_TEST_COMPILE_OPTIONS "" CACHE STRING "Extra compile options of the test programs")
+
 # One GoogleTest executable per test folder.
 function(velkora_test_folder name dir)
   file(GLOB _sources CONFIGURE_DEPENDS ${dir}/*.cpp)
@@ -76,6 +199,7 @@ function(velkora_test_folder name dir)
     VELKORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     VELKORA_BINARY_DIR="${CMAKE_BINARY_DIR}"
     VELKORA_FIT_CORPUS_DIR="${CMAKE_SOURCE_DIR}/../shared/fit-corpus")
+  target_compile_options(${name} PRIVATE ${VELKORA_TEST_COMPILE_OPTIONS})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

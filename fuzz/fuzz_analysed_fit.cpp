@@ -85,7 +85,7 @@ bool finitePoints(std::span<const TrackPoint> points) {
 }
 
 void predictAndBuild(FitFileBuffer& source) {
-  resetActivityModel();
+  clearActivityModel();
   const uint32_t load = RunActivityLoad(source, RecordedFieldRule::ValidValue);
   if (load != 0 && (load & ResultFitIncoherent) == 0) return;
   const AnalysisOptions options = buildAnalysisOptions(workingSettings(), activityModel().flags);

@@ -63,7 +63,7 @@ const std::string& inputPath() {
 }
 
 void runPasses(const FitFileBuffer& buffer) {
-  resetActivityModel();
+  clearActivityModel();
   LocalDefinition definitions[kRecordDefinitionCopies];
   const uint32_t scan = ScanFitFile(buffer, definitions);
   if (scan != 0 && scan != ResultFitReadFailed) fail("scan code");

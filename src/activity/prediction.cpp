@@ -407,7 +407,7 @@ int predictActivity(std::span<TrackPoint> points, AnalysisOptions o) {
     }
     if (predictPower) {
       const double wheel = wheelPowerAtTrackPoint(points, o, i);
-      if (braking) brakeInputs[i] = {wheel, profile.frictionShare[0], profile.frictionShare[1]};
+      if (braking) brakeInputs[i] = {wheel, {profile.frictionShare[0], profile.frictionShare[1]}};
       p.power = wheel;
       if (wheel <= 0.0) {
         p.power = 0.0;
@@ -451,7 +451,8 @@ void detectBraking(std::span<TrackPoint> points, AnalysisOptions o) {
   std::vector<BrakeInput> inputs(points.size());
   for (std::size_t i = 1; i < points.size(); ++i) {
     preparePointPhysics(points, o, i);
-    inputs[i] = {wheelPowerAtTrackPoint(points, o, i), profile.frictionShare[0], profile.frictionShare[1]};
+    inputs[i] = {wheelPowerAtTrackPoint(points, o, i),
+                 {profile.frictionShare[0], profile.frictionShare[1]}};
   }
   brakePoints(points, inputs);
 }

@@ -251,8 +251,6 @@ bool isWorkerCommand(CommandId id) {
   return info != nullptr && info->worker;
 }
 
-bool isKnownCommand(CommandId id) { return findCommand(id) != nullptr; }
-
 void registerDriver(CommandId id, CommandDriver driver) {
   if (validId(id)) executor().registry.drivers[id] = driver;
 }

@@ -51,7 +51,6 @@ struct CommandInfo {
 // nullptr for ids outside the command table.
 const CommandInfo* findCommand(CommandId id);
 bool isWorkerCommand(CommandId id);
-bool isKnownCommand(CommandId id);
 
 struct WorkerControl {
   std::atomic<int32_t> stopRequested{0};

@@ -1,7 +1,9 @@
 #include "app/command_registration.h"
 
 #include "activity/activity_commands.h"
+#include "app/command_executor.h"
 #include "app/settings.h"
+#include "app/settings_record.h"
 #include "fit_tools/fit_tool_commands.h"
 #include "profile/profile_commands.h"
 #include "profile/reports.h"
@@ -9,6 +11,15 @@
 #include "simulation/simulation_commands.h"
 
 namespace velkora {
+
+void registerCopySteps() {
+  registerCopyStep(CopyGroup::Profile, [] { copyProfileDefaults(savedSettings(), workingSettings()); });
+  registerCopyStep(CopyGroup::Condition, [] { copyConditionDefaults(savedSettings(), workingSettings()); });
+  registerCopyStep(CopyGroup::Preference, [] { copyPreferenceDefaults(savedSettings(), workingSettings()); });
+  registerCopyStep(CopyGroup::Theory, [] { copyTheoryDefaults(savedSettings(), workingSettings()); });
+  registerCopyStep(CopyGroup::Simulation, [] { copySimulationDefaults(savedSettings(), workingSettings()); });
+  registerCopyStep(CopyGroup::Gps, [] { copyGpsDefaults(savedSettings(), workingSettings()); });
+}
 
 void registerCommands() {
   registerCopySteps();

@@ -7,4 +7,8 @@ namespace velkora {
 // startWorker. A subsystem that lands adds its registration call here.
 void registerCommands();
 
+// Registers the six copy steps (savedSettings <- workingSettings of a
+// settings group) with the command executor; part of registerCommands.
+void registerCopySteps();
+
 }  // namespace velkora

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "app/command_executor.h"
 #include "platform/platform.h"
 
 namespace velkora {
@@ -442,15 +441,6 @@ void copyGpsDefaults(SettingsRecord& saved, SettingsRecord& w) {
 
 SettingsRecord& initialSettings() {
   return workingSettings().initialValuesMode == 1 ? workingSettings() : savedSettings();
-}
-
-void registerCopySteps() {
-  registerCopyStep(CopyGroup::Profile, [] { copyProfileDefaults(savedSettings(), workingSettings()); });
-  registerCopyStep(CopyGroup::Condition, [] { copyConditionDefaults(savedSettings(), workingSettings()); });
-  registerCopyStep(CopyGroup::Preference, [] { copyPreferenceDefaults(savedSettings(), workingSettings()); });
-  registerCopyStep(CopyGroup::Theory, [] { copyTheoryDefaults(savedSettings(), workingSettings()); });
-  registerCopyStep(CopyGroup::Simulation, [] { copySimulationDefaults(savedSettings(), workingSettings()); });
-  registerCopyStep(CopyGroup::Gps, [] { copyGpsDefaults(savedSettings(), workingSettings()); });
 }
 
 }  // namespace velkora

@@ -46,7 +46,4 @@ void copyGpsDefaults(SettingsRecord& saved, SettingsRecord& working);
 // workingSettings when initialValuesMode is 1, else savedSettings.
 SettingsRecord& initialSettings();
 
-// Registers the six copy steps with the command executor.
-void registerCopySteps();
-
 }  // namespace velkora

@@ -10,7 +10,7 @@ namespace velkora {
 namespace {
 
 ActivityModel g_model{};
-const ProcessStateSlot kActivityModelSlot(resetActivityModel);
+const ProcessStateSlot kActivityModelSlot(clearActivityModel);
 
 // Record fields that FieldFlags looks at; ScanFitFile tracks which of them
 // ever hold a valid value.
@@ -52,7 +52,7 @@ struct PendingValidity {
 
 ActivityModel& activityModel() { return g_model; }
 
-void resetActivityModel() { std::memset(&g_model, 0, sizeof g_model); }
+void clearActivityModel() { std::memset(&g_model, 0, sizeof g_model); }
 
 void ResetActivity() {
   std::memset(&g_model.counts, 0, sizeof g_model.counts);

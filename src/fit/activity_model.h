@@ -235,8 +235,10 @@ struct ActivityModel {
 
 // The process-wide decoded activity.
 ActivityModel& activityModel();
-// Everything zero, as at start-up (tests).
-void resetActivityModel();
+// The whole model zero, as at start-up: flags, mode, definitions and tool
+// slots included (its reset in resetProcessState). Not a step of the load,
+// which clears only the counts and the summary (ResetActivity).
+void clearActivityModel();
 
 // --- the load ----------------------------------------------------------------
 

@@ -17,12 +17,6 @@ void ClearLocalDefinitions(LocalDefinitionTable& table) { std::memset(&table, 0,
 
 void ClearLocalDefinitions() { ClearLocalDefinitions(g_table); }
 
-uint32_t DefinitionFieldBytes(const LocalDefinition& definition) {
-  uint32_t sum = 0;
-  for (unsigned i = 0; i < definition.fieldCount; ++i) sum += definition.fields[i].size;
-  return sum;
-}
-
 uint32_t DefinitionDeveloperBytes(const LocalDefinition& definition) {
   uint32_t sum = 0;
   for (unsigned i = 0; i < definition.devFieldCount; ++i) sum += definition.devFields[i].size;

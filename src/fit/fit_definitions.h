@@ -73,8 +73,7 @@ struct FieldIndex {
 
 // Builds the index of a definition (for copies kept beyond a walk).
 void BuildFieldIndex(const LocalDefinition& definition, FieldIndex& index);
-// Sum of the declared field sizes, and of the developer field sizes.
-uint32_t DefinitionFieldBytes(const LocalDefinition& definition);
+// Sum of the developer field sizes.
 uint32_t DefinitionDeveloperBytes(const LocalDefinition& definition);
 
 // The state of one walk: 16 slots by local type and the content of the last

@@ -160,8 +160,10 @@ struct SegmentSummary {
       avgAccuracy = static_cast<uint32_t>(accuracySum / recordCount);
     }
     if (timerTime > 0) {
-      avgSpeed = static_cast<uint32_t>(std::trunc(static_cast<double>(distance) * 1e6 /
-                                                  (static_cast<double>(timerTime) * 100.0)));
+      // A distance far beyond what the timer allows is held at the widest value.
+      const double speed = std::trunc(static_cast<double>(distance) * 1e6 /
+                                      (static_cast<double>(timerTime) * 100.0));
+      avgSpeed = speed < 4294967295.0 ? static_cast<uint32_t>(speed) : 0xFFFFFFFFu;
     } else if (recordCount > 0) {
       avgSpeed = static_cast<uint32_t>(speedSum / recordCount);
     }

@@ -7,7 +7,7 @@
 #include "platform/platform.h"
 #include "profile/pages_common.h"
 #include "profile/pages_condition.h"
-#include "profile/pages_equipment.h"
+#include "profile/pages_running_gear.h"
 #include "profile/pages_preference.h"
 #include "profile/pages_profile.h"
 #include "profile/profile_file.h"

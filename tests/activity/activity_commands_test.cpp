@@ -12,6 +12,7 @@
 #include "activity/activity_commands.h"
 #include "activity/express_source_data.h"
 #include "app/command_executor.h"
+#include "app/command_registration.h"
 #include "app/settings.h"
 #include "app/settings_record.h"
 #include "base/process_state.h"

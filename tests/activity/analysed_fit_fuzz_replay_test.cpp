@@ -31,7 +31,7 @@ TEST(AnalysedFitFuzzReplay, SeedsAndRegressionsRunCleanly) {
   EXPECT_GE(replayFolder(seeds.path()), 5);
   replayFolder(std::string(VELKORA_SOURCE_DIR) + "/fuzz/regressions/fuzz_analysed_fit");
   platform::install(nullptr);
-  resetActivityModel();
+  clearActivityModel();
 }
 
 }  // namespace

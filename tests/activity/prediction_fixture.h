@@ -45,7 +45,7 @@ struct PredictedRide {
 // Loads the image into the activity model (as 901 does) and analyses and
 // predicts it with the working settings.
 inline void predictImage(const std::vector<uint8_t>& bytes, PredictedRide& out) {
-  resetActivityModel();
+  clearActivityModel();
   out.code = ReadFitImage(out.source, bytes.data(), bytes.size());
   if (out.code != 0) return;
   out.code = RunActivityLoad(out.source, RecordedFieldRule::ValidValue);

@@ -392,7 +392,7 @@ TEST(UnrealAccelerations, OnlyTooStrongAccelerationsGo) {
 }
 
 TEST(AnalysedSummary, FromTheEffectivePoints) {
-  resetActivityModel();
+  clearActivityModel();
   ActivityModel& model = activityModel();
   model.analysedSummary.minInterval = 1;
   model.analysedCounts.recordCount = 6;
@@ -460,7 +460,7 @@ TEST(AnalysedSummary, FromTheEffectivePoints) {
   points[3].latitude = 180.0;
   summariseAnalysedTrack(points);
   EXPECT_EQ(s.maxSpeed, 65535u);
-  resetActivityModel();
+  clearActivityModel();
 }
 
 // Points at the given timestamp steps (s), moving at `speed` m/s.
@@ -523,7 +523,7 @@ TEST(UnevenRecording, SectorsBreakOnlyAtPauses) {
 }
 
 TEST(UnevenRecording, SummaryCountsEveryStepInASector) {
-  resetActivityModel();
+  clearActivityModel();
   ActivityModel& model = activityModel();
   model.analysedSummary.minInterval = 1;
   std::vector<TrackPoint> points = unevenTrack(kSmartSteps, 7.0);
@@ -548,7 +548,7 @@ TEST(UnevenRecording, SummaryCountsEveryStepInASector) {
   summariseAnalysedTrack(points);
   EXPECT_EQ(s.totalTimerTime, (total - kSmartSteps[9]) * 1000u);
   EXPECT_EQ(s.avgSpeed, 7000u);
-  resetActivityModel();
+  clearActivityModel();
 }
 
 TEST(UnevenRecording, DistanceSmoothingKeepsLongSteps) {

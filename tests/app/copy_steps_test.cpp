@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/command_executor.h"
+#include "app/command_registration.h"
 #include "app/record_layout.h"
 #include "app/settings.h"
 #include "app/settings_fields.h"

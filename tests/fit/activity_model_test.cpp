@@ -99,7 +99,7 @@ TEST_F(ActivityLoad, MinimumInterval) {
       {{5000, 9000}, 3600, 9000},  // a step above the start value
   };
   for (const Case& k : cases) {
-    resetActivityModel();
+    clearActivityModel();
     FitImage image;
     image.define(0, 20, {f32(253)});
     for (uint32_t t : k.timestamps) image.data(0, {t});
@@ -130,7 +130,7 @@ TEST_F(ActivityLoad, Coherence) {
       {"third differs from the first two", {}, {}, {{0}, {0}, {1}}, 0x8004},
   };
   for (const Case& k : cases) {
-    resetActivityModel();
+    clearActivityModel();
     FitImage image;
     image.define(1, 18, {f8(5)});
     image.define(2, 19, {f8(25)});
@@ -228,7 +228,7 @@ TEST_F(ActivityLoad, TimerSumWithoutActivityAndRecordsAfterTheLastSession) {
 TEST_F(ActivityLoad, AverageSpeedFromEntriesWithoutTimerAndSaturated) {
   ASSERT_EQ(RunActivityLoad(load(sessionsFile({{10, 0, 0, 0, 0, 5, 0}}, -1))), 0u);
   EXPECT_EQ(model.summary.avgSpeed, 5000);  // the sessions' average speed
-  resetActivityModel();
+  clearActivityModel();
   ASSERT_EQ(RunActivityLoad(load(sessionsFile({{10, 0, 0, 0, 1, 4000000000u, 0}}, -1))), 0u);
   EXPECT_EQ(model.summary.avgSpeed, 65535);
 }
@@ -274,7 +274,7 @@ TEST_F(ActivityLoad, PositionsOfTheFirstAndLastValidFix) {
   EXPECT_EQ(model.summary.lastTimestamp, 14u);
 
   // No fix at all: no position.
-  resetActivityModel();
+  clearActivityModel();
   FitImage none;
   none.define(4, 20, {f32(253), s32(0), s32(1)});
   none.data(4, {10, noFix, noFix}).data(4, {11, noFix, noFix});
@@ -413,7 +413,7 @@ TEST_F(ActivityLoad, FieldFlagsWhenOneLocalTypeServesEveryMessage) {
   EXPECT_EQ(f.powerFlags & 1, 1);   // only the second record definition has it
   EXPECT_EQ(model.analysisMode, kAnalysisPossible);
   // Under the plain rule the cadence counts as defined.
-  resetActivityModel();
+  clearActivityModel();
   ASSERT_EQ(RunActivityLoad(buffer), 0u);
   EXPECT_EQ(model.flags.cadenceFlags & 1, 1);
   EXPECT_EQ(model.analysisMode, kNothingToPredict);
@@ -435,7 +435,7 @@ TEST_F(ActivityLoad, AnalysisMode) {
       {"power alone with speed", {253, 6, 7}, kAnalysisPossible},
   };
   for (const Case& k : cases) {
-    resetActivityModel();
+    clearActivityModel();
     FitImage image;
     image.define(0, 0, {f8(0)}).data(0, {4});
     if (!k.fields.empty()) {
@@ -548,7 +548,7 @@ TEST_F(ActivityLoad, ResetActivityClearsCountsAndSummaryOnly) {
   EXPECT_EQ(model.summary.avgPower, 0);
   EXPECT_EQ(model.flags.hasRecords, 1);
   EXPECT_EQ(model.analysisMode, 2u);
-  resetActivityModel();
+  clearActivityModel();
   EXPECT_EQ(model.flags.hasRecords, 0);
 }
 

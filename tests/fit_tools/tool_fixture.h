@@ -70,7 +70,7 @@ class ToolTest : public ::testing::Test {
   void SetUp() override {
     platform::install(&headless);
     test_support::setFirstRunSettings();
-    resetActivityModel();
+    clearActivityModel();
   }
   void TearDown() override {
     injectWriteFault(WriteFault::None);

@@ -23,6 +23,7 @@
 #include "app/settings.h"
 #include "app/settings_fields.h"
 #include "app/settings_record.h"
+#include "base/process_state.h"
 #include "platform/qt/desktop_program.h"
 #include "platform/qt/main_window_widget.h"
 #include "platform/qt/qt_platform.h"
@@ -88,16 +89,13 @@ std::vector<Hostile> hostileFiles() {
 class HostileStartTest : public ::testing::Test, testing_support::WithApplication {
  protected:
   void SetUp() override {
+    resetProcessState();
     ASSERT_TRUE(dir_.isValid());
     platform::install(&platform_);
   }
   void TearDown() override {
     platform::install(nullptr);
-    resetCommandExecutor();
-    resetMainWindow();
-    resetParameterFileState();
-    resetSettingsRecords();
-    resetProfileRecord();
+    resetProcessState();
   }
   QTemporaryDir dir_;
   QtPlatform platform_;

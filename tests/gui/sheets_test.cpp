@@ -26,7 +26,7 @@
 #include "artifacts_dir.h"
 #include "platform/qt/dialog_renderer.h"
 #include "profile/page_fixture.h"
-#include "profile/pages_equipment.h"
+#include "profile/pages_running_gear.h"
 #include "profile/sheets.h"
 #include "activity/express_source_data.h"
 #include "simulation/coasting_dialog.h"

@@ -13,6 +13,7 @@
 #include "activity/analysed_file_fixture.h"
 #include "activity/prediction_fixture.h"
 #include "activity/ride_fixture.h"
+#include "base/process_state.h"
 #include "common/temp_dir.h"
 #include "interop/fit_sdk.h"
 
@@ -26,13 +27,14 @@ using test_support::PredictedRide;
 class AnalysedFitInterop : public ::testing::Test {
  protected:
   void SetUp() override {
+    resetProcessState();
     platform::install(&headless);
     test_support::setFirstRunPhysics();
     workingSettings().gpsDetectBraking = 1;
   }
   void TearDown() override {
     platform::install(nullptr);
-    resetActivityModel();
+    resetProcessState();
   }
 
   // Builds the analysed file of a predicted ride, has the SDK decode it and

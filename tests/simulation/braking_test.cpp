@@ -20,12 +20,7 @@ class BrakingTest : public testing::SimulationTest {
  protected:
   void SetUp() override {
     SimulationTest::SetUp();
-    resetBrakeEnergy();
     settings().simulationKind = 3;
-  }
-  void TearDown() override {
-    resetBrakeEnergy();
-    SimulationTest::TearDown();
   }
 
   uint32_t run(int pattern) {

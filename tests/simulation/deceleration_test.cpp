@@ -28,12 +28,7 @@ class DecelerationTest : public testing::SimulationTest {
  protected:
   void SetUp() override {
     SimulationTest::SetUp();
-    resetBrakeEnergy();
     settings().simulationKind = 2;
-  }
-  void TearDown() override {
-    resetBrakeEnergy();
-    SimulationTest::TearDown();
   }
 
   uint32_t run(int factor) {

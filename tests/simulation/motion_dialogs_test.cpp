@@ -253,7 +253,6 @@ class MotionCommandTest : public MotionDialogTest {
  protected:
   void SetUp() override {
     MotionDialogTest::SetUp();
-    resetCommandExecutor();
     registerSimulationCommands();
     registerGraphWindow(countOpen, noClose);
     g_opened = 0;
@@ -262,7 +261,6 @@ class MotionCommandTest : public MotionDialogTest {
   void TearDown() override {
     waitUntilIdle();
     requestClose();
-    resetCommandExecutor();
     MotionDialogTest::TearDown();
   }
 };

@@ -1,4 +1,4 @@
-#include "profile/pages_equipment.h"
+#include "profile/pages_running_gear.h"
 
 #include <cstdio>
 

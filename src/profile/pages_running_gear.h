@@ -1,7 +1,8 @@
 #pragma once
-// Profile pages "wheel" (PROF4), "tyre" (PROF5), "brake" (PROF6), "loss"
-// (PROF7) and "e-Assist" (PROF8), and the wheel-resistance prediction
-// dialog 1450 started from the wheel page.
+// The running-gear pages of the profile: "wheel" (PROF4), "tyre" (PROF5),
+// "brake" (PROF6), "loss" (PROF7) and "e-Assist" (PROF8), and the
+// wheel-resistance prediction dialog 1450 started from the wheel page. The
+// "equip" page (PROF2) is with the rider's pages in pages_profile.h.
 
 #include "profile/pages_common.h"
 

@@ -8,7 +8,7 @@
 
 #include "page_fixture.h"
 #include "physics/resistances.h"
-#include "profile/pages_equipment.h"
+#include "profile/pages_running_gear.h"
 
 namespace velkora::profile {
 namespace {
