@@ -146,7 +146,7 @@ int RunFitToolsInput(const uint8_t* data, size_t size) {
     workingSettings() = savedSettings();
     settingsReady = true;
   }
-  resetActivityModel();
+  clearActivityModel();
   const std::string& dir = scratch();
   const std::vector<uint8_t> bytes(data, data + size);
   if (!dir.empty() && writeFile(dir + "a.fit", bytes) && writeFile(dir + "b.fit", bytes)) runChecks();
