@@ -50,27 +50,22 @@ constexpr StatusText kTexts[] = {
     {ResultFitDivided, nullptr, "status : success to divide a fit file to '%s'"},
 };
 
-// printf of one text with the name into a 260-character line.
+// printf of one text with the name, whole however long the name is.
 std::string format(const char* text, const std::string& name) {
-  char line[260];
-  std::snprintf(line, sizeof line, text, name.c_str());
-  return line;
+  return platform::formatText(text, name.c_str());
 }
 
 void reportIncoherence(uint32_t code, const std::string& name) {
   const uint32_t bits = code & 7u;
-  char line[260];
+  std::string line;
   if (bits == ResultFitIncoherentSessions || bits == ResultFitIncoherentLaps) {
-    std::snprintf(line, sizeof line,
-                  "\n\tdetected lack coherence about sport types of multiple %s in '%s'\n",
-                  bits == ResultFitIncoherentSessions ? "sessions" : "laps", name.c_str());
+    line = platform::formatText("\n\tdetected lack coherence about sport types of multiple %s in '%s'\n",
+                                bits == ResultFitIncoherentSessions ? "sessions" : "laps", name.c_str());
   } else if (bits == ResultFitIncoherentRecords) {
-    std::snprintf(line, sizeof line, "\n\tdetected lack coherence about record fields in '%s'\n",
-                  name.c_str());
+    line = platform::formatText("\n\tdetected lack coherence about record fields in '%s'\n", name.c_str());
   } else {
-    std::snprintf(line, sizeof line,
-                  "\n\tdetected lack coherence about sport types and record fields in '%s'\n",
-                  name.c_str());
+    line = platform::formatText("\n\tdetected lack coherence about sport types and record fields in '%s'\n",
+                                name.c_str());
   }
   platform::appendToPane(platform::kLowerPane, line);
   platform::appendToPane(platform::kLowerPane,

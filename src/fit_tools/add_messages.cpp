@@ -11,56 +11,14 @@ namespace velkora::fit_tools {
 
 // --- dialog 2057 -----------------------------------------------------------------
 
-AddMessagesDialog::AddMessagesDialog() : ToolDialog("add messages") {
-  beginGroup("add messages as follows");
-  addCheckBox(kLap, "lap message");
-  addCheckBox(kSession, "session message");
-  addCheckBox(kActivity, "activity message");
-  endGroup();
-  addPathRow(kSource, kBrowseSource, "fullpath of a source file", 0, Browse::OpenFit, false);
-  addPathRow(kDestination, kBrowseDestination, "fullpath of a destination file", 1, Browse::SaveFit,
-             true);
-  addCheckBox(kConvertFormat, "convert fit file format");
-  addRadio(kLegacy, "legacy", kLayoutGroup, 0);
-  addRadio(kModern, "modern", kLayoutGroup, 1);
-  addCheckBox(kSpecifySport, "specify sport type");
-  addCombo(kSport, "", sportLabels());
-  addCheckBox(kSaveAsDefault, "save as default");
-  addAcceptButton(kAdd, "Add");
-}
+AddMessagesDialog::AddMessagesDialog()
+    : MessageKindsDialog("add messages", "add messages as follows", "Add",
+                         {kLap, kSession, kActivity, kSource, kDestination, kBrowseSource,
+                          kBrowseDestination, kConvertFormat, kLegacy, kModern, kSpecifySport, kSport,
+                          kSaveAsDefault},
+                         &SettingsRecord::addOptions, 5) {}
 
-void AddMessagesDialog::onCreate() {
-  const int32_t* o = initialSettings().addOptions;
-  setChecked(kLap, o[0] != 0);
-  setChecked(kSession, o[1] != 0);
-  setChecked(kActivity, o[2] != 0);
-  setChecked(kConvertFormat, o[3] != 0);
-  setRadioValue(kLayoutGroup, o[4] == 1 ? 1 : 0);
-  sportWanted_ = o[5] != 0;
-  setChecked(kSpecifySport, sportWanted_);
-  setSelection(kSport, o[6]);
-  emptyPaths();
-  setChecked(kSaveAsDefault, workingSettings().saveAsDefaultGps[5] != 0);
-}
-
-void AddMessagesDialog::onCommand(int id) {
-  if (id == kSpecifySport) sportWanted_ = checked(kSpecifySport);
-}
-
-void AddMessagesDialog::onRefresh() {
-  const bool any = checked(kLap) || checked(kSession) || checked(kActivity);
-  // New laps and sessions always carry the selected sport.
-  const bool forced = checked(kLap) || checked(kSession);
-  setChecked(kSpecifySport, forced ? true : sportWanted_);
-  enablePaths(any);
-  setEnabled(kConvertFormat, any);
-  setEnabled(kLegacy, any && checked(kConvertFormat));
-  setEnabled(kModern, any && checked(kConvertFormat));
-  setEnabled(kSpecifySport, any && !forced);
-  setEnabled(kSport, any && checked(kSpecifySport));
-  setEnabled(kSaveAsDefault, any);
-  setEnabled(kAdd, any);
-}
+uint32_t AddMessagesDialog::checkSource(MessageKinds& kinds) { return CheckAddSource(kinds); }
 
 uint32_t CheckAddSource(MessageKinds& kinds) {
   clearToolSlotInfo();
@@ -99,26 +57,6 @@ uint32_t CheckAddSource(MessageKinds& kinds) {
     return 1;
   }
   return CheckDestinationPath(toolSlot(1).path);
-}
-
-bool AddMessagesDialog::accept(int) {
-  MessageKinds kinds{checked(kLap), checked(kSession), checked(kActivity)};
-  const uint32_t code = CheckAddSource(kinds);
-  setChecked(kLap, kinds.lap);
-  setChecked(kSession, kinds.session);
-  setChecked(kActivity, kinds.activity);
-  onRefresh();
-  if (code != 0 || !kinds.any()) return false;
-  int32_t* o = workingSettings().addOptions;
-  o[0] = kinds.lap;
-  o[1] = kinds.session;
-  o[2] = kinds.activity;
-  o[3] = checked(kConvertFormat) ? 1 : 0;
-  o[4] = radioValue(kLayoutGroup);
-  o[5] = checked(kSpecifySport) ? 1 : 0;
-  o[6] = selection(kSport);
-  workingSettings().saveAsDefaultGps[5] = checked(kSaveAsDefault) ? 1u : 0u;
-  return true;
 }
 
 int runAddMessagesDialog(int) {
@@ -160,8 +98,10 @@ struct SegmentSummary {
       avgAccuracy = static_cast<uint32_t>(accuracySum / recordCount);
     }
     if (timerTime > 0) {
-      avgSpeed = static_cast<uint32_t>(std::trunc(static_cast<double>(distance) * 1e6 /
-                                                  (static_cast<double>(timerTime) * 100.0)));
+      // A distance far beyond what the timer allows is held at the widest value.
+      const double speed = std::trunc(static_cast<double>(distance) * 1e6 /
+                                      (static_cast<double>(timerTime) * 100.0));
+      avgSpeed = speed < 4294967295.0 ? static_cast<uint32_t>(speed) : 0xFFFFFFFFu;
     } else if (recordCount > 0) {
       avgSpeed = static_cast<uint32_t>(speedSum / recordCount);
     }

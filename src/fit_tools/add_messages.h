@@ -17,25 +17,21 @@
 
 namespace velkora::fit_tools {
 
-class AddMessagesDialog : public ToolDialog {
+class AddMessagesDialog : public MessageKindsDialog {
  public:
   static constexpr int kLap = 8311, kSession = 8312, kActivity = 8313;
   static constexpr int kSource = 8321, kDestination = 8322, kBrowseSource = 8331,
                        kBrowseDestination = 8332;
   static constexpr int kConvertFormat = 8341, kLegacy = 8351, kModern = 8352;
   static constexpr int kSpecifySport = 8342, kSport = 8361, kSaveAsDefault = 3056;
-  static constexpr int kAdd = 1, kLayoutGroup = 1;
+  static constexpr int kAdd = kAccept;
 
   AddMessagesDialog();
 
  protected:
-  void onCreate() override;
-  void onRefresh() override;
-  void onCommand(int id) override;
-  bool accept(int buttonId) override;
-
- private:
-  bool sportWanted_ = false;
+  uint32_t checkSource(MessageKinds& kinds) override;
+  // New laps and sessions always carry the selected sport.
+  int sportRule(const MessageKinds& k) const override { return k.lap || k.session ? 1 : 0; }
 };
 
 // The source checks (slot 0): kinds the source already has are unchecked

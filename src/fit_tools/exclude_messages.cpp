@@ -27,56 +27,88 @@ uint32_t CheckActivitySource(int slot, const char* readFailure) {
   return 0;
 }
 
-ExcludeMessagesDialog::ExcludeMessagesDialog() : ToolDialog("exclude messages") {
-  beginGroup("exclude messages as follows");
-  addCheckBox(kLap, "lap message");
-  addCheckBox(kSession, "session message");
-  addCheckBox(kActivity, "activity message");
+MessageKindsDialog::MessageKindsDialog(std::string title, const std::string& groupTitle,
+                                       const std::string& button, const KindsDialogIds& ids,
+                                       int32_t (SettingsRecord::*options)[7], int saveIndex)
+    : ToolDialog(std::move(title)), ids_(ids), options_(options), saveIndex_(saveIndex) {
+  beginGroup(groupTitle);
+  addCheckBox(ids.lap, "lap message");
+  addCheckBox(ids.session, "session message");
+  addCheckBox(ids.activity, "activity message");
   endGroup();
-  addPathRow(kSource, kBrowseSource, "fullpath of a source file", 0, Browse::OpenFit, false);
-  addPathRow(kDestination, kBrowseDestination, "fullpath of a destination file", 1, Browse::SaveFit,
-             true);
-  addCheckBox(kConvertFormat, "convert fit file format");
-  addRadio(kLegacy, "legacy", kLayoutGroup, 0);
-  addRadio(kModern, "modern", kLayoutGroup, 1);
-  addCheckBox(kSpecifySport, "specify sport type");
-  addCombo(kSport, "", sportLabels());
-  addCheckBox(kSaveAsDefault, "save as default");
-  addAcceptButton(kExclude, "Exclude");
+  addPathRow(ids.source, ids.browseSource, "fullpath of a source file", 0, Browse::OpenFit, false);
+  addPathRow(ids.destination, ids.browseDestination, "fullpath of a destination file", 1,
+             Browse::SaveFit, true);
+  addCheckBox(ids.convertFormat, "convert fit file format");
+  addRadio(ids.legacy, "legacy", kLayoutGroup, 0);
+  addRadio(ids.modern, "modern", kLayoutGroup, 1);
+  addCheckBox(ids.specifySport, "specify sport type");
+  addCombo(ids.sport, "", sportLabels());
+  addCheckBox(ids.saveAsDefault, "save as default");
+  addAcceptButton(kAccept, button);
 }
 
-void ExcludeMessagesDialog::onCreate() {
-  const int32_t* o = initialSettings().excludeOptions;
-  setChecked(kLap, o[0] != 0);
-  setChecked(kSession, o[1] != 0);
-  setChecked(kActivity, o[2] != 0);
-  setChecked(kConvertFormat, o[3] != 0);
+void MessageKindsDialog::onCreate() {
+  const int32_t* o = initialSettings().*options_;
+  setChecked(ids_.lap, o[0] != 0);
+  setChecked(ids_.session, o[1] != 0);
+  setChecked(ids_.activity, o[2] != 0);
+  setChecked(ids_.convertFormat, o[3] != 0);
   setRadioValue(kLayoutGroup, o[4] == 1 ? 1 : 0);
   sportWanted_ = o[5] != 0;
-  setChecked(kSpecifySport, sportWanted_);
-  setSelection(kSport, o[6]);
+  setChecked(ids_.specifySport, sportWanted_);
+  setSelection(ids_.sport, o[6]);
   emptyPaths();
-  setChecked(kSaveAsDefault, workingSettings().saveAsDefaultGps[7] != 0);
+  setChecked(ids_.saveAsDefault, workingSettings().saveAsDefaultGps[saveIndex_] != 0);
 }
 
-void ExcludeMessagesDialog::onCommand(int id) {
-  if (id == kSpecifySport) sportWanted_ = checked(kSpecifySport);
+void MessageKindsDialog::onCommand(int id) {
+  if (id == ids_.specifySport) sportWanted_ = checked(ids_.specifySport);
 }
 
-void ExcludeMessagesDialog::onRefresh() {
-  const bool any = checked(kLap) || checked(kSession) || checked(kActivity);
-  // With laps and sessions both gone no message is left to carry a sport.
-  const bool noSport = checked(kLap) && checked(kSession);
-  setChecked(kSpecifySport, noSport ? false : sportWanted_);
+void MessageKindsDialog::onRefresh() {
+  const MessageKinds kinds{checked(ids_.lap), checked(ids_.session), checked(ids_.activity)};
+  const bool any = kinds.any();
+  const int rule = sportRule(kinds);
+  setChecked(ids_.specifySport, rule > 0 ? true : rule < 0 ? false : sportWanted_);
   enablePaths(any);
-  setEnabled(kConvertFormat, any);
-  setEnabled(kLegacy, any && checked(kConvertFormat));
-  setEnabled(kModern, any && checked(kConvertFormat));
-  setEnabled(kSpecifySport, any && !noSport);
-  setEnabled(kSport, any && !noSport && checked(kSpecifySport));
-  setEnabled(kSaveAsDefault, any);
-  setEnabled(kExclude, any);
+  setEnabled(ids_.convertFormat, any);
+  setEnabled(ids_.legacy, any && checked(ids_.convertFormat));
+  setEnabled(ids_.modern, any && checked(ids_.convertFormat));
+  setEnabled(ids_.specifySport, any && rule == 0);
+  setEnabled(ids_.sport, any && rule >= 0 && checked(ids_.specifySport));
+  setEnabled(ids_.saveAsDefault, any);
+  setEnabled(kAccept, any);
 }
+
+bool MessageKindsDialog::accept(int) {
+  MessageKinds kinds{checked(ids_.lap), checked(ids_.session), checked(ids_.activity)};
+  const uint32_t code = checkSource(kinds);
+  setChecked(ids_.lap, kinds.lap);
+  setChecked(ids_.session, kinds.session);
+  setChecked(ids_.activity, kinds.activity);
+  onRefresh();
+  if (code != 0 || !kinds.any()) return false;
+  int32_t* o = workingSettings().*options_;
+  o[0] = kinds.lap;
+  o[1] = kinds.session;
+  o[2] = kinds.activity;
+  o[3] = checked(ids_.convertFormat) ? 1 : 0;
+  o[4] = radioValue(kLayoutGroup);
+  o[5] = checked(ids_.specifySport) ? 1 : 0;
+  o[6] = selection(ids_.sport);
+  workingSettings().saveAsDefaultGps[saveIndex_] = checked(ids_.saveAsDefault) ? 1u : 0u;
+  return true;
+}
+
+ExcludeMessagesDialog::ExcludeMessagesDialog()
+    : MessageKindsDialog("exclude messages", "exclude messages as follows", "Exclude",
+                         {kLap, kSession, kActivity, kSource, kDestination, kBrowseSource,
+                          kBrowseDestination, kConvertFormat, kLegacy, kModern, kSpecifySport, kSport,
+                          kSaveAsDefault},
+                         &SettingsRecord::excludeOptions, 7) {}
+
+uint32_t ExcludeMessagesDialog::checkSource(MessageKinds& kinds) { return CheckExcludeSource(kinds); }
 
 uint32_t CheckExcludeSource(MessageKinds& kinds) {
   clearToolSlotInfo();
@@ -105,26 +137,6 @@ uint32_t CheckExcludeSource(MessageKinds& kinds) {
     return 1;
   }
   return CheckDestinationPath(toolSlot(1).path);
-}
-
-bool ExcludeMessagesDialog::accept(int) {
-  MessageKinds kinds{checked(kLap), checked(kSession), checked(kActivity)};
-  const uint32_t code = CheckExcludeSource(kinds);
-  setChecked(kLap, kinds.lap);
-  setChecked(kSession, kinds.session);
-  setChecked(kActivity, kinds.activity);
-  onRefresh();
-  if (code != 0 || !kinds.any()) return false;
-  int32_t* o = workingSettings().excludeOptions;
-  o[0] = kinds.lap;
-  o[1] = kinds.session;
-  o[2] = kinds.activity;
-  o[3] = checked(kConvertFormat) ? 1 : 0;
-  o[4] = radioValue(kLayoutGroup);
-  o[5] = checked(kSpecifySport) ? 1 : 0;
-  o[6] = selection(kSport);
-  workingSettings().saveAsDefaultGps[7] = checked(kSaveAsDefault) ? 1u : 0u;
-  return true;
 }
 
 int runExcludeMessagesDialog(int) {

@@ -60,30 +60,46 @@ void stepProgressRange(const ProgressRange& range) {
   setProgress(static_cast<int>(std::clamp(fraction, 0.0, 100.0)));
 }
 
-void appendLine(int pane, const char* format, ...) {
+namespace {
+
+std::string formatWhole(const char* format, va_list args) {
   // Lines are normally far shorter than the buffer; a longer one (a huge
   // value, a long name) is formatted whole, never cut before its line break.
   char line[260];
-  va_list args;
-  va_start(args, format);
   va_list again;
   va_copy(again, args);
   const int n = std::vsnprintf(line, sizeof line, format, args);
-  va_end(args);
   if (n < 0) {
     va_end(again);
-    return;
+    return std::string();
   }
   if (static_cast<size_t>(n) < sizeof line) {
     va_end(again);
-    appendToPane(pane, std::string_view(line, static_cast<size_t>(n)));
-    return;
+    return std::string(line, static_cast<size_t>(n));
   }
   std::string whole(static_cast<size_t>(n) + 1, '\0');
   std::vsnprintf(whole.data(), whole.size(), format, again);
   va_end(again);
   whole.resize(static_cast<size_t>(n));
-  appendToPane(pane, whole);
+  return whole;
+}
+
+}  // namespace
+
+std::string formatText(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = formatWhole(format, args);
+  va_end(args);
+  return text;
+}
+
+void appendLine(int pane, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const std::string text = formatWhole(format, args);
+  va_end(args);
+  appendToPane(pane, text);
 }
 
 }  // namespace velkora::platform

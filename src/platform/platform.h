@@ -133,5 +133,8 @@ void stepProgressRange(const ProgressRange& range);
 
 // printf into a 260-character line and append it to a pane.
 void appendLine(int pane, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// printf into a string, whole however long (report and status texts are
+// never cut off at a line buffer).
+std::string formatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace velkora::platform

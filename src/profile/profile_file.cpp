@@ -83,9 +83,7 @@ void setProfileFileName(SettingsRecord& s, const std::string& name) {
 }
 
 void statusWithName(const char* format, const std::string& name) {
-  char line[260];
-  std::snprintf(line, sizeof line, format, name.c_str());
-  platform::setStatusText(line);
+  platform::setStatusText(platform::formatText(format, name.c_str()));
 }
 
 bool allFinite(const ProfileRecord& record) {

@@ -99,13 +99,17 @@ ResultCode integrateBraking(const BrakingOptions& o) {
   const int gear = brakingGear(s.startVelocity);
 
   const double force = s.force;
-  // Every run starts from the load shares without thrust, so that the table
-  // run repeats its plain run step for step.
-  computeRollingCoefficient(0.0);
+  // The slope forces are prepared once, from the load shares the previous
+  // run left (a table run after its plain run, or the force found by a
+  // search, starts with the rolling drag of that braking force); the table
+  // run's row bound keeps a run that needs one step more than its plain run
+  // within the table.
   double R = wheelResistancePower(s.startVelocity);
   int count = 1;
   double t = 0, x = 0, v = s.startVelocity, a = 0;
-  if (o.plain) {
+  // A table run keeps its own maxima, as its plain run does: the plain run
+  // may have started from other load shares.
+  if (o.plain || o.table) {
     s.maxAccel = 0;
     s.requiredPowerAtMaxCadence = 0;
     s.maxCrankPower = 0;
@@ -125,8 +129,10 @@ ResultCode integrateBraking(const BrakingOptions& o) {
       s.pedalingTorque = 0;
       s.pedalForce = 0;
     }
-    if (o.table) {
-      if (row > o.table->count) break;  // never past the table
+    // A table run that needs more steps than its plain run counted (it may
+    // start from other load shares) runs on to its end; only its rows stop
+    // at the table's capacity.
+    if (o.table && row <= o.table->count) {
       if (step % o.tableStride == 0) {
         recordProcessRow(motionRow(o.timeOffset + t, v, a, o.distanceOffset + x, gear), *o.table, row);
         ++row;

@@ -107,10 +107,13 @@ TEST_F(ReportFitStatusTest, OtherCodesChangeNothing) {
   }
 }
 
-TEST_F(ReportFitStatusTest, LongNamesAreCutAtTheLineLength) {
-  const std::string path = "/r/" + std::string(400, 'n') + ".fit";
-  ReportFitStatus(path.c_str(), 4);
-  EXPECT_EQ(headless.paneText(1).size(), 259u);
+TEST_F(ReportFitStatusTest, LongNamesAreNotCutAtTheLineLength) {
+  // A line longer than the line buffer keeps its whole name and its end.
+  const std::string name = std::string(400, 'n') + ".fit";
+  ReportFitStatus(("/r/" + name).c_str(), 4);
+  const std::string pane = headless.paneText(1);
+  EXPECT_GT(pane.size(), 400u);
+  EXPECT_NE(pane.find("'" + name + "' might be an invalid structure"), std::string::npos) << pane;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "fit/fit_result.h"
+#include "fit/fit_status.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/platform.h"
 
@@ -20,6 +22,21 @@ TEST(ReportLine, ALineLongerThanTheBufferIsNotCut) {
   ASSERT_NE(first, std::string::npos);
   EXPECT_GT(first, 260u);
   EXPECT_EQ(text.substr(first - 2), " W\n\tvariability index\t\t:    1.000\n");
+  platform::install(nullptr);
+}
+
+// A name as long as the system allows (255 bytes) in a report line and a
+// status text: both whole.
+TEST(ReportLine, ALongFileNameIsNotCut) {
+  platform::HeadlessPlatform headless;
+  platform::install(&headless);
+  const std::string name = std::string(251, 'r') + ".fit";
+  ReportFitStatus(("/rides/" + name).c_str(), ResultFitIncoherent | ResultFitIncoherentRecords);
+  EXPECT_EQ(headless.paneText(platform::kLowerPane).rfind(
+                "\n\tdetected lack coherence about record fields in '" + name + "'\n\t", 0),
+            0u);
+  EXPECT_EQ(platform::formatText("status : success to load current profile from '%s'", name.c_str()),
+            "status : success to load current profile from '" + name + "'");
   platform::install(nullptr);
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "physics/resistances.h"
+#include "physics/simulation_state.h"
 #include "simulation/brake_heat.h"
 #include "simulation/graph_store.h"
 #include "simulation/motion_integration.h"
@@ -387,6 +389,230 @@ TEST_F(BrakingTest, SweepOverTheDialogRangesPrintsNoNan) {
                   << pane().substr(0, 2000);
             }
   EXPECT_GT(runs, 400);
+}
+
+
+// --- figures from a hand-written run ------------------------------------------
+//
+// The braking run and the brake heat model written out once more, step for
+// step, on top of the physics layer only (slope forces, wheel resistance,
+// load shares), with the report lines built from its own figures.
+
+struct HandRun {
+  double t = 0, x = 0, v = 0, a = 0, maxAccel = 0, maxPower = 0;
+  double sumPower = 0, sumTorque = 0, sumForce = 0;
+  double heat[2] = {0, 0}, radiate[2] = {0, 0}, temperature[2] = {20, 20};
+  double air = 0, rolling = 0;
+};
+
+struct HandBrake {
+  double capacity, area, emittance;  // J/K, m2, ratio
+};
+
+HandBrake handBrake(int b) {
+  const ProfileRecord& p = profileRecord();
+  const SettingsRecord& w = workingSettings();
+  const int entry = p.brakeSystem[b] * 2 + b;
+  const int material = p.brakeMaterial[entry];
+  return {w.specificHeat[material] * p.brakePartWeight[entry], p.brakeSurfaceArea[b], w.emittance[material]};
+}
+
+// One heat step; returns what it added (heat, loss per brake, drags) for a cut.
+struct HeatAdded {
+  double heat[2], loss[2], air, rolling;
+};
+HeatAdded handHeatStep(HandRun& r, double power, double h, double v) {
+  const ProfileRecord& p = profileRecord();
+  const SimulationState& s = simulationState();
+  const double air = p.temperature;
+  HeatAdded added{};
+  for (int b = 0; b < 2; ++b) {
+    const HandBrake brake = handBrake(b);
+    added.heat[b] = std::fabs(power) * h * p.frictionShare[b];
+    r.heat[b] += added.heat[b];
+    const double temp = (r.heat[b] + r.radiate[b]) / brake.capacity + air;
+    r.temperature[b] = temp;
+    const double loss = (temp - air) * brake.area * (0.5 * v * 3.6 + 7.0) +
+                        (std::pow(temp + 273.15, 4) - std::pow(air + 273.15, 4)) * brake.area * brake.emittance *
+                            5.67051e-8;
+    added.loss[b] = loss * h;
+    r.radiate[b] -= added.loss[b];
+  }
+  added.air = s.airDragPower * h;
+  added.rolling = s.rollingDragPower * h;
+  r.air += added.air;
+  r.rolling += added.rolling;
+  return added;
+}
+
+void cutHeatStep(HandRun& r, const HeatAdded& added, double f) {
+  for (int b = 0; b < 2; ++b) {
+    r.heat[b] -= added.heat[b] * f;
+    r.radiate[b] += added.loss[b] * f;
+  }
+  r.air -= added.air * f;
+  r.rolling -= added.rolling * f;
+}
+
+// Braking with the constant force from startVelocity to endVelocity, 0.01 s.
+HandRun handConstantForce(bool heat) {
+  const SimulationState& s = simulationState();
+  const ProfileRecord& p = profileRecord();
+  const double h = 0.01, force = s.force, end = s.endVelocity;
+  HandRun r;
+  r.v = s.startVelocity;
+  double R = 0, torque = 0;
+  prepareSlopeForces();
+  resistancePowerAtWheel(r.v, R);
+  for (;;) {
+    const double power = force * r.v * kG;
+    r.maxPower = std::min(r.maxPower, power);
+    const double rpm = r.v * 60000 / p.wheelCircumference[1];
+    if (rpm > 30) torque = power / (rpm / 60 * 2 * 3.14159265358979323846);
+    const double previous = R;
+    resistancePowerAtWheel(r.v + r.a * h, R);
+    r.a = (power - (previous + R) / 2) / (p.equivalentTotalMass * r.v);
+    computeRollingCoefficient(force);
+    if (std::fabs(r.a) > std::fabs(r.maxAccel)) r.maxAccel = r.a;
+    if (std::fabs(r.a) < 0.00025) break;
+    r.sumPower += power * h;
+    r.sumTorque += torque * h;
+    r.sumForce += force * h;
+    const double dv = r.a * h;
+    r.x += (r.v + dv / 2) * h;
+    HeatAdded added{};
+    if (heat) added = handHeatStep(r, power, h, r.v);
+    r.v += dv;
+    if (r.v <= end) {
+      const double f = (r.v - end) / dv;
+      r.sumPower -= power * h * f;
+      r.sumTorque -= torque * h * f;
+      r.sumForce -= force * h * f;
+      r.x -= (end + r.v) / 2 * h * f;
+      r.t += (1 - f) * h;
+      r.v = end;
+      if (heat) cutHeatStep(r, added, f);
+      break;
+    }
+    r.t += h;
+    if (r.t >= 900) break;
+  }
+  return r;
+}
+
+std::string handEnergyLines(const HandRun& r, double potential, double start, double end) {
+  const ProfileRecord& p = profileRecord();
+  const bool joule = r.air < 10000 && r.rolling < 10000 && potential < 10000 && start < 10000 && end < 10000;
+  const double k = joule ? 1 : 1000;
+  const char* u = joule ? " J" : " kJ";
+  std::string t = format("\t%s\t\t:%9.3lf%s\n", "air drag quantity", r.air / k, u) +
+                  format("\t%s\t:%9.3lf%s\n", "rolling drag quantity", r.rolling / k, u) +
+                  format("\t%s\t\t:%9.3lf%s\n", "potential energy", potential / k, u) +
+                  format("\t%s\t:%9.3lf%s\n", "starting kinetic energy", start / k, u) +
+                  format("\t%s\t:%9.3lf%s\n", "ending kinetic energy", end / k, u) + "\n" +
+                  format("\t\t\t\t\t %9s    ,%9s    ,%9s    ,%9s\n", "celsius", "heat", "radiate", "residual");
+  const bool kilo = r.heat[0] >= 10000;
+  const double hk = kilo ? 1000 : 1;
+  const char* row = kilo ? "\t%s%s\t\t:%9.1lf C  ,%9.3lf kJ ,%9.3lf kJ ,%9.3lf kJ\n"
+                         : "\t%s%s\t\t:%9.1lf C  ,%9.3lf J  ,%9.3lf J  ,%9.3lf J\n";
+  const char* names[] = {"front", "rear"};
+  for (int b = 0; b < 2; ++b)
+    t += format(row, names[b], " brake heat", r.temperature[b], r.heat[b] / hk, r.radiate[b] / hk,
+                (r.heat[b] + r.radiate[b]) / hk);
+  return t + format("\t-- outside air temperature is %4.1lf C. radiate means both of convective and radiant\n",
+                    p.temperature);
+}
+
+TEST_F(BrakingTest, ConstantForceFiguresMatchAHandWrittenRun) {
+  // The first-run pattern, -30 kgf from 70 to 30 kph on the flat, and the
+  // same on a 10 % descent from 50 kph to rest. The table run starts from
+  // the load shares its plain run left (the rolling drag of the braking
+  // force), as the hand-written pair of runs does.
+  // A rear tyre that rolls much harder than the front loses rolling drag
+  // under braking: the table run then needs more steps than its plain run
+  // counted, and its maximal deceleration is below the plain run's. It must
+  // still brake down to the braking velocity and report its own maximum.
+  struct Case {
+    double inclination, from, to;  // %, kph
+    bool hardRearTyre;
+  };
+  for (const Case& c : {Case{0, 70, 30, false}, Case{-10, 50, 0, false}, Case{0, 70, 30, true}}) {
+    const double inclination = c.inclination;
+    settings().brakingPatternValue[0] = inclination;
+    settings().simStartVelocity[3] = c.from / 3.6;
+    settings().simEndVelocity[3] = c.to / 3.6;
+    if (c.hardRearTyre) {
+      profile().rollingCoefficient[0] = 0.002;
+      profile().rollingCoefficient[1] = 0.03;
+    }
+    settings().simulationVariant = 0;
+    setupSimulationState();
+    handConstantForce(false);
+    const HandRun r = handConstantForce(true);
+    const ProfileRecord& p = profile();
+    const double potential = std::sin(std::atan(-inclination / 100)) * p.riderBikeMass * r.x * kG;
+    const double va = state().startVelocity, vb = state().endVelocity;
+    const std::string expected =
+        format("\t%s\t:%9.3lf W  ,%9.3lf W  ,%9.3lf Nm ,%9.3lf kgf\n", "braking thrust power", r.sumPower / r.t,
+               r.maxPower, r.sumTorque / r.t, r.sumForce / r.t) +
+        "\n" + format("\t%s\t\t\t:%9.3lf sec\n", "sector time", r.t) +
+        format("\t%s\t\t\t:%9.3lfmpss,%9.3lfkphs,%9.3lf G\n", "mean accele", (vb - va) / r.t, (vb - va) / r.t * 3.6,
+               (vb - va) / r.t / kG) +
+        format("\t%s\t\t\t:%9.3lfmpss,%9.3lfkphs,%9.3lf G\n", "-- maximal", r.maxAccel, r.maxAccel * 3.6,
+               r.maxAccel / kG) +
+        format("\t%s\t\t\t:%9.3lf m\n", "distance", r.x) + "\n" +
+        handEnergyLines(r, potential, p.equivalentTotalMass * va * va / 2, p.equivalentTotalMass * vb * vb / 2);
+    EXPECT_EQ(run(0) & 0xFFFF, 0u) << inclination;
+    const std::string text = report();
+    EXPECT_NE(text.find(expected), std::string::npos) << inclination << "\n" << text << "\nexpected:\n" << expected;
+    // The process table ends on the braking velocity at the sector time.
+    const std::string last = "\n" + format("%8.3lf,%8.3lf,", r.t, c.to);
+    EXPECT_NE(pane().find(last), std::string::npos) << last;
+  }
+}
+
+TEST_F(BrakingTest, ConstantVelocityFiguresMatchAHandWrittenRun) {
+  // First run: 30 kph on -7 % over 5 km; and 30 kph on -10 % over 2 km.
+  for (const auto& [inclination, total] : {std::pair{-7.0, 5000.0}, std::pair{-10.0, 2000.0}}) {
+    settings().brakingPatternValue[2] = inclination;
+    settings().brakingTotalDistance = total;
+    settings().simulationVariant = 2;
+    setupSimulationState();
+    const ProfileRecord& p = profile();
+    const double v = state().endVelocity;
+    const double duration = total / v;
+    // The plain pass, then the pass with the graph, which starts from the
+    // load shares of the plain pass's braking force.
+    HandRun r;
+    double power = 0, force = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+      r = HandRun{};
+      prepareSlopeForces();
+      resistancePowerAtWheel(v, power);
+      force = p.wheelCircumference[1] * power /
+              ((p.wheelDiameter[1] / 2 + p.tyreSize[1]) * v * 2 * 3.14159265358979323846 * kG);
+      computeRollingCoefficient(force);
+      double t = 0;
+      HeatAdded added{};
+      while (t <= duration) {
+        added = handHeatStep(r, power, 0.1, v);
+        t += 0.1;
+      }
+      if ((t - duration) / 0.1 > 0) cutHeatStep(r, added, (t - duration) / 0.1);
+    }
+    const double potential = std::sin(std::atan(-inclination / 100)) * p.riderBikeMass * total * kG;
+    const double kinetic = p.equivalentTotalMass * v * v / 2;
+    const int seconds = static_cast<int>(std::trunc(duration + 0.5));
+    const std::string expected =
+        format(" -- inclination %5.3lf per, velocity is constant %3.1lf kph due to braking %3.1lf kgf\n", inclination,
+               v * 3.6, force) +
+        "\n" +
+        format("\tin case of distance(moving) is %1.0lf m, time is %d sec(%s) as follows:\n", total, seconds,
+               formatDuration(seconds).c_str()) +
+        "\n" + handEnergyLines(r, potential, kinetic, kinetic);
+    EXPECT_EQ(run(2), 0u) << inclination;
+    EXPECT_NE(report().find(expected), std::string::npos) << report() << "\nexpected:\n" << expected;
+  }
 }
 
 }  // namespace

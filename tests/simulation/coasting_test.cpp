@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "physics/resistances.h"
+#include "physics/solvers.h"
 #include "report_checks.h"
 #include "simulation_fixture.h"
 
@@ -128,6 +129,68 @@ TEST_F(CoastingTest, LimitedRunsEndOnTheirDistanceOrTime) {
   ASSERT_FALSE(rows.empty());
   EXPECT_NEAR(rows.back().time, 30.0, 1e-9);
   EXPECT_EQ(rows.size(), 301u);
+}
+
+// The limited runs once more by their own rules, from the physics core
+// only: the 0.1 s step with the resistance averaged over the step, the load
+// shares re-evaluated without thrust, and the last step taken back by its
+// overshoot. The reported figures must be the same to far below their
+// printed digits.
+TEST_F(CoastingTest, LimitedRunsAgreeWithAnIndependentIntegration) {
+  struct Row {
+    int limitation;
+    double limit;
+  };
+  for (const Row row : {Row{1, 300.0}, Row{2, 60.0}, Row{2, 30.0}}) {
+    SCOPED_TRACE(row.limitation);
+    SCOPED_TRACE(row.limit);
+    resetProcessState();
+    test_support::setFirstRunSettings();
+    applyProfile();
+    platform::install(&sink);
+    settings().simulationKind = 4;
+    (row.limitation == 1 ? settings().simDistance[4] : settings().simLegTime[4]) = row.limit;
+    setupSimulationState();
+    SimulationState& s = state();
+    ASSERT_EQ(s.accelIntervalMode == 1 ? s.accelInterval : 0.1, 0.1);
+    const double h = 0.1, v0 = s.startVelocity;
+    const double mi = profile().equivalentTotalMass, m = profile().riderBikeMass;
+    double v = 0, x = 0, t = 0;
+    // The plain run sizes the table, the table run repeats it: twice.
+    for (int pass = 0; pass < 2; ++pass) {
+      double holding = 0;
+      powerForVelocity(PowerBaseThrust, v0, holding);
+      prepareSlopeForces();
+      double r = 0;
+      resistancePowerAtWheel(v0, r);
+      v = v0, x = 0, t = 0;
+      double a = 0;
+      for (int steps = 0; steps < 100000; ++steps) {
+        const double before = r;
+        resistancePowerAtWheel(v + a * h, r);
+        a = v == 0 ? -std::sin(std::atan(s.inclination / 100)) * m * kG / mi : -(before + r) / 2 / (mi * v);
+        computeRollingCoefficient(0);
+        x += (v + a * h / 2) * h;
+        v += a * h;
+        double tau = -1;
+        if (row.limitation == 1 && x >= row.limit) tau = (x - row.limit) / v;
+        if (row.limitation == 2 && t >= row.limit - h) tau = t - (row.limit - h);
+        if (tau >= 0) {
+          x -= tau * v;
+          v -= tau * a;
+          t += h - tau;
+          break;
+        }
+        t += h;
+      }
+    }
+    ASSERT_EQ(run(0, row.limitation), 0u);
+    EXPECT_NEAR(state().velocity, v, 1e-9);
+    EXPECT_NEAR(state().distance, x, 1e-9);
+    EXPECT_NEAR(state().sectorTime, t, 1e-9);
+    EXPECT_NE(pane().find(format("\t%s\t\t:%9.3lf kph\n", "ending velocity", v * 3.6)), std::string::npos)
+        << pane();
+  }
 }
 
 TEST_F(CoastingTest, GradientSearchesForADistanceOrATime) {
