@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -538,16 +541,29 @@ TEST_F(MainWindowStartTest, ExitAsksAndClosesOnOkay) {
   EXPECT_EQ(savedSettings().windowHeight, 480);
 }
 
+// A worker command that holds the worker until the test lets it go.
+std::atomic<bool> g_releaseWorker{false};
+uint32_t heldDriver() {
+  while (!g_releaseWorker.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return 0;
+}
+
 TEST_F(MainWindowStartTest, CloseIsIgnoredWhileACommandIsCurrent) {
   ASSERT_TRUE(onMainWindowCreated(host_));
-  workerControl().currentCommand = 803;
+  // A real command is current: dispatched, and held by the worker.
+  g_releaseWorker = false;
+  registerDriver(992, heldDriver);
+  selectCommand(992);
+  ASSERT_EQ(workerControl().currentCommand.load(), 992);
   platform_.dialogScript = [](platform::DialogModel& dialog) { return *dialog.clickButton(1); };
   selectCommand(303);
   EXPECT_FALSE(onMainWindowCloseRequest());
   EXPECT_FALSE(host_.destroyed);
   EXPECT_TRUE(workerRunning());
   EXPECT_NE(savedSettings().windowLeft, 120);
-  workerControl().currentCommand = 0;
+  // The command ends and is handed back; then the window closes.
+  g_releaseWorker = true;
+  waitUntilIdle();
   EXPECT_TRUE(onMainWindowCloseRequest());
   EXPECT_TRUE(host_.destroyed);
 }
