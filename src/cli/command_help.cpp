@@ -93,13 +93,16 @@ std::string limitText(const platform::Control& c, double v) {
 // Changes one control the way a user would and accepts the dialog; the
 // dialog is then closed without starting the command. Returns the settings
 // fields the acceptance wrote.
-std::string probeControl(platform::HeadlessPlatform& headless, CommandId id, int index) {
+// index -1 changes nothing: the settings as the dialog stores them when it
+// is accepted as it opens (the opening may adjust values to the loaded
+// activity), which the changes of single controls are compared with.
+bool acceptDialog(platform::HeadlessPlatform& headless, CommandId id, int index, SettingsRecord& after) {
   const SettingsRecord before = workingSettings();
   bool accepted = false;
   headless.dialogScript = [&](platform::DialogModel& dialog) {
-    const platform::Control& c = dialog.controls()[static_cast<size_t>(index)];
     platform::DialogDriver driver(dialog);
-    switch (c.kind) {
+    const platform::Control& c = dialog.controls()[static_cast<size_t>(index < 0 ? 0 : index)];
+    switch (index < 0 ? platform::ControlKind::Heading : c.kind) {
       case platform::ControlKind::Number: {
         // A value one step inside the limits from where the field opens.
         const double v = c.value + c.step <= c.max ? c.value + c.step : c.value - c.step;
@@ -132,9 +135,15 @@ std::string probeControl(platform::HeadlessPlatform& headless, CommandId id, int
   };
   selectCommand(id);
   headless.dialogScript = nullptr;
-  std::string names = accepted ? changedFields(before, workingSettings()) : std::string();
+  after = workingSettings();
   workingSettings() = before;
-  return names;
+  return accepted;
+}
+
+std::string probeControl(platform::HeadlessPlatform& headless, CommandId id, int index,
+                         const SettingsRecord& asOpened) {
+  SettingsRecord after{};
+  return acceptDialog(headless, id, index, after) ? changedFields(asOpened, after) : std::string();
 }
 
 const char* kindName(platform::ControlKind kind) {
@@ -201,6 +210,8 @@ void printCommandHelp(int id) {
               title.c_str());
   std::printf("  %-36s  %-9s  %-10s  %-24s  %-8s  %-12s  %s\n", "input", "kind", "unit", "limits", "step",
               "opens with", "field");
+  SettingsRecord asOpened{};
+  if (!acceptDialog(headless, id, -1, asOpened)) asOpened = workingSettings();
   for (size_t i = 0; i < controls.size(); ++i) {
     const platform::Control& c = controls[i];
     const char* kind = kindName(c.kind);
@@ -215,7 +226,7 @@ void printCommandHelp(int id) {
     } else if (c.kind == platform::ControlKind::CheckBox || c.kind == platform::ControlKind::Radio) {
       now = c.checked ? "on" : "off";
     }
-    std::string fields = c.enabled ? probeControl(headless, id, static_cast<int>(i)) : "(disabled as it opens)";
+    std::string fields = c.enabled ? probeControl(headless, id, static_cast<int>(i), asOpened) : "(disabled as it opens)";
     if (fields.empty()) fields = "-";
     const std::string& caption = c.text.empty() ? c.label : c.text;
     std::printf("  %-36s  %-9s  %-10s  %-24s  %-8s  %-12s  %s\n", caption.c_str(), kind, c.unit.c_str(),
