@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 
-#include "../tests/activity/ride_fixture.h"
+#include "gui_bench_support.h"
 #include "activity/express_source_data.h"
 #include "app/command_executor.h"
 #include "app/command_registration.h"
@@ -36,82 +36,7 @@
 namespace {
 
 using namespace velkora;
-using platform::qt::MainWindowWidget;
-using platform::qt::QtPlatform;
-
-constexpr size_t kTenHours = 36000;
-
-QApplication& application() {
-  static int argc = 1;
-  static char name[] = "velkora_bench";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    auto* made = new QApplication(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    QApplication::setQuitOnLastWindowClosed(false);
-    return made;
-  }();
-  return *app;
-}
-
-// The desktop platform with the user's part of the two dialogs taken away:
-// the open dialog picks `ride`, and a dialog model is accepted with its
-// button 1 (Express for dialog 2052) as the user would click it.
-class AnsweringPlatform : public QtPlatform {
- public:
-  std::string ride;
-
-  bool openFileDialog(const platform::FileDialogSpec& /*spec*/, std::string& path) override {
-    flush();
-    path = ride;
-    return true;
-  }
-  int runDialog(platform::DialogModel& dialog) override {
-    flush();
-    return dialog.clickButton(ExpressSourceDataDialog::kExpress).value_or(ExpressSourceDataDialog::kCancel);
-  }
-};
-
-// A ride with GPS noise, as the headless activity benchmark rides it:
-// positions scatter by about a metre, altitude by a few decimetres, speed by
-// a few per cent. Position, altitude, distance, speed and heart rate; no
-// power.
-ride_fixture::Ride noisyRide(size_t count) {
-  ride_fixture::Ride ride =
-      ride_fixture::straightRide(count, 8.0, ride_fixture::kGps | ride_fixture::kHeartRate);
-  uint32_t seed = 12345;
-  auto noise = [&seed](int span) {
-    seed = seed * 1103515245u + 12345u;
-    return static_cast<int>((seed >> 16) % static_cast<uint32_t>(2 * span + 1)) - span;
-  };
-  for (ride_fixture::Sample& s : ride.samples) {
-    s.lat += noise(100);
-    s.lon += noise(100);
-    s.altitude = static_cast<uint16_t>(s.altitude + noise(2));
-    s.speed = static_cast<uint16_t>(s.speed + noise(300));
-  }
-  return ride;
-}
-
-bool waitUntil(const std::function<bool()>& done, int ms = 60000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
-
-// Triggers the menu action of a worker command and waits until the worker
-// has handed back (the report sink is brought in before the hand-back runs).
-bool runCommand(MainWindowWidget& window, CommandId id) {
-  QAction* action = window.commandAction(id);
-  if (action == nullptr || !action->isEnabled()) return false;
-  action->trigger();
-  return waitUntil([] { return workerControl().currentCommand.load() == 0; });
-}
+using namespace velkora::bench;
 
 void BM_LoadAndExpressTenHoursInTheWindow(benchmark::State& state) {
   application();
@@ -134,7 +59,7 @@ void BM_LoadAndExpressTenHoursInTheWindow(benchmark::State& state) {
   resetParameterFileState();
   resetMainWindow();
   setParameterFilePath(dir.filePath(QStringLiteral("Velkora.par")).toStdString());
-  AnsweringPlatform qtPlatform;
+  AnsweringPlatform qtPlatform{ExpressSourceDataDialog::kExpress, ExpressSourceDataDialog::kCancel};
   qtPlatform.ride = ride;
   platform::install(&qtPlatform);
   readParameterFile();
