@@ -1,3 +1,4 @@
+// fuzz-runs: 400000
 // Fuzz target of the prediction and the analysed-file builder. Every input
 // goes as a file image (header and CRC checked) and as a bare data section
 // through the activity load, the track analysis and the prediction (with

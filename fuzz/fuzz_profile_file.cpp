@@ -1,4 +1,4 @@
-// fuzz-seconds: 45
+// fuzz-runs: 40000
 // Fuzz target of the profile files: the program starts as on a first run,
 // then every input is loaded as a profile file by the Load Profile Data
 // command (322): the file read and checked, and on success the profile into
