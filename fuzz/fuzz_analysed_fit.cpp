@@ -30,7 +30,7 @@
 #include "../tests/common/first_run.h"
 #include "activity/analysed_fit_builder.h"
 #include "activity/prediction.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "fit/activity_model.h"
 #include "fit/fit_file.h"
 #include "fit/fit_walk.h"

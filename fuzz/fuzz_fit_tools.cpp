@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "../tests/fit/fit_fixture.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "fit/activity_model.h"
 #include "fit/fit_file.h"
 #include "fit/fit_status.h"

@@ -14,8 +14,8 @@
 #include <cmath>
 #include <limits>
 
-#include "app/record_layout.h"
-#include "app/settings_fields.h"
+#include "base/record_layout.h"
+#include "base/settings_fields.h"
 #include "stored_file_support.h"
 
 namespace velkora::fuzz {

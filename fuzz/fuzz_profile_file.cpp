@@ -11,8 +11,8 @@
 // its seed files there: the profiles the tests save (first run, rear disc
 // brake, a changed condition) and a file of another version.
 
-#include "app/record_layout.h"
-#include "profile/profile_field_table.h"
+#include "base/record_layout.h"
+#include "base/profile_field_table.h"
 #include "profile/profile_file.h"
 #include "stored_file_support.h"
 
