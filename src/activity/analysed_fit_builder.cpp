@@ -12,6 +12,7 @@
 #include "fit/fit_result.h"
 #include "fit/fit_walk.h"
 #include "fit/fit_writer.h"
+#include "ride/walk_progress.h"
 
 namespace velkora {
 namespace {
@@ -467,7 +468,7 @@ uint32_t SizeAnalysedFit(FitFileBuffer& destination, const FitFileBuffer& source
   if (!prepareWalk(walk)) return ResultFitReadFailed;
   uint64_t size = 0;
   std::size_t index = 0;
-  const uint32_t code = WalkFitMessages(source, *walk.table, [&](const FitMessage& m) {
+  const uint32_t code = WalkFitMessages(walkProgressBar(), source, *walk.table, [&](const FitMessage& m) {
     if (m.isDefinition()) {
       Appended& a = walk.appended[m.localType];
       appendedFor(*m.definition, *m.index, fields, a);
@@ -504,7 +505,7 @@ uint32_t BuildAnalysedFit(FitFileBuffer& destination, const FitFileBuffer& sourc
   Output out(destination.data.get(), static_cast<uint32_t>(destination.dataSize));
   BuildState st;
   std::size_t index = 0;
-  const uint32_t code = WalkFitMessages(source, *walk.table, [&](const FitMessage& m) {
+  const uint32_t code = WalkFitMessages(walkProgressBar(), source, *walk.table, [&](const FitMessage& m) {
     if (out.failed()) return;
     if (m.isDefinition()) {
       Appended& a = walk.appended[m.localType];

@@ -11,7 +11,8 @@
 #include "app/command_executor.h"
 #include "base/settings.h"
 #include "fit/fit_result.h"
-#include "fit/fit_status.h"
+#include "ride/fit_source.h"
+#include "ride/fit_status.h"
 #include "physics/drivetrain.h"
 #include "physics/gear_table.h"
 #include "physics/physics_constants.h"
@@ -550,12 +551,7 @@ uint32_t analyseAndPredictSource(FitFileBuffer& source, AnalysisOptions options,
 uint32_t analyseAndPredict() {
   const char* path = activityFilePath();
   FitFileBuffer buffer;
-  if (const uint32_t code = CheckFitFile(buffer, path); code != 0) return ReportFitStatus(path, code);
-  if (const uint32_t code = AllocateFitData(buffer); code != 0) return ReportFitStatus(path, code);
-  if (const uint32_t code = ReadFitFile(buffer, path); code != 0) {
-    ReleaseFitData(buffer);
-    return ReportFitStatus(path, code);
-  }
+  if (const uint32_t code = ReadFitSource(buffer, path); code != 0) return code;
   ActivityModel& model = activityModel();
   const AnalysisOptions options = buildAnalysisOptions(workingSettings(), model.flags);
 

@@ -14,7 +14,7 @@
 #include "activity/prediction.h"
 #include "base/settings.h"
 #include "common/first_run.h"
-#include "fit/activity_model.h"
+#include "ride/activity_model.h"
 #include "fit/fit_file.h"
 #include "physics/gear_table.h"
 #include "physics/profile_derivation.h"
