@@ -82,37 +82,7 @@ void chainAtPoint(const TrackPoint& p, int32_t motor, double share) {
     }
     return;
   }
-  state.thrustPower = wheelPower;
-  state.wheelTorque = wheelPower / omegaWheel;
-  const double wheelLoss =
-      torqueDependentLoss(profile.wheelLoss, state.wheelTorque, profile.wheelLossTorque);
-  state.hubPower = wheelPower * 100.0 / (100.0 - wheelLoss);
-  state.hubTorque = state.hubPower / omegaWheel;
-  state.crankPower = state.hubPower * 100.0 / (100.0 - profile.missionLoss);
-  if (motor == MotorHub) {
-    state.sprocketTension = 0.0;
-    applyAssist(share, profile.missionLoss, MotorHub);
-  }
-  const double omegaCrank = angularSpeed(crankCadence(p));
-  if (!(omegaCrank > 0.0)) {
-    // The crank does not turn: nothing is pedalled.
-    state.crankTorque = 0.0;
-    state.pedalingPower = 0.0;
-    state.pedalingTorque = 0.0;
-    state.pedalForce = 0.0;
-    if (motor == MotorCrank) state.assistPower = state.assistTorque = state.assistForce = 0.0;
-    return;
-  }
-  state.crankTorque = state.crankPower / omegaCrank;
-  const double shellLoss =
-      torqueDependentLoss(profile.shellLoss, state.crankTorque, profile.shellLossTorque);
-  state.pedalingPower = state.crankPower * 100.0 / (100.0 - shellLoss);
-  if (motor == MotorCrank) {
-    state.chainringTension = 0.0;
-    applyAssist(share, shellLoss, MotorCrank);
-  }
-  state.pedalingTorque = state.pedalingPower / omegaCrank;
-  state.pedalForce = state.pedalingTorque / kGravity / (profile.crankLength / 1000.0);
+  chainBackwardFromWheel(wheelPower, omegaWheel, angularSpeed(crankCadence(p)), motor, share);
 }
 
 struct BrakeSlots {
