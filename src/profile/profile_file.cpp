@@ -8,6 +8,7 @@
 #include "app/file_io.h"
 #include "app/record_layout.h"
 #include "app/settings.h"
+#include "base/printable_text.h"
 #include "platform/platform.h"
 #include "profile/profile_field_table.h"
 #include "profile/stored_limits.h"
@@ -83,7 +84,7 @@ void setProfileFileName(SettingsRecord& s, const std::string& name) {
 }
 
 void statusWithName(const char* format, const std::string& name) {
-  platform::setStatusText(platform::formatText(format, name.c_str()));
+  platform::setStatusText(platform::formatText(format, printableText(name).c_str()));
 }
 
 bool allFinite(const ProfileRecord& record) {
