@@ -103,6 +103,31 @@ long temporaryOwner(const char* rest) {
 
 bool processGone(long pid) { return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
 
+// A file name holds at most NAME_MAX (255) bytes. The temporary's suffix
+// ".tmp-<pid>-<serial>" takes at most 5 + 10 + 1 + 10 bytes and its leading
+// '.' one more, so the target's name goes into it cut to what is left (at a
+// character boundary of UTF-8). Writes and the clean-up cut alike.
+constexpr size_t kNameMax = 255;
+constexpr size_t kTemporaryNameRoom = kNameMax - 1 - 5 - 10 - 1 - 10;
+
+std::string temporaryStem(const std::string& name) {
+  if (name.size() <= kTemporaryNameRoom) return name;
+  size_t cut = kTemporaryNameRoom;
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  return name.substr(0, cut);
+}
+
+// Opens a destination that is not a regular file (a pipe, a terminal, a
+// device, /dev/stdout) for writing in place: never created, never truncated.
+// A pipe without a reader is waited on, as a shell's redirection does.
+int openInPlace(const std::string& path) {
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 }  // namespace
 
 void removeStaleTemporaries(const std::string& path) {
@@ -110,8 +135,9 @@ void removeStaleTemporaries(const std::string& path) {
   const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   if (name.empty()) return;
-  // ".NAME.tmp-<pid>-<n>", and "NAME.tmp<pid>-<n>" of earlier versions.
-  const std::string hidden = "." + name + ".tmp-";
+  // ".NAME.tmp-<pid>-<n>" (NAME cut to fit), and "NAME.tmp<pid>-<n>" of
+  // earlier versions.
+  const std::string hidden = "." + temporaryStem(name) + ".tmp-";
   const std::string plain = name + ".tmp";
   DIR* dir = ::opendir(directory.c_str());
   if (dir == nullptr) return;
@@ -131,9 +157,10 @@ void removeStaleTemporaries(const std::string& path) {
   ::closedir(dir);
 }
 
-namespace {
-
-}  // namespace
+bool isSpecialFile(const std::string& path) {
+  struct stat st;
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
 
 void injectWriteFault(WriteFault fault, int occurrence) {
   g_writeCountdown = occurrence < 1 ? 1 : occurrence;
@@ -205,7 +232,28 @@ AtomicFile::~AtomicFile() { abandon(); }
 bool AtomicFile::open(const std::string& requested) {
   abandon();
   failed_ = false;
+  inPlace_ = false;
   if (requested.empty()) return false;
+  // What the name finally names (through any links): a pipe, a terminal or
+  // another device is written in place, never replaced by a regular file,
+  // and nothing is made beside it.
+  struct stat named;
+  if (::stat(requested.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+    if (S_ISDIR(named.st_mode) || faultAt(WriteFault::Open)) return false;
+    fd_ = openInPlace(requested);
+    if (fd_ < 0) return false;
+    struct stat opened;
+    if (::fstat(fd_, &opened) != 0 || S_ISREG(opened.st_mode) || S_ISDIR(opened.st_mode)) {
+      // Replaced by a file since: not written through this way.
+      ::close(fd_);
+      fd_ = -1;
+      return false;
+    }
+    inPlace_ = true;
+    path_ = requested;
+    pending_.reserve(kWriteBufferSize);
+    return true;
+  }
   // A symbolic link is written through: the new file replaces the link's
   // target, and the link stays.
   const std::string path = resolveLinks(requested);
@@ -226,7 +274,7 @@ bool AtomicFile::open(const std::string& requested) {
     char suffix[64];
     std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%u", static_cast<long>(::getpid()),
                   g_serial.fetch_add(1));
-    temporary_ = directory + "." + name + suffix;
+    temporary_ = directory + "." + temporaryStem(name) + suffix;
     fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ >= 0) break;
     if (errno != EEXIST) break;
@@ -278,6 +326,15 @@ bool AtomicFile::write(const void* data, size_t size) {
 
 bool AtomicFile::commit() {
   if (fd_ < 0) return false;
+  if (inPlace_) {
+    // Nothing to sync or rename: the bytes went where they were sent.
+    bool ok = flush();
+    const bool closed = ::close(fd_) == 0 && !faultAt(WriteFault::Close);
+    fd_ = -1;
+    inPlace_ = false;
+    pending_.clear();
+    return ok && closed;
+  }
   bool ok = flush();
   ok = ok && ::fsync(fd_) == 0;
   const bool closed = ::close(fd_) == 0 && !faultAt(WriteFault::Close);
@@ -297,6 +354,7 @@ void AtomicFile::abandon() {
     ::close(fd_);
     fd_ = -1;
   }
+  inPlace_ = false;
   if (!temporary_.empty()) {
     ::unlink(temporary_.c_str());
     temporary_.clear();

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "app/parameter_file.h"
 #include "app/record_layout.h"
+#include "app/settings.h"
 #include "app/settings_fields.h"
 #include "common/cli_run.h"
 #include "common/temp_dir.h"
@@ -124,6 +126,38 @@ TEST_F(CliTest, AWindowOnAnotherMonitorIsKeptAndAnUnusableOneReplaced) {
   cli({"run", "801", "--settings", settings(), "--set", "windowRight=2147483647", "--save"});
   o = cli({"fields", "--settings", settings()});
   EXPECT_NE(o.out.find("   44  i32        windowRight                       800\n"), std::string::npos) << o.out;
+}
+
+// A name that comes from a file is shown without its control characters:
+// the stored profile name cannot forge report lines or send a terminal
+// sequence, nor can a file name on the status line.
+TEST_F(CliTest, NamesFromFilesCannotForgeLinesOrSendTerminalSequences) {
+  SettingsRecord forged{};
+  applyDefaults(forged);
+  const char name[] = "evil.pro\n\n human\n\n\tbody weight\t\t: 12345678901234567890 kg\n\x1b[31m";
+  std::memcpy(forged.profileFileName, name, sizeof name);
+  std::vector<uint8_t> image(kParameterFileSize, 0);
+  encodeRecord(settingsFields(), &forged, image.data() + kParameterPrefixSize);
+  test_support::writeBytes(settings(), image);
+
+  const Outcome o = cli({"run", "all-profile", "--settings", settings()});
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  EXPECT_EQ(o.out.find('\x1b'), std::string::npos);
+  EXPECT_TRUE(o.out.starts_with(
+      "\n\t\tcurrent profile   : evil.pro?? human???body weight??: 12345678901234567890 kg??[31m\n"))
+      << o.out;
+  std::istringstream lines(o.out);
+  std::string line;
+  int bodyWeightLines = 0;
+  while (std::getline(lines, line)) bodyWeightLines += line.find("body weight") != std::string::npos;
+  EXPECT_EQ(bodyWeightLines, 1);  // only in the name's own line
+
+  const std::string badName = "x\n\x1b[2Jy.pro";
+  test_support::writeBytes(tmp.file(badName), {1, 2, 3});
+  const Outcome load = cli({"run", "load-profile-data", "--settings", settings(), badName});
+  EXPECT_EQ(load.exitCode, 1);
+  EXPECT_NE(load.err.find("status : failed to read a file 'x??[2Jy.pro'\n"), std::string::npos) << load.err;
+  EXPECT_EQ(load.err.find('\x1b'), std::string::npos);
 }
 
 TEST_F(CliTest, AnUnreadableParameterFileIsNamedAndNotOverwritten) {
