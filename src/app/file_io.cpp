@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "base/process_state.h"
 
@@ -117,6 +118,42 @@ std::string temporaryStem(const std::string& name) {
   return name.substr(0, cut);
 }
 
+// The descriptor a name stands for: /dev/stdin, /dev/stdout, /dev/stderr,
+// /dev/fd/N, /proc/self/fd/N (also of this process's own id), at any hop of
+// a chain of links; -1 for any other name. Such a name is the process's own
+// open file, whatever that is (a pipe, a terminal, a file the shell
+// redirected to), and is written through the descriptor.
+int descriptorNamed(const std::string& path) {
+  const std::string ownProc = "/proc/" + std::to_string(::getpid()) + "/fd/";
+  std::string current = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    if (current == "/dev/stdin") return 0;
+    if (current == "/dev/stdout") return 1;
+    if (current == "/dev/stderr") return 2;
+    for (const std::string& prefix : {std::string("/dev/fd/"), std::string("/proc/self/fd/"), ownProc}) {
+      if (current.compare(0, prefix.size(), prefix) != 0) continue;
+      const std::string digits = current.substr(prefix.size());
+      if (digits.empty() || digits.size() > 9 ||
+          digits.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+      return std::atoi(digits.c_str());
+    }
+    struct stat st;
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return -1;
+    char target[4096];
+    const ssize_t n = ::readlink(current.c_str(), target, sizeof target - 1);
+    if (n <= 0) return -1;
+    target[n] = '\0';
+    if (target[0] == '/') {
+      current = target;
+    } else {
+      const size_t slash = current.rfind('/');
+      current = (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) + target;
+    }
+  }
+  return -1;
+}
+
 // Opens a destination that is not a regular file (a pipe, a terminal, a
 // device, /dev/stdout) for writing in place: never created, never truncated.
 // A pipe without a reader is waited on, as a shell's redirection does.
@@ -158,8 +195,10 @@ void removeStaleTemporaries(const std::string& path) {
 }
 
 bool isSpecialFile(const std::string& path) {
+  if (path.empty()) return false;
+  if (descriptorNamed(path) >= 0) return true;
   struct stat st;
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+  return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
 void injectWriteFault(WriteFault fault, int occurrence) {
@@ -234,21 +273,28 @@ bool AtomicFile::open(const std::string& requested) {
   failed_ = false;
   inPlace_ = false;
   if (requested.empty()) return false;
-  // What the name finally names (through any links): a pipe, a terminal or
-  // another device is written in place, never replaced by a regular file,
-  // and nothing is made beside it.
+  // One of the process's own descriptors (/dev/stdout, /dev/fd/N), or what
+  // the name finally names through any links being a pipe, a terminal or
+  // another device: written in place, never replaced by a regular file, and
+  // nothing is made beside it.
+  const int descriptor = descriptorNamed(requested);
   struct stat named;
-  if (::stat(requested.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
-    if (S_ISDIR(named.st_mode) || faultAt(WriteFault::Open)) return false;
-    fd_ = openInPlace(requested);
+  if (descriptor >= 0 || (::stat(requested.c_str(), &named) == 0 && !S_ISREG(named.st_mode))) {
+    if ((descriptor < 0 && S_ISDIR(named.st_mode)) || faultAt(WriteFault::Open)) return false;
+    // The descriptor itself (a copy of it): its bytes follow what the
+    // process already wrote there.
+    fd_ = descriptor >= 0 ? ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0) : openInPlace(requested);
     if (fd_ < 0) return false;
     struct stat opened;
-    if (::fstat(fd_, &opened) != 0 || S_ISREG(opened.st_mode) || S_ISDIR(opened.st_mode)) {
-      // Replaced by a file since: not written through this way.
+    const bool usable = ::fstat(fd_, &opened) == 0 && !S_ISDIR(opened.st_mode) &&
+                        (descriptor >= 0 || !S_ISREG(opened.st_mode));  // not replaced by a file since
+    if (!usable) {
       ::close(fd_);
       fd_ = -1;
       return false;
     }
+    // Standard output's own buffer goes first, so the order holds.
+    if (descriptor == 1 || descriptor == 2) std::fflush(descriptor == 1 ? stdout : stderr);
     inPlace_ = true;
     path_ = requested;
     pending_.reserve(kWriteBufferSize);

@@ -14,11 +14,13 @@
 // target name is cut in it).
 //
 // Only regular files are replaced. A target that exists and is something
-// else (a named pipe, a terminal, a device, /dev/stdout, /dev/fd/N) is
-// written in place: opened without creating or truncating it (a pipe waits
-// for its reader), every write checked, nothing made beside it. Such output
-// can be cut off by a failure; callers that would derive names next to it
-// (an added extension, numbered parts) ask isSpecialFile first.
+// else (a named pipe, a terminal, a device) is written in place: opened
+// without creating or truncating it (a pipe waits for its reader), every
+// write checked, nothing made beside it. A name of one of the process's own
+// descriptors (/dev/stdout, /dev/fd/N, /proc/self/fd/N) is written through
+// that descriptor, whatever it is open on. Such output can be cut off by a
+// failure; callers that would derive names next to it (an added extension,
+// numbered parts) ask isSpecialFile first.
 //
 // One fault-injection hook (injectWriteFault) serves the tests of every
 // writer: it makes the chosen stage of the next atomic write fail, as a full
@@ -123,8 +125,9 @@ inline bool writeFileAtomically(const std::string& path, const uint8_t* data, si
 // parameter file.
 void removeStaleTemporaries(const std::string& path);
 
-// The path exists (through any links) and is neither a regular file nor a
-// directory: a pipe, a terminal, a device, a socket.
+// The path is written in place: it names one of the process's descriptors,
+// or it exists (through any links) and is neither a regular file nor a
+// directory (a pipe, a terminal, a device, a socket).
 bool isSpecialFile(const std::string& path);
 
 // Creates the directory and its missing parents; true when it exists after.
