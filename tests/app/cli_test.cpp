@@ -160,6 +160,26 @@ TEST_F(CliTest, NamesFromFilesCannotForgeLinesOrSendTerminalSequences) {
   EXPECT_EQ(load.err.find('\x1b'), std::string::npos);
 }
 
+// Output that cannot be written is a failure: exit 1 and a message on
+// standard error, for every sub-command (standard output on a full device).
+TEST_F(CliTest, AFullStandardOutputFailsEverySubCommand) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full to redirect to";
+  const std::vector<std::vector<std::string>> runs = {
+      {"commands"}, {"--help"}, {"help"}, {"--version"}, {"fields", "--settings", settings()},
+      {"help", "801", "--settings", settings()}, {"run", "all-profile", "--settings", settings()},
+      {"run", "power-and-velocity", "--settings", settings()},
+  };
+  for (const std::vector<std::string>& args : runs) {
+    SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
+    const Outcome o = test_support::runCli(binary, tmp, args, "/dev/full");
+    EXPECT_EQ(o.exitCode, 1) << o.err;
+    EXPECT_NE(o.err.find("velkora-cli: write error on standard output"), std::string::npos) << o.err;
+  }
+  // Bad usage writes to standard error only and keeps its own code.
+  EXPECT_EQ(test_support::runCli(binary, tmp, {"walk"}, "/dev/full").exitCode, 2);
+  EXPECT_EQ(tmp.entries(), std::vector<std::string>{});
+}
+
 TEST_F(CliTest, AnUnreadableParameterFileIsNamedAndNotOverwritten) {
   // A named pipe: it exists, is no regular file, and opening it must not wait
   // for a writer.
