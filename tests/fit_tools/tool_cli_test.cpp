@@ -84,6 +84,7 @@ TEST_F(ToolCli, PipesAndStandardOutputAreWrittenInPlace) {
   const Case cases[] = {
       {{"run", "992", "ride.fit", "dump.pipe"}, "-- file header --\n0E, "},
       {{"run", "convert-fit-file-format", "ride.fit", "out.pipe"}, std::string(1, '\x0c')},
+      {{"run", "create-fit-file-analysed", "ride.fit", "analysed.pipe"}, std::string(1, '\x0e')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());
@@ -110,7 +111,7 @@ TEST_F(ToolCli, PipesAndStandardOutputAreWrittenInPlace) {
   EXPECT_TRUE(o.out.starts_with("-- file header --\n0E, ")) << o.out.substr(0, 40);
   std::vector<std::string> entries = tmp.entries();
   std::sort(entries.begin(), entries.end());
-  EXPECT_EQ(entries, (std::vector<std::string>{"dump.pipe", "out.pipe", "ride.fit"}));
+  EXPECT_EQ(entries, (std::vector<std::string>{"analysed.pipe", "dump.pipe", "out.pipe", "ride.fit"}));
 
   // Standard output on a full device: the loaded activity's report and the
   // dump fail with 1, and no file is made.
@@ -133,7 +134,7 @@ TEST_F(ToolCli, PipesAndStandardOutputAreWrittenInPlace) {
   }
   entries = tmp.entries();
   std::sort(entries.begin(), entries.end());
-  EXPECT_EQ(entries, (std::vector<std::string>{"dump.pipe", "out.pipe", "ride.fit"}));
+  EXPECT_EQ(entries, (std::vector<std::string>{"analysed.pipe", "dump.pipe", "out.pipe", "ride.fit"}));
 }
 
 TEST_F(ToolCli, RefusedSourcesAndBadArguments) {
