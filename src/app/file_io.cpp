@@ -280,7 +280,9 @@ bool AtomicFile::open(const std::string& requested) {
   const int descriptor = descriptorNamed(requested);
   struct stat named;
   if (descriptor >= 0 || (::stat(requested.c_str(), &named) == 0 && !S_ISREG(named.st_mode))) {
-    if ((descriptor < 0 && S_ISDIR(named.st_mode)) || faultAt(WriteFault::Open)) return false;
+    // A pipe or device nobody may write is not written, also not by root.
+    if (descriptor < 0 && (S_ISDIR(named.st_mode) || (named.st_mode & 0222) == 0)) return false;
+    if (faultAt(WriteFault::Open)) return false;
     // The descriptor itself (a copy of it): its bytes follow what the
     // process already wrote there.
     fd_ = descriptor >= 0 ? ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0) : openInPlace(requested);

@@ -79,6 +79,10 @@ TEST_F(InPlaceTest, AFailedInPlaceWriteIsReportedAndThePipeStays) {
     EXPECT_TRUE(fs::is_fifo(tmp.file("p")));
   }
   EXPECT_EQ(tmp.entries(), std::vector<std::string>{"p"});
+  // A pipe nobody may write is refused (also when root runs the test).
+  ASSERT_EQ(::chmod(tmp.file("p").c_str(), 0444), 0);
+  EXPECT_FALSE(writeText(tmp.file("p"), "text"));
+  EXPECT_EQ(pipe.drain(), "");
 }
 
 TEST_F(InPlaceTest, ATerminalIsWrittenInPlace) {
