@@ -22,7 +22,7 @@
 #include "activity/prediction.h"
 #include "app/command_executor.h"
 #include "app/file_dialogs.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "fit/activity_model.h"
 #include "fit/fit_file.h"
 #include "physics/gear_table.h"

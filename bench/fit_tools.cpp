@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "../tests/fit/fit_fixture.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "fit/activity_model.h"
 #include "fit_tools/add_messages.h"
 #include "fit_tools/analyse_fit_file.h"

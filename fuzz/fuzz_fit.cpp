@@ -1,3 +1,4 @@
+// fuzz-runs: 150000
 // Fuzz target of the FIT codec. Every input goes two ways:
 // - as a file: CheckFitFile, ReadFitFile (and ReadFitImage, which must agree),
 //   then, when the data section was read (also with a CRC mismatch, so the

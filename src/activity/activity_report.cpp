@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/settings_record.h"
 #include "base/printable_text.h"
+#include "base/settings_record.h"
 #include "fit/fit_file.h"
 #include "platform/platform.h"
 

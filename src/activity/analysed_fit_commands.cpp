@@ -13,7 +13,7 @@
 #include "activity/prediction.h"
 #include "app/command_executor.h"
 #include "app/file_dialogs.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "fit/fit_result.h"
 #include "fit/fit_status.h"
 #include "fit/fit_walk.h"

@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "app/settings_record.h"
+#include "base/settings_record.h"
 #include "fit/activity_model.h"
 #include "fit/fit_file.h"
 #include "platform/dialog_model.h"

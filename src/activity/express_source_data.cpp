@@ -7,7 +7,7 @@
 
 #include "activity/activity_report.h"
 #include "app/command_executor.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "fit/fit_file.h"
 #include "fit/fit_result.h"
 #include "fit/fit_status.h"

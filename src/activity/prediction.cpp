@@ -9,7 +9,7 @@
 #include "activity/activity_report.h"
 #include "activity/express_source_data.h"
 #include "app/command_executor.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "fit/fit_result.h"
 #include "fit/fit_status.h"
 #include "physics/drivetrain.h"
@@ -18,8 +18,8 @@
 #include "physics/resistances.h"
 #include "physics/simulation_state.h"
 #include "platform/platform.h"
-#include "profile/profile_record.h"
-#include "simulation/brake_heat.h"
+#include "base/profile_record.h"
+#include "physics/brake_heat.h"
 
 namespace velkora {
 namespace {

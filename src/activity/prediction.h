@@ -26,7 +26,7 @@
 #include <span>
 
 #include "activity/track_analysis.h"
-#include "app/settings_record.h"
+#include "base/settings_record.h"
 #include "fit/activity_model.h"
 #include "fit/fit_file.h"
 #include "platform/dialog_model.h"

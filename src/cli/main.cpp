@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "app/command_executor.h"
-#include "app/command_registration.h"
-#include "app/parameter_file.h"
-#include "app/settings.h"
-#include "app/settings_fields.h"
-#include "app/file_io.h"
+#include "logic/command_registration.h"
+#include "base/parameter_file.h"
+#include "base/settings.h"
+#include "base/settings_fields.h"
+#include "base/file_io.h"
 #include "cli/command_help.h"
 #include "cli/command_names.h"
 #include "cli/graph_svg.h"
@@ -31,7 +31,7 @@
 #include "platform/headless/dialog_driver.h"
 #include "platform/headless/headless_platform.h"
 #include "profile/profile_commands.h"
-#include "profile/stored_limits.h"
+#include "base/stored_limits.h"
 #include "fit_tools/fit_tool_common.h"
 
 namespace velkora::cli {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "app/file_io.h"
+#include "base/file_io.h"
 #include "fit/fit_bytes.h"
 #include "fit/fit_crc.h"
 #include "fit/fit_status.h"

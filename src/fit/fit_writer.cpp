@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/file_io.h"
+#include "base/file_io.h"
 #include "fit/fit_bytes.h"
 #include "fit/fit_crc.h"
 #include "platform/platform.h"

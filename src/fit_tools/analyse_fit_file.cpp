@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/file_io.h"
+#include "base/file_io.h"
 #include "fit/fit_result.h"
 #include "fit/fit_status.h"
 #include "platform/platform.h"

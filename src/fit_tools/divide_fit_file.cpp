@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/file_io.h"
+#include "base/file_io.h"
 #include "fit/fit_result.h"
 #include "fit/fit_status.h"
 #include "fit_tools/exclude_messages.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "fit/activity_model.h"
 #include "fit/fit_file.h"
 #include "fit/fit_walk.h"

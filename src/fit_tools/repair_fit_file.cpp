@@ -5,7 +5,7 @@
 #include <memory>
 #include <new>
 
-#include "app/file_io.h"
+#include "base/file_io.h"
 #include "base/printable_text.h"
 #include "fit/fit_bytes.h"
 #include "fit/fit_result.h"

@@ -5,7 +5,7 @@
 #include "physics/gear_table.h"
 #include "physics/physics_constants.h"
 #include "physics/simulation_state.h"
-#include "profile/profile_record.h"
+#include "base/profile_record.h"
 
 namespace velkora {
 namespace {

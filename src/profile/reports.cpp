@@ -7,10 +7,10 @@
 #include <iterator>
 #include <string>
 
-#include "app/settings_record.h"
 #include "base/printable_text.h"
+#include "base/settings_record.h"
 #include "platform/platform.h"
-#include "profile/profile_record.h"
+#include "base/profile_record.h"
 
 namespace velkora {
 namespace {

@@ -20,9 +20,9 @@
 #include <QScreen>
 #include <QShortcut>
 
-#include "app/file_io.h"
+#include "base/file_io.h"
 #include "platform/platform.h"
-#include "views/graph_geometry.h"
+#include "graph/graph_geometry.h"
 
 namespace velkora::views {
 namespace {

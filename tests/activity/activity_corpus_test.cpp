@@ -21,8 +21,8 @@
 
 #include "activity/activity_commands.h"
 #include "app/command_executor.h"
-#include "app/settings.h"
-#include "app/settings_record.h"
+#include "base/settings.h"
+#include "base/settings_record.h"
 #include "base/process_state.h"
 #include "common/first_run.h"
 #include "common/temp_dir.h"

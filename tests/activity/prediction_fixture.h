@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "activity/prediction.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "common/first_run.h"
 #include "fit/activity_model.h"
 #include "fit/fit_file.h"

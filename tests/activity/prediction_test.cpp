@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "activity/prediction.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "base/process_state.h"
 #include "physics/drivetrain.h"
 #include "physics/resistances.h"
@@ -21,7 +21,7 @@
 #include "platform/headless/dialog_driver.h"
 #include "platform/headless/headless_platform.h"
 #include "prediction_fixture.h"
-#include "profile/profile_record.h"
+#include "base/profile_record.h"
 #include "ride_fixture.h"
 
 namespace velkora {

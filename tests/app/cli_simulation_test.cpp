@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/command_registration.h"
-#include "app/settings.h"
-#include "app/settings_record.h"
+#include "logic/command_registration.h"
+#include "base/settings.h"
+#include "base/settings_record.h"
 #include "common/cli_run.h"
 #include "common/first_run.h"
 #include "common/temp_dir.h"
@@ -18,7 +18,7 @@
 #include "physics/simulation_state.h"
 #include "platform/headless/headless_platform.h"
 #include "profile/profile_file.h"
-#include "profile/profile_record.h"
+#include "base/profile_record.h"
 #include "simulation/simulation_executor.h"
 
 namespace velkora {

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "app/parameter_file.h"
-#include "app/record_layout.h"
-#include "app/settings.h"
-#include "app/settings_fields.h"
+#include "base/parameter_file.h"
+#include "base/record_layout.h"
+#include "base/settings.h"
+#include "base/settings_fields.h"
 #include "common/cli_run.h"
 #include "common/temp_dir.h"
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <limits>
 
-#include "app/file_io.h"
+#include "base/file_io.h"
 #include "fit/activity_model.h"
 #include "fit/fit_crc.h"
 #include "fit/fit_writer.h"

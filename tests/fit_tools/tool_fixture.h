@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/file_io.h"
-#include "app/settings.h"
+#include "base/file_io.h"
+#include "base/settings.h"
 #include "common/first_run.h"
 #include "common/temp_dir.h"
 #include "fit/activity_model.h"
