@@ -226,8 +226,9 @@ void applyFocusRule(CommandId id) {
   if (pane >= 0) platform::current().focusPane(pane);
 }
 
-// An installed program cannot write beside itself: its first start says once
-// where the settings are kept from now on (the next start finds the file).
+// An installed program keeps its settings in the user's configuration
+// directory, not beside itself: its first start says once where they are
+// kept from now on (the next start finds the file).
 static void tellWhereSettingsLive() {
   const ParameterFileState& state = parameterFileState();
   if (state.found || !state.pathOverride.empty()) return;
