@@ -403,9 +403,11 @@ TEST_F(ParameterFileTest, UnwritableProgramDirectoryUsesTheUserConfiguration) {
   headless.setProgramDirectory("/nonexistent-velkora-dir/bin/");
   ::setenv("XDG_CONFIG_HOME", tmp.dir().c_str(), 1);
   EXPECT_EQ(parameterFilePath(), tmp.dir() + "/velkora/Velkora.par");
-  // An installed program, whoever runs it (root may write /usr/bin).
+  // An installed program, whoever runs it (root may write /usr/bin): only
+  // the path is asked, nothing is written there.
   headless.setProgramDirectory("/usr/bin/");
   EXPECT_EQ(parameterFilePath(), tmp.dir() + "/velkora/Velkora.par");
+  headless.setProgramDirectory("/nonexistent-velkora-dir/bin/");
   ASSERT_EQ(startUp(), 0);
   EXPECT_EQ(readBytes(tmp.file("velkora/Velkora.par")).size(), 2428u);
 
