@@ -18,7 +18,7 @@
 #include "app/command_executor.h"
 #include "base/settings.h"
 #include "base/settings_record.h"
-#include "fit/activity_model.h"
+#include "ride/activity_model.h"
 #include "platform/headless/headless_platform.h"
 
 namespace {

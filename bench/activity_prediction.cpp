@@ -23,7 +23,7 @@
 #include "app/command_executor.h"
 #include "app/file_dialogs.h"
 #include "base/settings.h"
-#include "fit/activity_model.h"
+#include "ride/activity_model.h"
 #include "fit/fit_file.h"
 #include "physics/gear_table.h"
 #include "physics/profile_derivation.h"

@@ -1,5 +1,5 @@
 # Fails when a logic folder includes a Qt header or the Qt platform layer.
-set(_folders base app profile physics simulation fit fit_tools activity logic graph platform platform/headless cli)
+set(_folders base app profile physics simulation fit ride fit_tools activity logic graph platform platform/headless cli)
 set(_bad "")
 foreach(_f IN LISTS _folders)
   file(GLOB _files ${SOURCE_DIR}/src/${_f}/*.h ${SOURCE_DIR}/src/${_f}/*.cpp)

@@ -31,7 +31,7 @@
 #include "activity/analysed_fit_builder.h"
 #include "activity/prediction.h"
 #include "base/settings.h"
-#include "fit/activity_model.h"
+#include "ride/activity_model.h"
 #include "fit/fit_file.h"
 #include "fit/fit_walk.h"
 #include "fit/fit_writer.h"

@@ -22,12 +22,12 @@
 #include <vector>
 
 #include "../tests/fit/fit_fixture.h"
-#include "fit/activity_model.h"
+#include "ride/activity_model.h"
 #include "fit/fit_file.h"
-#include "fit/fit_status.h"
+#include "ride/fit_status.h"
 #include "fit/fit_walk.h"
 #include "fit/fit_writer.h"
-#include "fit/track_points.h"
+#include "ride/track_points.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/platform.h"
 

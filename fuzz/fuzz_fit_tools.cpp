@@ -19,9 +19,9 @@
 
 #include "../tests/fit/fit_fixture.h"
 #include "base/settings.h"
-#include "fit/activity_model.h"
+#include "ride/activity_model.h"
 #include "fit/fit_file.h"
-#include "fit/fit_status.h"
+#include "ride/fit_status.h"
 #include "fit_tools/add_messages.h"
 #include "fit_tools/analyse_fit_file.h"
 #include "fit_tools/combine_fit_files.h"

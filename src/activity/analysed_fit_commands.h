@@ -16,7 +16,7 @@
 #include <cstdint>
 
 #include "base/settings_record.h"
-#include "fit/activity_model.h"
+#include "ride/activity_model.h"
 #include "fit/fit_file.h"
 #include "platform/dialog_model.h"
 

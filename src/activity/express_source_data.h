@@ -10,7 +10,7 @@
 
 #include "activity/track_analysis.h"
 #include "base/settings_record.h"
-#include "fit/activity_model.h"
+#include "ride/activity_model.h"
 #include "platform/dialog_model.h"
 
 namespace velkora {

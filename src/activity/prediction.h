@@ -27,7 +27,7 @@
 
 #include "activity/track_analysis.h"
 #include "base/settings_record.h"
-#include "fit/activity_model.h"
+#include "ride/activity_model.h"
 #include "fit/fit_file.h"
 #include "platform/dialog_model.h"
 

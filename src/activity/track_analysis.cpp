@@ -9,7 +9,7 @@
 #include "activity/saturate.h"
 #include "base/settings_record.h"
 #include "fit/fit_result.h"
-#include "fit/track_points.h"
+#include "ride/track_points.h"
 
 namespace velkora {
 namespace {

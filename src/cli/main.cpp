@@ -31,6 +31,7 @@
 #include "platform/headless/dialog_driver.h"
 #include "platform/headless/headless_platform.h"
 #include "profile/profile_commands.h"
+#include "ride/fit_source.h"
 #include "base/stored_limits.h"
 #include "fit_tools/fit_tool_common.h"
 
@@ -213,6 +214,9 @@ void printOutcome(const CliPlatform& headless, int pane) {
     std::fprintf(stderr, "velkora-cli: message box '%s': %s\n", message.title.c_str(), message.text.c_str());
   const std::string status = headless.statusText();
   if (!status.empty()) std::fprintf(stderr, "%s\n", status.c_str());
+  // Where a ride broke: byte offsets (and CRCs) beside the status text.
+  const std::string where = takeFitDiagnostics();
+  if (!where.empty()) std::fprintf(stderr, "%s", where.c_str());
 }
 
 int resultExit(const std::string& name, uint32_t result) {

@@ -4,9 +4,12 @@
 
 #include "base/file_io.h"
 #include "fit/fit_result.h"
-#include "fit/fit_status.h"
+#include "ride/fit_status.h"
 #include "fit_tools/exclude_messages.h"
 #include "platform/platform.h"
+#include "ride/fit_source.h"
+#include "ride/fit_destination.h"
+#include "ride/walk_progress.h"
 
 namespace velkora::fit_tools {
 
@@ -116,7 +119,7 @@ uint32_t BuildDividedPart(FitOutput& out, const FitFileBuffer& source, DivideMod
     written[type] = sourceDefinition[type] + 1;
   };
 
-  return WalkFitMessages(source, [&](const FitMessage& m) {
+  return WalkFitMessages(walkProgressBar(), source, [&](const FitMessage& m) {
     const uint16_t global = m.globalMessage();
     if (m.isDefinition()) {
       sourceDefinition[m.localType] = m.position;

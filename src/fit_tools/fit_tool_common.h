@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "base/settings.h"
-#include "fit/activity_model.h"
+#include "ride/activity_model.h"
 #include "fit/fit_file.h"
 #include "fit/fit_walk.h"
 #include "fit/fit_writer.h"

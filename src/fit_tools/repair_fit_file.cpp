@@ -9,8 +9,10 @@
 #include "base/printable_text.h"
 #include "fit/fit_bytes.h"
 #include "fit/fit_result.h"
-#include "fit/fit_status.h"
+#include "ride/fit_status.h"
 #include "platform/platform.h"
+#include "ride/fit_destination.h"
+#include "ride/walk_progress.h"
 
 namespace velkora::fit_tools {
 
@@ -82,7 +84,7 @@ uint32_t RepairFitImage(const uint8_t* bytes, size_t size, FitFileBuffer& repair
   // Every message the walk reads whole is kept; it stops at the first one
   // that runs past the end.
   LocalDefinitionTable table{};
-  WalkFitMessages(source, table, [&](const FitMessage& m) {
+  WalkFitMessages(walkProgressBar(), source, table, [&](const FitMessage& m) {
     ++result.messages;
     result.keptBytes = m.position + m.size;
   });

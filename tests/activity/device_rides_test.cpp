@@ -17,7 +17,7 @@
 #include "base/process_state.h"
 #include "common/first_run.h"
 #include "common/temp_dir.h"
-#include "fit/activity_model.h"
+#include "ride/activity_model.h"
 #include "platform/headless/dialog_driver.h"
 #include "platform/headless/headless_platform.h"
 #include "ride_fixture.h"

@@ -28,19 +28,7 @@ namespace {
 constexpr double kG = 9.80665;
 constexpr double kPiHere = 3.14159265358979323846;
 
-class PredictionFigures : public ::testing::Test {
- protected:
-  void SetUp() override {
-    resetProcessState();
-    platform::install(&headless);
-    test_support::setFirstRunPhysics();
-  }
-  void TearDown() override {
-    platform::install(nullptr);
-    resetProcessState();
-  }
-  platform::HeadlessPlatform headless;
-};
+using PredictionFigures = test_support::FirstRunPhysicsTest;
 
 double rpmToRadians(double rpm) { return rpm / 60.0 * 2.0 * kPiHere; }
 

@@ -30,19 +30,7 @@ namespace {
 using namespace ride_fixture;
 using test_support::PredictedRide;
 
-class Prediction : public ::testing::Test {
- protected:
-  void SetUp() override {
-    resetProcessState();
-    platform::install(&headless);
-    test_support::setFirstRunPhysics();
-  }
-  void TearDown() override {
-    platform::install(nullptr);
-    resetProcessState();
-  }
-  platform::HeadlessPlatform headless;
-};
+using Prediction = test_support::FirstRunPhysicsTest;
 
 // A ride north at a steady speed along an altitude profile given per second:
 // climb (m per second of the ride) for each stretch.

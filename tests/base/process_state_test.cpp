@@ -18,7 +18,7 @@
 #include "base/parameter_file.h"
 #include "base/settings_record.h"
 #include "common/temp_dir.h"
-#include "fit/activity_model.h"
+#include "ride/activity_model.h"
 #include "fit/fit_definitions.h"
 #include "physics/gear_table.h"
 #include "physics/profile_derivation.h"

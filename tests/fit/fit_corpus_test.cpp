@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "base/process_state.h"
-#include "fit/activity_model.h"
-#include "fit/fit_status.h"
-#include "fit/track_points.h"
+#include "ride/activity_model.h"
+#include "ride/fit_status.h"
+#include "ride/track_points.h"
 #include "fit_test_support.h"
 
 namespace velkora {

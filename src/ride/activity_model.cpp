@@ -1,10 +1,11 @@
-#include "fit/activity_model.h"
+#include "ride/activity_model.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "base/process_state.h"
 #include "fit/fit_walk.h"
+#include "ride/walk_progress.h"
 
 namespace velkora {
 namespace {
@@ -71,7 +72,7 @@ uint32_t ScanFitFile(const FitFileBuffer& buffer, std::span<LocalDefinition> rec
   size_t copies = 0;
   bool latSeen = false, longSeen = false;
 
-  const uint32_t code = WalkFitMessages(buffer, [&](const FitMessage& m) {
+  const uint32_t code = WalkFitMessages(walkProgressBar(), buffer, [&](const FitMessage& m) {
     if (m.isDefinition()) {
       ++c.definitionCount;
       if (m.globalMessage() == kFitRecordMessage) {
@@ -233,7 +234,7 @@ uint32_t DecodeLapsAndSessions(const FitFileBuffer& buffer, std::span<LapSession
   size_t si = 0;
   size_t li = 0;
 
-  const uint32_t code = WalkFitMessages(buffer, [&](const FitMessage& m) {
+  const uint32_t code = WalkFitMessages(walkProgressBar(), buffer, [&](const FitMessage& m) {
     if (m.isDefinition()) return;
     switch (m.globalMessage()) {
       case kFitFileIdMessage:
@@ -437,7 +438,7 @@ uint32_t ScanSourceInfo(const FitFileBuffer& buffer, SourceInfo& info) {
   std::memset(&info, 0, sizeof info);
   RecordTimeline timeline;
   uint32_t records = 0;
-  const uint32_t code = WalkFitMessages(buffer, [&](const FitMessage& m) {
+  const uint32_t code = WalkFitMessages(walkProgressBar(), buffer, [&](const FitMessage& m) {
     if (m.isDefinition()) {
       if (m.globalMessage() != kFitRecordMessage) return;
       ++info.recordDefinitionCount;

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "base/process_state.h"
-#include "fit/activity_model.h"
-#include "fit_fixture.h"
-#include "fit_test_support.h"
+#include "ride/activity_model.h"
+#include "fit/fit_fixture.h"
+#include "fit/fit_test_support.h"
 
 namespace velkora {
 namespace {

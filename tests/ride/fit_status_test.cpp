@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "fit/fit_status.h"
-#include "fit_test_support.h"
+#include "ride/fit_status.h"
+#include "fit/fit_test_support.h"
 
 namespace velkora {
 namespace {

@@ -23,7 +23,7 @@
 #include <cstdint>
 #include <span>
 
-#include "fit/activity_model.h"
+#include "ride/activity_model.h"
 #include "fit/fit_file.h"
 
 namespace velkora {

@@ -1,4 +1,4 @@
-#include "fit/fit_status.h"
+#include "ride/fit_status.h"
 
 #include <cstdio>
 #include <string>

@@ -1,6 +1,7 @@
-#include "fit/track_points.h"
+#include "ride/track_points.h"
 
 #include "fit/fit_walk.h"
+#include "ride/walk_progress.h"
 
 namespace velkora {
 namespace {
@@ -98,7 +99,7 @@ class Decoder {
 uint32_t DecodeTrackPoints(const FitFileBuffer& buffer, std::span<TrackPoint> points,
                            FitInvalidValues invalid) {
   Decoder decoder(points, invalid == FitInvalidValues::NoValue);
-  return WalkFitMessages(buffer, [&](const FitMessage& m) { decoder.onMessage(m); });
+  return WalkFitMessages(walkProgressBar(), buffer, [&](const FitMessage& m) { decoder.onMessage(m); });
 }
 
 }  // namespace velkora

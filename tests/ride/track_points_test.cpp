@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "fit/track_points.h"
-#include "fit_fixture.h"
-#include "fit_test_support.h"
+#include "ride/track_points.h"
+#include "fit/fit_fixture.h"
+#include "fit/fit_test_support.h"
 
 namespace velkora {
 namespace {
