@@ -8,23 +8,25 @@ namespace velkora {
 namespace {
 
 struct Sums {
-  double rr = 0, aa = 0, ra = 0, ry = 0, ay = 0, yy = 0;
+  double rr = 0, aa = 0, ra = 0, ry = 0, ay = 0, yy = 0, w = 0;
   std::size_t n = 0;
 };
 
-Sums sumsOf(const std::vector<FitRow>& rows, const std::vector<bool>* use) {
+Sums sumsOf(const std::vector<FitRow>& rows, const std::vector<double>* weights) {
   Sums s;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (use != nullptr && !(*use)[i]) continue;
+    const double w = weights != nullptr ? (*weights)[i] : 1.0;
+    if (!(w > 0)) continue;
     const FitRow& r = rows[i];
     const double y = r.target - r.base;
     if (!std::isfinite(y) || !std::isfinite(r.rolling) || !std::isfinite(r.air)) continue;
-    s.rr += r.rolling * r.rolling;
-    s.aa += r.air * r.air;
-    s.ra += r.rolling * r.air;
-    s.ry += r.rolling * y;
-    s.ay += r.air * y;
-    s.yy += y * y;
+    s.rr += w * r.rolling * r.rolling;
+    s.aa += w * r.air * r.air;
+    s.ra += w * r.rolling * r.air;
+    s.ry += w * r.rolling * y;
+    s.ay += w * r.air * y;
+    s.yy += w * y * y;
+    s.w += w;
     ++s.n;
   }
   return s;
@@ -36,9 +38,9 @@ double rss(const Sums& s, double kr, double ka) {
 
 }  // namespace
 
-ScaleFit fitScales(const std::vector<FitRow>& rows, const FitBounds& b, const std::vector<bool>* use) {
+ScaleFit fitScales(const std::vector<FitRow>& rows, const FitBounds& b, const std::vector<double>* weights) {
   ScaleFit fit;
-  const Sums s = sumsOf(rows, use);
+  const Sums s = sumsOf(rows, weights);
   fit.used = s.n;
   if (s.n < kMinFitRows || !(s.rr > 0) || !(s.aa > 0)) return fit;
 
@@ -78,7 +80,7 @@ ScaleFit fitScales(const std::vector<FitRow>& rows, const FitBounds& b, const st
   if (!std::isfinite(best)) return fit;
   const double dof = static_cast<double>(s.n) - 2.0;
   const double sigma2 = std::max(best, 0.0) / dof;
-  fit.rms = std::sqrt(std::max(best, 0.0) / static_cast<double>(s.n));
+  fit.rms = std::sqrt(std::max(best, 0.0) / s.w);
   if (det > 0) {
     fit.rollingSe = std::sqrt(sigma2 * s.aa / det);
     fit.airSe = std::sqrt(sigma2 * s.rr / det);
@@ -91,32 +93,70 @@ ScaleFit fitScales(const std::vector<FitRow>& rows, const FitBounds& b, const st
 }
 
 ScaleFit fitScalesRobust(const std::vector<FitRow>& rows, const FitBounds& bounds) {
-  std::vector<bool> use(rows.size(), true);
-  ScaleFit fit = fitScales(rows, bounds, &use);
-  for (int round = 0; round < 20 && fit.ok; ++round) {
-    std::vector<double> residual(rows.size());
-    std::vector<double> absolute;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      const FitRow& r = rows[i];
-      residual[i] = r.target - r.base - fit.rolling * r.rolling - fit.air * r.air;
-      if (use[i]) absolute.push_back(std::fabs(residual[i]));
-    }
-    std::nth_element(absolute.begin(), absolute.begin() + absolute.size() / 2, absolute.end());
-    const double scale = std::max(1.4826 * absolute[absolute.size() / 2], 1e-6);
-    std::vector<bool> next(rows.size());
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      next[i] = residual[i] <= 2.0 * scale && residual[i] >= -4.0 * scale;
-      kept += next[i] ? 1 : 0;
-    }
-    if (kept * 2 < rows.size() || kept < kMinFitRows || next == use) break;
-    use = next;
-    fit = fitScales(rows, bounds, &use);
+  const std::size_t n = rows.size();
+  auto residuals = [&](const ScaleFit& f) {
+    std::vector<double> r(n);
+    for (std::size_t i = 0; i < n; ++i)
+      r[i] = rows[i].target - rows[i].base - f.rolling * rows[i].rolling - f.air * rows[i].air;
+    return r;
+  };
+  // More deceleration than the largest drag and rolling resistance explain:
+  // the brakes were on.
+  std::vector<double> weights(n, 1.0);
+  std::size_t possible = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const FitRow& row = rows[i];
+    const bool explained =
+        row.target - row.base <= bounds.rollingMax * row.rolling + bounds.airMax * row.air;
+    weights[i] = explained ? 1.0 : 0.0;
+    possible += explained ? 1 : 0;
   }
+  const std::vector<double> possibleRows = weights;
+  ScaleFit fit = fitScales(rows, bounds, &possibleRows);
+  if (!fit.ok) {
+    fit.rejected = n - possible;
+    return fit;
+  }
+  // The lower envelope: weights |tau - [r < 0]| / |r| make the weighted least
+  // squares minimise the quantile loss.
+  for (int round = 0; round < 30; ++round) {
+    const std::vector<double> r = residuals(fit);
+    double scale = 0;
+    for (const double v : r) scale += std::fabs(v);
+    const double floor = std::max(1e-6, 1e-3 * scale / static_cast<double>(n));
+    for (std::size_t i = 0; i < n; ++i) {
+      const double share = r[i] < 0 ? 1.0 - kEnvelopeQuantile : kEnvelopeQuantile;
+      weights[i] = possibleRows[i] * share / std::max(std::fabs(r[i]), floor);
+    }
+    const ScaleFit next = fitScales(rows, bounds, &weights);
+    if (!next.ok) break;
+    const bool settled = std::fabs(next.rolling - fit.rolling) < 1e-6 && std::fabs(next.air - fit.air) < 1e-6;
+    fit = next;
+    if (settled) break;
+  }
+  // The free segments scatter about the envelope; those far above braked.
+  const std::vector<double> r = residuals(fit);
+  std::vector<double> below;
+  for (std::size_t i = 0; i < n; ++i)
+    if (possibleRows[i] > 0 && r[i] <= 0) below.push_back(-r[i]);
+  double spread = 0;
+  if (!below.empty()) {
+    std::nth_element(below.begin(), below.begin() + below.size() / 2, below.end());
+    spread = 1.4826 * below[below.size() / 2];
+  }
+  std::vector<double> keep(n, 0.0);
   std::size_t kept = 0;
-  for (const bool u : use) kept += u ? 1 : 0;
-  fit.rejected = rows.size() - kept;
-  return fit;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (possibleRows[i] > 0 && std::fabs(r[i]) <= 2.0 * spread) {
+      keep[i] = 1.0;
+      ++kept;
+    }
+  }
+  ScaleFit trimmed = kept >= kMinFitRows ? fitScales(rows, bounds, &keep) : fit;
+  if (!trimmed.ok) trimmed = fit;
+  trimmed.used = kept >= kMinFitRows ? kept : possible;
+  trimmed.rejected = n - trimmed.used;
+  return trimmed;
 }
 
 }  // namespace velkora

@@ -40,16 +40,22 @@ struct ScaleFit {
 inline constexpr std::size_t kMinFitRows = 6;
 
 // Bounded least squares of target - base = kR rolling + kA air over the rows
-// (every row, or those marked in `use`).
+// (every row with weight 1, or with the given weights; 0 leaves a row out).
 ScaleFit fitScales(const std::vector<FitRow>& rows, const FitBounds& bounds,
-                   const std::vector<bool>* use = nullptr);
+                   const std::vector<double>* weights = nullptr);
+
+// Share of the coasting segments the lower envelope leaves above it.
+inline constexpr double kEnvelopeQuantile = 0.25;
 
 // The coasting fit, robust to braking: a segment that decelerates more than
-// drag and slope can explain had the brakes on. The least-squares fit is
-// repeated, each time leaving out the segments whose residual lies more than
-// 2 robust deviations (1.4826 x the median absolute residual) above the fit
-// or 4 below it, until the set stays the same (at most 20 rounds); at least
-// half of the segments are kept.
+// drag and slope can explain had the brakes on. Segments beyond what the
+// largest scales of the bounds explain are left out at once; of the others
+// the residuals of braking segments lie above the fit and those of free ones
+// scatter about it. The fit is the lower envelope: the kEnvelopeQuantile quantile regression
+// (iteratively reweighted least squares, 30 rounds), then the least squares
+// over the segments whose residual from the envelope lies within 2 robust
+// deviations (1.4826 x the median absolute residual of the segments under
+// the envelope); the others are the ones left out as braking.
 ScaleFit fitScalesRobust(const std::vector<FitRow>& rows, const FitBounds& bounds);
 
 }  // namespace velkora

@@ -17,6 +17,12 @@ namespace {
 
 constexpr double kReferenceAirSpeed = 10.0;  // m/s
 constexpr double kSeaLevelDensity = 1.225;   // kg/m3
+// Load shares of the front and rear wheel on a flat road without thrust.
+constexpr double kFlatLoadShare[2] = {0.45, 0.55};
+
+double weightedRolling(double front, double rear) {
+  return kFlatLoadShare[0] * front + kFlatLoadShare[1] * rear;
+}
 
 struct Limit {
   double min, max;
@@ -122,10 +128,10 @@ CalibratedInputs inputsOf(const ProfileRecord& p) {
 FitBounds calibrationBounds(const ProfileRecord& profile) {
   const Limit rolling = limitOf("rollingCoefficient", {0.001, 0.01});
   FitBounds b{0, 0, 0, 0};
-  const double c0 = profile.rollingCoefficient[0], c1 = profile.rollingCoefficient[1];
-  const double cMin = std::min(c0, c1), cMax = std::max(c0, c1);
-  b.rollingMin = cMin > 0 ? std::min(1.0, rolling.min / cMin) : 1.0;
-  b.rollingMax = cMax > 0 ? std::max(1.0, rolling.max / cMax) : 1.0;
+  // Both tyres at a limit give the limit of the load-weighted coefficient.
+  const double mean = weightedRolling(profile.rollingCoefficient[0], profile.rollingCoefficient[1]);
+  b.rollingMin = mean > 0 ? std::min(1.0, rolling.min / mean) : 1.0;
+  b.rollingMax = mean > 0 ? std::max(1.0, rolling.max / mean) : 1.0;
   const double now = airDragOf(profile, inputsOf(profile));
   double lowest = now, highest = now;
   airRange(profile, lowest, highest);
@@ -140,15 +146,24 @@ CalibrationProposal proposeInputs(const ProfileRecord& profile, double rollingSc
   const Limit angle = limitOf("torsoAngle", {0, 90});
   const Limit ratio = limitOf("shellAeroRatio", {0.3, 1});
   CalibratedInputs in = inputsOf(profile);
-  double achievedRolling = rollingScale;
+  // Both tyres alike; where one reaches its limit the other takes the rest.
+  const double mean = weightedRolling(profile.rollingCoefficient[0], profile.rollingCoefficient[1]);
+  const double rollingTarget = mean * rollingScale;
+  for (int side = 0; side < 2; ++side)
+    in.rollingCoefficient[side] = profile.rollingCoefficient[side] * rollingScale;
   for (int side = 0; side < 2; ++side) {
-    const double wanted = profile.rollingCoefficient[side] * rollingScale;
-    in.rollingCoefficient[side] = std::clamp(wanted, rolling.min, rolling.max);
-    if (in.rollingCoefficient[side] != wanted) {
-      out.limitNote = "the tyres' rolling coefficient limit stops the rolling resistance";
-      achievedRolling = in.rollingCoefficient[side] / profile.rollingCoefficient[side];
-    }
+    const double wanted = in.rollingCoefficient[side];
+    const double held = std::clamp(wanted, rolling.min, rolling.max);
+    if (held == wanted) continue;
+    in.rollingCoefficient[side] = held;
+    const int other = 1 - side;
+    const double share = kFlatLoadShare[side], otherShare = kFlatLoadShare[other];
+    in.rollingCoefficient[other] = std::clamp((rollingTarget - share * held) / otherShare, rolling.min, rolling.max);
   }
+  const double achievedRolling =
+      mean > 0 ? weightedRolling(in.rollingCoefficient[0], in.rollingCoefficient[1]) / mean : 1.0;
+  if (std::fabs(achievedRolling - rollingScale) > 1e-6 * rollingScale)
+    out.limitNote = "the tyres' rolling coefficient limits stop the rolling resistance";
   out.rollingScale = achievedRolling;
 
   const double now = airDragOf(profile, inputsOf(profile));

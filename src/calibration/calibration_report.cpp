@@ -50,10 +50,18 @@ std::string calibrationReport(const CalibrationOutcome& o) {
     line(out, "\t'%s'\t: %u records, %zu %s (%zu in the first half)%s%s", shown(use.name).c_str(), use.records,
          use.rows, power ? "blocks of 30 s" : "coasting segments", use.firstHalfRows, use.note.empty() ? "" : ", ",
          use.note.c_str());
+    if (!power && use.stops > 0) line(out, "\t\t\t  %zu more rolling out to a stop, left out as braking", use.stops);
   }
   if (o.robust) {
     line(out, "\tgradient\t: robust (least-squares slope of the altitude), altitude lag %.0f s%s", o.lag,
          o.lagFound ? " (found)" : "");
+    for (const RideUse& use : o.rides) {
+      if (use.code != 0) continue;
+      const RobustGradientCounts& g = use.gradient;
+      line(out, "\t\t\t  '%s': slope on %zu points; own gradient kept on %zu (window not filled), %zu "
+           "(distance and speed disagree), %zu (unreal)",
+           shown(use.name).c_str(), g.robust, g.sparse, g.disagreeing, g.unreal);
+    }
   } else {
     line(out, "\tgradient\t: of the track analysis (robustGradient=0)");
   }
@@ -88,14 +96,14 @@ std::string calibrationReport(const CalibrationOutcome& o) {
   if (!o.hasPowerFigures) {
     line(out, " no ride recorded power: no error of the prediction to show");
   } else {
-    line(out, " predicted - measured pedalling power, every moving point (before / after)");
+    line(out, " predicted - measured pedalling power, every record and 30 s means (before / after)");
     out += '\n';
-    line(out, "\tmeasured\t: %.1f W average, %zu points, %zu blocks of 30 s", o.errorAfter.measuredMean,
+    line(out, "\tmeasured\t: %.1f W average, %zu records, %zu means of 30 s", o.errorAfter.measuredMean,
          o.errorAfter.points, o.errorAfter.blocks);
     errorLine(out, "before", o.errorBefore);
     errorLine(out, "after", o.errorAfter);
     out += '\n';
-    line(out, "\tgradient band    points  measured  before bias    rms  after bias    rms");
+    line(out, "\tgradient band   moving  measured  before bias    rms  after bias    rms");
     for (std::size_t b = 0; b < kGradientBands; ++b) {
       const ErrorFigures& x = o.bandBefore[b];
       const ErrorFigures& y = o.bandAfter[b];

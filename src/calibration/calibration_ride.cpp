@@ -59,8 +59,9 @@ void setRideGradient(CalibrationRide& ride, bool robust, double lag) {
   ride.robust = robust;
   ride.lag = robust ? lag : 0.0;
   std::vector<double> inclination = ride.analysisInclination;
+  ride.gradient = RobustGradientCounts{};
   if (robust && !(ride.options & kAnalyseFlatCourse)) {
-    robustInclinations(ride.raw, ride.points, lag, robustHalfWidth(ride.raw, ride.points), ride.unrealInclination,
+    ride.gradient = robustInclinations(ride.raw, ride.points, lag, robustHalfWidth(ride.raw, ride.points), ride.unrealInclination,
                        inclination);
   }
   for (std::size_t i = 0; i < ride.points.size(); ++i) ride.points[i].inclination = inclination[i];

@@ -40,6 +40,7 @@ struct CalibrationRide {
   std::vector<double> analysisInclination;  // the track analysis' own gradient
   std::vector<RideSample> samples;
   double lag = 0;                // s, altitude lag in use
+  RobustGradientCounts gradient;  // where the robust gradient stood
   bool robust = false;           // the robust gradient is in use
 };
 

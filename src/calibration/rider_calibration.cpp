@@ -89,7 +89,7 @@ bool coasting(const CalibrationRide& ride, const RideSample& s) {
   return s.moving && s.speed > kCoastingSpeed && s.cadence == 0 && (!ride.hasPower || s.measured == 0);
 }
 
-std::vector<FitRow> coastingRows(const CalibrationRide& ride, Half half) {
+std::vector<FitRow> coastingRows(const CalibrationRide& ride, Half half, std::size_t* stops = nullptr) {
   std::vector<FitRow> rows;
   if (!ride.hasCadence) return rows;
   const std::vector<RideSample>& s = ride.samples;
@@ -104,6 +104,13 @@ std::vector<FitRow> coastingRows(const CalibrationRide& ride, Half half) {
     while (end < s.size() && coasting(ride, s[end]) && inHalf(ride, end, half) && s[end].time - s[end - 1].time <= 2)
       ++end;
     i = end;
+    // Rolling out to a stop: the speed falls below the coasting speed with
+    // the cranks still: the rider brakes to stop.
+    if (end < s.size() && s[end].cadence == 0 && (!ride.hasPower || s[end].measured == 0) &&
+        s[end].speed <= kCoastingSpeed) {
+      if (stops != nullptr) ++*stops;
+      continue;
+    }
     const double from = s[begin].time + kCoastingTrim;
     const double to = static_cast<double>(s[end - 1].time) - kCoastingTrim;
     if (static_cast<double>(s[end - 1].time - s[begin].time) < kMinCoastingSeconds) continue;
@@ -123,8 +130,9 @@ std::vector<FitRow> coastingRows(const CalibrationRide& ride, Half half) {
   return rows;
 }
 
-std::vector<FitRow> rowsOf(const CalibrationRide& ride, CalibrationMethod method, Half half) {
-  return method == CalibrationMethod::Power ? powerRows(ride, half) : coastingRows(ride, half);
+std::vector<FitRow> rowsOf(const CalibrationRide& ride, CalibrationMethod method, Half half,
+                           std::size_t* stops = nullptr) {
+  return method == CalibrationMethod::Power ? powerRows(ride, half) : coastingRows(ride, half, stops);
 }
 
 ScaleFit fitRows(const std::vector<FitRow>& rows, const FitBounds& bounds, CalibrationMethod method) {
@@ -186,25 +194,43 @@ struct Accumulator {
   }
 };
 
-// The errors of the predicted power over the rides with power.
+// The errors of the predicted power over the rides with power, as a
+// prediction of the whole ride (or half) gives them: every record (0 W
+// predicted where it does not move), and the means of 30 s of clock time
+// from the start of the ride (windows holding at least half their records).
+// The gradient bands take the moving records.
 void addErrors(const CalibrationRide& ride, const std::vector<double>& predicted, Half half, Accumulator& total,
                std::array<Accumulator, kGradientBands>* bands) {
-  if (!ride.hasPower) return;
-  for (std::size_t i = 0; i < ride.samples.size(); ++i) {
-    const RideSample& s = ride.samples[i];
-    if (!s.moving || !inHalf(ride, i, half)) continue;
-    total.point(s.measured, predicted[i]);
-    if (bands != nullptr) (*bands)[gradientBandOf(s.inclination)].point(s.measured, predicted[i]);
+  if (!ride.hasPower || ride.samples.empty()) return;
+  const std::vector<RideSample>& s = ride.samples;
+  uint32_t interval = ride.samples.size() > 1 ? 0 : 1;
+  for (std::size_t i = 1; i < s.size() && interval != 1; ++i) {
+    const uint32_t step = s[i].time - s[i - 1].time;
+    if (step > 0 && (interval == 0 || step < interval)) interval = step;
   }
-  for (const Block& b : blocksOf(ride, half)) {
-    double m = 0, p = 0;
-    for (std::size_t i = b.begin; i < b.end; ++i) {
-      m += ride.samples[i].measured;
-      p += predicted[i];
+  const double needed = 0.5 * kBlockSeconds / std::max<uint32_t>(interval, 1);
+  double m = 0, p = 0;
+  std::size_t n = 0;
+  uint32_t window = 0;
+  auto close = [&] {
+    if (n > 0 && static_cast<double>(n) >= needed) total.block(m / n, p / n);
+    m = p = 0;
+    n = 0;
+  };
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (!inHalf(ride, i, half)) continue;
+    total.point(s[i].measured, predicted[i]);
+    if (bands != nullptr && s[i].moving) (*bands)[gradientBandOf(s[i].inclination)].point(s[i].measured, predicted[i]);
+    const uint32_t w = static_cast<uint32_t>(s[i].time / kBlockSeconds);
+    if (w != window) {
+      close();
+      window = w;
     }
-    const double k = 1.0 / static_cast<double>(b.end - b.begin);
-    total.block(m * k, p * k);
+    m += s[i].measured;
+    p += predicted[i];
+    ++n;
   }
+  close();
 }
 
 void evaluateAll(std::vector<CalibrationRide>& rides, bool robust, double lag) {
@@ -322,7 +348,8 @@ CalibrationOutcome calibrateRider(const std::vector<std::string>& paths, Calibra
   r = 0;
   for (RideUse& use : out.rides) {
     if (use.code != 0) continue;
-    const std::vector<FitRow> own = rowsOf(rides[r++], method, Half::All);
+    use.gradient = rides[r].gradient;
+    const std::vector<FitRow> own = rowsOf(rides[r++], method, Half::All, &use.stops);
     use.rows = own.size();
     best = std::max(best, own.size());
     if (own.size() < kMinFitRows && use.note.empty()) {

@@ -15,9 +15,11 @@
 // 8 s with cadence 0 (and power 0 where recorded) above 15 kph, 2 s cut at
 // either end, where the wheel takes no power: the slope and deceleration
 // power is what rolling and air drag take. Riders brake while coasting,
-// which would make the drag look too large: the fit is the robust one of
-// fitScalesRobust (segments that decelerate more than the fit explains are
-// left out).
+// which would make the drag look too large: a stretch that rolls out to a
+// stop (its speed falls below 15 kph with the cranks still) is left out,
+// and the fit is the robust one of fitScalesRobust (segments decelerating
+// more than the largest drag explains, and those far above the lower
+// envelope, are left out).
 //
 // With the robust gradient on, the altitude lag is found too: the lag of
 // -5..10 s that leaves the least residual (one lag for the rides given:
@@ -32,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "activity/robust_gradient.h"
 #include "calibration/calibration_fit.h"
 #include "calibration/calibration_profile.h"
 #include "profile/profile_record.h"
@@ -44,8 +47,9 @@ inline constexpr int kAltitudeLagMin = -5;   // s
 inline constexpr int kAltitudeLagMax = 10;   // s
 inline constexpr double kBlockSeconds = 30.0;
 
-// Error of the predicted pedalling power against the measured one over the
-// moving points (predicted - measured).
+// Error of the predicted pedalling power against the measured one
+// (predicted - measured) over every record, 0 W predicted where the rider
+// does not move, and over the means of 30 s of clock time.
 struct ErrorFigures {
   std::size_t points = 0;
   std::size_t blocks = 0;      // 30 s blocks
@@ -71,6 +75,8 @@ struct RideUse {
   bool hasCadence = false;
   std::size_t rows = 0;    // blocks or coasting segments found
   std::size_t firstHalfRows = 0;
+  std::size_t stops = 0;   // coasting: segments rolling out to a stop, left out
+  RobustGradientCounts gradient;  // robust gradient: where it stood
   std::string note;        // why it gives nothing, "" when it gives rows
 };
 
