@@ -269,7 +269,29 @@ std::size_t gradientBandOf(double g) {
   return 4;
 }
 
+namespace {
+
+// The working values a prediction leaves in the profile record (load shares,
+// combined coefficients) and the simulation state go back as they were.
+class KeepProgramState {
+ public:
+  KeepProgramState() : profile_(profileRecord()), state_(simulationState()) {}
+  ~KeepProgramState() {
+    profileRecord() = profile_;
+    simulationState() = state_;
+  }
+  KeepProgramState(const KeepProgramState&) = delete;
+  KeepProgramState& operator=(const KeepProgramState&) = delete;
+
+ private:
+  ProfileRecord profile_;
+  SimulationState state_;
+};
+
+}  // namespace
+
 CalibrationOutcome calibrateRider(const std::vector<std::string>& paths, CalibrationMethod method) {
+  const KeepProgramState keep;
   CalibrationOutcome out;
   out.method = method;
   out.before = profileRecord();
