@@ -121,8 +121,10 @@ std::vector<MenuNode> buildMenuBar() {
                   item("Divide A Fit File\tCtrl + Shift + V", 908),
                   item("Exclude Messages\tCtrl + Shift + X", 909),
                   item("Repair A Fit File", 911),
+                  separator(),
+                  item("Calibrate Rider", 915),
               }),
-      subMenu("Option(&O)", {item("Preference\tCtrl + K", 325)}),
+      subMenu("Option(&O)", {item("Preference\tCtrl + K", 325), item("Extension Options", 326)}),
       subMenu("Help(&H)", {item("About\tCtrl + Q", 302)}),
   };
 }
