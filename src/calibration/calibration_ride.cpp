@@ -25,7 +25,12 @@ uint32_t readCalibrationRide(const std::string& path, CalibrationRide& ride) {
   const ActivityModel keep = activityModel();
   const size_t slash = path.rfind('/');
   ride = CalibrationRide{};
-  ride.name = slash == std::string::npos ? path : path.substr(slash + 1);
+  // The name as it may be shown: no control characters, at most 60 bytes.
+  ride.name.clear();
+  for (const char c : (slash == std::string::npos ? path : path.substr(slash + 1)).substr(0, 60)) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    ride.name += (u < 0x20 || u == 0x7f) ? '?' : c;
+  }
   FitFileBuffer buffer;
   uint32_t code = ReadFitSource(buffer, path.c_str(), FitSourceFailure::Quiet);
   if (code == 0) code = RunActivityLoad(buffer, RecordedFieldRule::ValidValue);
