@@ -8,6 +8,12 @@
 #include <cmath>
 #include <vector>
 
+#include "activity/activity_options.h"
+#include "activity/prediction_fixture.h"
+#include "base/extension_settings.h"
+#include "base/process_state.h"
+#include "model_ride.h"
+
 namespace velkora {
 namespace {
 
@@ -95,6 +101,44 @@ TEST(RobustGradient, FastHillyRidesTakeTheWiderWindow) {
   EXPECT_EQ(robustHalfWidth(fastHilly.raw, fastHilly.points), kRobustHalfWidthFast);
   EXPECT_EQ(robustHalfWidth(slowHilly.raw, slowHilly.points), kRobustHalfWidth);
   EXPECT_EQ(robustHalfWidth(fastFlat.raw, fastFlat.points), kRobustHalfWidth);
+}
+
+// The option reaches the prediction: with it the inclinations of a ride with
+// a lagging, noisy barometer follow the course; without it they are the
+// track analysis' own, as they always were.
+TEST(RobustGradient, TheOptionTurnsItOnInThePrediction) {
+  resetProcessState();
+  platform::HeadlessPlatform headless;
+  platform::install(&headless);
+  test_support::setFirstRunPhysics();
+  keepActivityOptions();
+  model_ride::ModelRideSpec spec;
+  spec.seconds = 1200;
+  spec.lag = 0;
+  spec.altitudeNoise = 0.6;
+  ride_fixture::Ride ride = model_ride::generateRide(profileRecord(), spec);
+  ride.fields &= ~(ride_fixture::kPower | ride_fixture::kCadence);
+  auto errorOf = [&ride]() {
+    test_support::PredictedRide predicted;
+    test_support::predictRide(ride, predicted);
+    EXPECT_EQ(predicted.code, 0u);
+    double sum = 0;
+    std::size_t n = 0;
+    for (std::size_t i = 100; i + 100 < predicted.points.size(); ++i) {
+      const double course = 100.0 * model_ride::courseGrade(ride.samples[i].distance / 100.0);
+      sum += (predicted.points[i].inclination - course) * (predicted.points[i].inclination - course);
+      ++n;
+    }
+    return std::sqrt(sum / static_cast<double>(n));
+  };
+  const double own = errorOf();
+  ASSERT_TRUE(setExtensionValue(kRobustGradientKey, "1"));
+  const double robust = errorOf();
+  ASSERT_TRUE(setExtensionValue(kRobustGradientKey, "0"));
+  EXPECT_EQ(errorOf(), own);
+  EXPECT_LT(robust, 0.6 * own) << robust << " % against " << own << " %";
+  resetProcessState();
+  platform::install(nullptr);
 }
 
 }  // namespace
