@@ -26,7 +26,7 @@
 #include <span>
 #include <vector>
 
-#include "fit/activity_model.h"
+#include "ride/activity_model.h"
 
 namespace velkora {
 

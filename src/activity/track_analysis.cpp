@@ -9,9 +9,9 @@
 #include "activity/activity_options.h"
 #include "activity/robust_gradient.h"
 #include "activity/saturate.h"
-#include "app/settings_record.h"
+#include "base/settings_record.h"
 #include "fit/fit_result.h"
-#include "fit/track_points.h"
+#include "ride/track_points.h"
 
 namespace velkora {
 namespace {

@@ -4,11 +4,11 @@
 
 #include "app/command_executor.h"
 #include "app/file_dialogs.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "base/extension_settings.h"
 #include "calibration/calibration_profile.h"
 #include "platform/platform.h"
-#include "profile/profile_record.h"
+#include "base/profile_record.h"
 #include "profile/sheets.h"
 
 namespace velkora {

@@ -10,7 +10,7 @@
 #include "physics/resistances.h"
 #include "physics/simulation_state.h"
 #include "profile/profile_file.h"
-#include "profile/stored_limits.h"
+#include "base/stored_limits.h"
 
 namespace velkora {
 namespace {

@@ -11,9 +11,9 @@
 
 #include <string>
 
-#include "app/settings_record.h"
+#include "base/settings_record.h"
 #include "calibration/calibration_fit.h"
-#include "profile/profile_record.h"
+#include "base/profile_record.h"
 
 namespace velkora {
 

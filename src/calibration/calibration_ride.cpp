@@ -3,14 +3,15 @@
 #include <cmath>
 
 #include "activity/prediction.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "fit/fit_file.h"
+#include "ride/fit_source.h"
 #include "fit/fit_result.h"
-#include "fit/track_points.h"
+#include "ride/track_points.h"
 #include "physics/drivetrain.h"
 #include "physics/resistances.h"
 #include "physics/simulation_state.h"
-#include "profile/profile_record.h"
+#include "base/profile_record.h"
 
 namespace velkora {
 namespace {

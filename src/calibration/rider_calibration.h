@@ -37,7 +37,7 @@
 #include "activity/robust_gradient.h"
 #include "calibration/calibration_fit.h"
 #include "calibration/calibration_profile.h"
-#include "profile/profile_record.h"
+#include "base/profile_record.h"
 
 namespace velkora {
 

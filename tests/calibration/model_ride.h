@@ -19,7 +19,7 @@
 #include "calibration/calibration_ride.h"
 #include "physics/resistances.h"
 #include "physics/simulation_state.h"
-#include "profile/profile_record.h"
+#include "base/profile_record.h"
 
 namespace velkora::model_ride {
 

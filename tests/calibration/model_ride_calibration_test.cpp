@@ -12,7 +12,7 @@
 #include "activity/activity_options.h"
 #include "activity/likely_range.h"
 #include "activity/prediction_fixture.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "base/extension_settings.h"
 #include "base/process_state.h"
 #include "calibration/calibration_profile.h"
