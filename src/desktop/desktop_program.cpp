@@ -8,6 +8,7 @@
 
 #include "logic/command_registration.h"
 #include "logic/main_window.h"
+#include "base/extension_settings.h"
 #include "base/parameter_file.h"
 #include "base/settings.h"
 #include "base/settings_record.h"
@@ -57,6 +58,7 @@ int runDesktopProgram(int argc, char** argv) {
   platform::install(&qtPlatform);
 
   readParameterFile();
+  loadExtensionSettings(extensionSettingsPath());
   placeWindow();
 
   const std::string lockPath = SingleInstance::defaultLockPath();
