@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include <functional>
 #include <memory>
@@ -160,6 +161,30 @@ TEST_F(PaneDialogsTest, FontDialogStartsFromTheFontOfTheSelectionOrOfThePane) {
   QTextCursor first(upper.document());
   first.setPosition(1);
   EXPECT_EQ(first.charFormat().fontFamilies().toStringList().value(0), QStringLiteral("Courier New"));
+}
+
+TEST_F(PaneDialogsTest, EscapeInTheFontDialogCancelsAndClosesIt) {
+  ResultPane upper;
+  ResultPane lower;
+  PaneCommands commands(&upper, &lower, nullptr, dialogs_.get());
+  upper.appendText("text\n");
+  const QString before = upper.document()->toHtml();
+  struct Seen {
+    bool outerOpen = true;
+  } seen;
+  onNextModal([&seen](QDialog* dialog) {
+    auto* fonts = dialog->findChild<QFontDialog*>();
+    ASSERT_NE(fonts, nullptr);
+    // Escape where the user types: in the size field of the font part.
+    QLineEdit* field = fonts->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Escape);
+    seen.outerOpen = dialog->isVisible();
+  });
+  commands.fontSelection(0);
+  EXPECT_FALSE(seen.outerOpen);
+  EXPECT_EQ(upper.document()->toHtml(), before);
 }
 
 TEST_F(PaneDialogsTest, PageSetupShowsItsMarginsDisabled) {
