@@ -63,10 +63,12 @@ FitLayout layoutOf(const SettingsRecord& s) {
 
 // Steps 5 to 9 of 904: size, build, header, CRC and the write of the
 // analysed file. Builder failures are reported on reportPath, the write on
-// the destination. Returns 0 or the code.
+// the destination. `paneTellsResult`: the lower pane shows the success (904,
+// whose pane holds no report of this run); 910 keeps its summary report
+// there. Returns 0 or the code.
 uint32_t writeAnalysedFile(const FitFileBuffer& source, std::span<const TrackPoint> points,
                            AnalysisOptions options, const char* destination,
-                           const char* reportPath) {
+                           const char* reportPath, bool paneTellsResult) {
   const SettingsRecord& s = workingSettings();
   const AnalysedFieldSet fields = analysedFieldSetOf(options);
   FitFileBuffer out;
@@ -89,7 +91,11 @@ uint32_t writeAnalysedFile(const FitFileBuffer& source, std::span<const TrackPoi
   const bool written = !sameFile(destination, reportPath) && WriteFitFile(out, destination) == 0;
   ReleaseFitData(out);
   if (!written) return ReportFitStatus(destination, ResultFitSaveFailed);
-  ReportFitStatus(destination, ResultFitSavedPrediction);
+  if (paneTellsResult) {
+    ReportFitResult(destination, ResultFitSavedPrediction);
+  } else {
+    ReportFitStatus(destination, ResultFitSavedPrediction);
+  }
   return 0;
 }
 
@@ -322,7 +328,7 @@ uint32_t CreateAnalysedFit() {
     ReleaseFitData(source);
     return ReportFitStatus(path, code);
   }
-  code = writeAnalysedFile(source, points, options, g_createDestination, path);
+  code = writeAnalysedFile(source, points, options, g_createDestination, path, true);
   platform::hideProgress();
   ReleaseFitData(source);
   return code;
@@ -365,7 +371,7 @@ uint32_t AnalyseAndCreateAtOneStroke() {
     reportRemarkableFields(points, options, predictedFieldsOf(options));
     ReportFitStatus(sourcePath, ResultFitExpressed);
   }
-  code = writeAnalysedFile(source, points, options, destination, sourcePath);
+  code = writeAnalysedFile(source, points, options, destination, sourcePath, false);
   platform::hideProgress();
   ReleaseFitData(source);
   if (code != 0) return code;

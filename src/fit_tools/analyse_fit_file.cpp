@@ -4,8 +4,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/file_io.h"
+#include "fit/fit_file.h"
 #include "fit/fit_result.h"
 #include "fit/fit_status.h"
 #include "platform/platform.h"
@@ -264,6 +266,14 @@ uint32_t AnalyseFitFile() {
     refuseWithError("failed to create a file");
     return 1;
   }
+  // The pane tells no failure this run did not have.
+  if (!LowerPaneHoldsFitFailure()) return 0;
+  const std::string sourceName(FitFileName(sourcePath));
+  const std::string destinationName(FitFileName(destinationPath));
+  platform::clearPane(platform::kLowerPane);
+  platform::appendToPane(platform::kLowerPane,
+                         platform::formatText("\n\tanalysed the fit file '%s' to '%s'\n",
+                                              sourceName.c_str(), destinationName.c_str()));
   return 0;
 }
 

@@ -141,7 +141,7 @@ uint32_t runCopyTool(FitLayout layout, const CopyWalk& walk, uint32_t successCod
       writeToolOutput(destination, written, source, layout, destinationPath) != 0) {
     return ReportFitStatus(sourcePath, failureCode);
   }
-  ReportFitStatus(destinationPath, successCode);
+  ReportFitResult(destinationPath, successCode);
   return 0;
 }
 

@@ -113,6 +113,10 @@ bool installed();
 
 // --- conveniences for the logic over current() ------------------------------
 void clearPane(int pane);
+// How many times clearPane() has cleared the pane in this run: a report that
+// compares it with the count it saw when it wrote can tell whether the pane
+// still holds its text alone.
+unsigned paneClears(int pane);
 void appendToPane(int pane, std::string_view text);
 void setStatusText(std::string_view text);
 void appendStatusText(std::string_view text);
