@@ -211,15 +211,17 @@ TEST_F(MainWindowGuiTest, LayoutFollowsTheRuleAtSeveralSizes) {
     const PaneLayout expected = layoutPanes({0, 0, client.width(), client.height()});
     // The panes share a splitter over the space above the status line; it
     // starts at the rule's 150 pixels for the upper pane.
+    const int status = window_->statusLineHeight();
     EXPECT_EQ(window_->paneSplitter()->geometry(),
-              QRect(0, 0, client.width(), std::max(0, client.height() - 18)));
+              QRect(0, 0, client.width(), std::max(0, client.height() - status)));
     if (expected.lowerPane.height > handle + 20) {
       EXPECT_EQ(pane(0)->geometry(), QRect(0, 0, client.width(), 150));
-      EXPECT_EQ(pane(1)->geometry(),
-                QRect(0, 150 + handle, client.width(), expected.lowerPane.height - handle));
+      // The lower pane leaves the status line the height its font needs.
+      EXPECT_EQ(pane(1)->geometry(), QRect(0, 150 + handle, client.width(),
+                                           expected.lowerPane.height - handle - (status - 18)));
     }
     EXPECT_EQ(window_->statusLine()->geometry(),
-              QRect(0, client.height() - 18, client.width(), 18));
+              QRect(0, client.height() - status, client.width(), status));
     const ChildPlacement bar =
         layoutProgressBar(window_->statusLine()->width(), statusTextRight(*window_));
     EXPECT_EQ(window_->progressBar()->geometry(), QRect(bar.x, bar.y, bar.width, bar.height));
@@ -243,6 +245,20 @@ TEST_F(MainWindowGuiTest, DraggedSplitIsKeptWhenTheWindowResizes) {
   waitFor([&] { return window_->size() == QSize(900, 560); }, 1000);
   QCoreApplication::processEvents();
   EXPECT_EQ(pane(0)->height(), dragged);
+}
+
+TEST_F(MainWindowGuiTest, StatusLineShowsItsTextWithDescenders) {
+  platform_.setStatusText("status : success to divide a fit file to 'my_part_000.fit'");
+  platform_.flush();
+  QCoreApplication::processEvents();
+  const QLabel* text = window_->statusLabel();
+  const QFontMetrics metrics = text->fontMetrics();
+  EXPECT_GE(window_->statusLineHeight(), 18);
+  // The label is as high as its font, ascent and descent, and lies inside
+  // the status line.
+  EXPECT_GE(text->contentsRect().height(), metrics.height());
+  const QRect inLine(text->mapTo(window_->statusLine(), QPoint(0, 0)), text->size());
+  EXPECT_TRUE(window_->statusLine()->rect().contains(inLine)) << inLine.y() << "+" << inLine.height();
 }
 
 TEST_F(MainWindowGuiTest, ProgressBarStandsBesideTheStatusText) {

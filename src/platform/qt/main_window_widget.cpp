@@ -193,11 +193,14 @@ bool MainWindowWidget::createChildWindows() {
   auto* status = new StatusLine(client_);
   status->setObjectName(QStringLiteral("statusLine"));
   status->setSizeGripEnabled(true);
-  status->setFixedHeight(kStatusLineHeight);
   statusLabel_ = new QLabel(QStringLiteral(" status :"), status);
   statusLabel_->setObjectName(QStringLiteral("statusText"));
   statusLabel_->setContentsMargins(0, 0, 0, 0);
   status->addWidget(statusLabel_, 1);
+  // The rule's 18 pixels, or what the text's font needs whole (descenders
+  // such as those of '_' included), whichever is more.
+  statusHeight_ = std::max(kStatusLineHeight, status->sizeHint().height());
+  status->setFixedHeight(statusHeight_);
   status->setTextLabel(statusLabel_);
   status->show();
   statusLine_ = status;
@@ -253,15 +256,14 @@ void MainWindowWidget::layoutChildren() {
   if (splitter_) {
     // The splitter covers both panes' places; the upper pane starts with the
     // rule's height, or keeps the height the user dragged it to.
-    const int height = std::max(0, client.bottom - kStatusLineHeight);
+    const int height = std::max(0, client.bottom - statusHeight_);
     splitter_->setGeometry(0, 0, client.right, height);
     const int upper = std::min(userSplit_ >= 0 ? userSplit_ : layout.upperPane.height, height);
     splitter_->setSizes({upper, std::max(0, height - upper - kSplitterHandle)});
   }
   if (statusLine_) {
     // The status line keeps its own height at the bottom of the client area.
-    statusLine_->setGeometry(0, client.bottom - kStatusLineHeight, client.right,
-                             kStatusLineHeight);
+    statusLine_->setGeometry(0, client.bottom - statusHeight_, client.right, statusHeight_);
     statusLine_->raise();
   }
 }

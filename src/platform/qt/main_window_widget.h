@@ -47,6 +47,9 @@ class MainWindowWidget : public QMainWindow, public MainWindowHost {
   QStatusBar* statusLine() const { return statusLine_; }
   QLabel* statusLabel() const { return statusLabel_; }
   QProgressBar* progressBar() const { return progressBar_; }
+  // Height of the status line: at least the rule's, and the full height of
+  // its text's font.
+  int statusLineHeight() const { return statusHeight_; }
   QWidget* clientArea() const { return client_; }
   QSplitter* paneSplitter() const { return splitter_; }
   // Height of the handle between the panes.
@@ -81,6 +84,7 @@ class MainWindowWidget : public QMainWindow, public MainWindowHost {
   views::ResultPane* panes_[2] = {nullptr, nullptr};
   QStatusBar* statusLine_ = nullptr;
   QLabel* statusLabel_ = nullptr;
+  int statusHeight_ = kStatusLineHeight;
   QProgressBar* progressBar_ = nullptr;
   std::map<CommandId, QAction*> actions_;
   std::unique_ptr<views::PaneDialogs> ownDialogs_;
