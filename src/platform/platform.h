@@ -35,6 +35,17 @@ struct FileFilter {
   std::string pattern;  // "*.fit"
 };
 
+// What a file dialog is for: each kind opens in the folder last used for it
+// (base/dialog_folders.h).
+enum class FileKind {
+  Other,      // no memory: the home folder, or the offered path's own
+  Ride,       // FIT activity files opened (sources)
+  Profile,    // rider profile files
+  Pane,       // texts saved from or opened into the panes
+  FitOutput,  // files the FIT commands write (FIT, CSV dumps)
+  Image,      // graph images
+};
+
 struct FileDialogSpec {
   std::string title;                 // "open file selected"
   std::vector<FileFilter> filters;
@@ -42,6 +53,7 @@ struct FileDialogSpec {
   std::string defaultExtension;      // without the dot, "" for none
   bool fileMustExist = false;        // open dialogs
   bool confirmOverwrite = false;     // save dialogs
+  FileKind kind = FileKind::Other;   // which folder the dialog opens in
 };
 
 // Models of dialogs and property sheets live in the logic (dialog_model.h);

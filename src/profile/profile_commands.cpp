@@ -18,6 +18,7 @@ namespace {
 platform::FileDialogSpec profileDialogSpec(const char* title) {
   platform::FileDialogSpec spec;
   spec.title = title;
+  spec.kind = platform::FileKind::Profile;
   spec.filters = {{"profile file (*.pro)", "*.pro"}, {"all files (*.*)", "*.*"}};
   spec.selectedFilter = 0;
   spec.defaultExtension = "pro";

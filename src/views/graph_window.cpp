@@ -154,6 +154,7 @@ bool GraphWindow::saveImage() {
   if (!platform::installed()) return false;
   platform::FileDialogSpec spec;
   spec.title = "save image as ...";
+  spec.kind = platform::FileKind::Image;
   spec.filters = {{"png file (*.png)", "*.png"}};
   spec.defaultExtension = "png";
   spec.confirmOverwrite = true;

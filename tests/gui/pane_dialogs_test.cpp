@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFontDialog>
@@ -19,7 +20,10 @@
 #include <functional>
 #include <memory>
 
+#include "base/dialog_folders.h"
+#include "base/process_state.h"
 #include "platform/headless/headless_platform.h"
+#include "platform/qt/qt_platform.h"
 #include "views/pane_commands.h"
 #include "views/pane_file.h"
 #include "views/result_pane.h"
@@ -101,6 +105,66 @@ TEST_F(PaneDialogsTest, FilterOrTypedExtensionDecidesTheSavedFormat) {
     EXPECT_EQ(format, c.format);
     EXPECT_EQ(path, dir_.filePath(QString::fromLatin1(c.file)));
   }
+}
+
+// The folder and name a file dialog shows when it opens.
+struct Opened {
+  QString folder;
+  QString name;
+};
+
+void lookAtNextFileDialog(Opened& seen, const QString& choose = QString()) {
+  onNextModal([&seen, choose](QDialog* dialog) {
+    auto* files = qobject_cast<QFileDialog*>(dialog);
+    ASSERT_NE(files, nullptr);
+    seen.folder = files->directory().absolutePath();
+    auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    seen.name = name->text();
+    if (choose.isEmpty()) return;
+    files->selectFile(choose);
+    QMetaObject::invokeMethod(files, "accept");
+  });
+}
+
+TEST_F(PaneDialogsTest, FileDialogsOpenInTheFolderLastUsedForTheirKindAtFirstHome) {
+  resetProcessState();
+  const QByteArray oldHome = qgetenv("HOME");
+  ASSERT_TRUE(QDir(dir_.path()).mkpath(QStringLiteral("home")));
+  ASSERT_TRUE(QDir(dir_.path()).mkpath(QStringLiteral("rides")));
+  const QString home = dir_.filePath(QStringLiteral("home"));
+  qputenv("HOME", home.toLocal8Bit());
+  {
+    // A pane's Save As: at first home, with the name offered.
+    Opened first;
+    lookAtNextFileDialog(first, dir_.filePath(QStringLiteral("rides/pane.rtf")));
+    QString path = QStringLiteral("report.rtf");
+    int format = kPaneFormatRichText;
+    ASSERT_TRUE(dialogs_->chooseSaveFile(nullptr, path, format));
+    EXPECT_EQ(first.folder, home);
+    EXPECT_EQ(first.name, QStringLiteral("report.rtf"));
+    // Then in the folder chosen there.
+    Opened second;
+    lookAtNextFileDialog(second);
+    path.clear();
+    EXPECT_FALSE(dialogs_->chooseOpenFile(nullptr, path, format));
+    EXPECT_EQ(second.folder, dir_.filePath(QStringLiteral("rides")));
+
+    // The window system's FIT dialog: rides have a folder of their own.
+    platform::qt::QtPlatform qtPlatform;
+    platform::FileDialogSpec spec;
+    spec.title = "open file selected";
+    spec.kind = platform::FileKind::Ride;
+    spec.filters = {{"fit file(*.fit)", "*.fit"}};
+    Opened ride;
+    lookAtNextFileDialog(ride);
+    std::string offered;
+    EXPECT_FALSE(qtPlatform.openFileDialog(spec, offered));
+    EXPECT_EQ(ride.folder, home);
+    EXPECT_NE(ride.folder, QCoreApplication::applicationDirPath());
+  }
+  qputenv("HOME", oldHome);
+  resetProcessState();
 }
 
 TEST_F(PaneDialogsTest, FontDialogStartsFromTheFontOfTheSelectionOrOfThePane) {
