@@ -1,8 +1,12 @@
 #include "platform/qt/desktop_program.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QIcon>
+#include <QScreen>
+#include <QTimer>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdint>
 
@@ -34,12 +38,92 @@ void bringToFront(QWidget& window) {
   window.activateWindow();
 }
 
-void placeMainWindow(QWidget& window) {
+QRect frameFittedToArea(const QRect& frame, const QRect& area) {
+  if (area.isEmpty()) return frame;
+  const auto fit = [](int low, int size, int areaLow, int areaSize, int& outLow, int& outSize) {
+    outSize = std::min(size, areaSize);
+    outLow = std::clamp(low, areaLow, areaLow + areaSize - outSize);
+  };
+  int x = 0, y = 0, w = 0, h = 0;
+  fit(frame.x(), frame.width(), area.x(), area.width(), x, w);
+  fit(frame.y(), frame.height(), area.y(), area.height(), y, h);
+  return QRect(x, y, w, h);
+}
+
+QMargins frameMarginsOf(const QWidget& window) {
+  const QRect frame = window.frameGeometry();
+  const QRect client = window.geometry();
+  return QMargins(client.left() - frame.left(), client.top() - frame.top(),
+                  frame.right() - client.right(), frame.bottom() - client.bottom());
+}
+
+void setFrameGeometry(QWidget& window, const QRect& frame, const QMargins& margins) {
+  const QSize client(std::max(1, frame.width() - margins.left() - margins.right()),
+                     std::max(1, frame.height() - margins.top() - margins.bottom()));
+  window.resize(client);
+  // A top-level window's position is that of its frame.
+  window.move(frame.topLeft());
+}
+
+namespace {
+
+// While the window system is still framing and placing the newly shown
+// window: once the frame's margins are known (or change), the window is
+// placed again so that the frame, not the client area, covers the intended
+// rectangle; a frame that does not fit the available area is fitted.
+// Afterwards the user's moves are left alone.
+class FrameKeeper : public QObject {
+ public:
+  FrameKeeper(QWidget& window, const QRect& intended)
+      : QObject(&window), window_(window), intended_(intended) {
+    window.installEventFilter(this);
+    QTimer::singleShot(0, this, [this] { fit(); });
+    QTimer::singleShot(2000, this, [this] {
+      fit();
+      deleteLater();
+    });
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == &window_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+                                event->type() == QEvent::Show)) {
+      QTimer::singleShot(0, this, [this] { fit(); });
+    }
+    return false;
+  }
+
+ private:
+  void fit() {
+    if (!window_.isVisible() || window_.isMaximized() || window_.isFullScreen()) return;
+    const QScreen* screen = window_.screen();
+    if (screen == nullptr) return;
+    const QRect area = screen->availableVirtualGeometry();
+    const QRect frame = window_.frameGeometry();
+    const QMargins margins = frameMarginsOf(window_);
+    if (margins == applied_ && area.contains(frame)) return;
+    applied_ = margins;
+    const QRect target = frameFittedToArea(intended_, area);
+    if (target != frame) setFrameGeometry(window_, target, margins);
+  }
+
+  QWidget& window_;
+  QRect intended_;
+  QMargins applied_;  // the margins the last placement allowed for
+};
+
+}  // namespace
+
+void keepFrameOnScreen(QWidget& window, const QRect& frame) { new FrameKeeper(window, frame); }
+
+QRect placeMainWindow(QWidget& window) {
   // placeWindow() has fitted the rectangle to the screen, so its sizes fit an int.
   const SettingsRecord& saved = savedSettings();
-  window.setGeometry(saved.windowLeft, saved.windowTop,
-                     static_cast<int>(static_cast<int64_t>(saved.windowRight) - saved.windowLeft),
-                     static_cast<int>(static_cast<int64_t>(saved.windowBottom) - saved.windowTop));
+  const QRect frame(saved.windowLeft, saved.windowTop,
+                    static_cast<int>(static_cast<int64_t>(saved.windowRight) - saved.windowLeft),
+                    static_cast<int>(static_cast<int64_t>(saved.windowBottom) - saved.windowTop));
+  setFrameGeometry(window, frame, frameMarginsOf(window));
+  return frame;
 }
 
 int runDesktopProgram(int argc, char** argv) {
@@ -77,10 +161,11 @@ int runDesktopProgram(int argc, char** argv) {
     MainWindowWidget window(qtPlatform);
     QObject::connect(&window, &MainWindowWidget::windowsDestroyed, &app,
                      [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-    placeMainWindow(window);
+    const QRect placed = placeMainWindow(window);
     InstanceBeacon beacon;
     beacon.listen(InstanceBeacon::socketPathFor(lockPath), [&window] { bringToFront(window); });
     if (onMainWindowCreated(window)) {
+      keepFrameOnScreen(window, placed);
       window.show();
       exitCode = QApplication::exec();
     }

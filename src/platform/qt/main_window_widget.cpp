@@ -269,7 +269,8 @@ void MainWindowWidget::layoutChildren() {
 }
 
 WindowRect MainWindowWidget::windowRect() const {
-  const QRect g = geometry();
+  // The whole window with its frame and title bar, as it is placed again.
+  const QRect g = frameGeometry();
   return {g.x(), g.y(), g.x() + g.width(), g.y() + g.height()};
 }
 
