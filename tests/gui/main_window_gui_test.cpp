@@ -490,7 +490,8 @@ TEST_F(MainWindowGuiTest, CloseIsIgnoredWhileACommandRuns) {
   workerControl().currentCommand = 0;
   window_->setGeometry(40, 60, 700, 420);
   waitFor([&] { return window_->geometry() == QRect(40, 60, 700, 420); }, 1000);
-  const QRect placed = window_->geometry();
+  // The whole window is stored, its frame included.
+  const QRect placed = window_->frameGeometry();
   QSignalSpy ended(window_.get(), &MainWindowWidget::windowsDestroyed);
   window_->close();
   EXPECT_EQ(ended.count(), 1);
