@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 
+#include "app/main_window.h"
 #include "artifacts_dir.h"
 #include "platform/qt/dialog_renderer.h"
 #include "profile/page_fixture.h"
@@ -322,6 +323,47 @@ TEST_F(QtSheetTest, DialogScreenshotsAndRangeTips) {
     platform::qt::runDialogWidget(*dialog, nullptr);
     EXPECT_GT(numbers, 0);
     EXPECT_EQ(tipped, numbers);
+  }
+}
+
+// A read-only line as the About box has it.
+class ReadOnlyLine : public platform::DialogModel {
+ public:
+  explicit ReadOnlyLine(std::string text) : DialogModel("about"), text_(std::move(text)) {
+    addReadOnly(111, "");
+    addButton(1, "continue", platform::ButtonRole::Close, 1);
+  }
+
+ protected:
+  void onCreate() override { setEditText(111, text_); }
+
+ private:
+  std::string text_;
+};
+
+TEST_F(QtSheetTest, ReadOnlyLineShowsItsTextFromTheFirstLetter) {
+  for (const std::string& text : {aboutText(), std::string("Velkora version 0.1.0, a longer line of text")}) {
+    SCOPED_TRACE(text);
+    ReadOnlyLine dialog(text);
+    int cursor = -1;
+    int width = 0;
+    int needed = 0;
+    int firstLetterX = -1;
+    whenShown([&](QWidget* window) {
+      auto* line = child<QLineEdit>(window, 111);
+      ASSERT_NE(line, nullptr);
+      QApplication::processEvents();
+      cursor = line->cursorPosition();
+      width = line->width();
+      needed = line->fontMetrics().horizontalAdvance(QString::fromStdString(text));
+      firstLetterX = line->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+      if (text == aboutText()) saveScreenshot(window, "dialog_about.png");
+      child<QPushButton>(window, 1)->click();
+    });
+    EXPECT_EQ(platform::qt::runDialogWidget(dialog, nullptr), 1);
+    EXPECT_EQ(cursor, 0);
+    EXPECT_GT(width, needed);
+    EXPECT_GE(firstLetterX, 0);
   }
 }
 

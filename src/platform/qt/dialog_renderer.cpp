@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -62,6 +63,17 @@ void styleReadOnly(QLineEdit* edit) {
   palette.setColor(QPalette::Base, palette.color(QPalette::Window));
   edit->setPalette(palette);
   edit->setProperty("readOnlyField", true);
+}
+
+// The width a read-only field needs to show `text` whole: the text, the
+// edit's inner margins and its frame.
+int readOnlyWidthFor(const QLineEdit& edit, const QString& text) {
+  const QMargins text_margins = edit.textMargins();
+  const QMargins contents = edit.contentsMargins();
+  const int frame = edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &edit);
+  // QLineEdit keeps 2 pixels on either side of its text inside the frame.
+  return edit.fontMetrics().horizontalAdvance(text) + text_margins.left() + text_margins.right() +
+         contents.left() + contents.right() + 2 * frame + 2 * 2 + 2;
 }
 
 // Gives a field the keyboard focus with its text selected, so that typing
@@ -469,11 +481,22 @@ void FormView::sync() {
         }
         break;
       }
-      case ControlKind::Text:
-      case ControlKind::ReadOnly: {
+      case ControlKind::Text: {
         auto* edit = static_cast<QLineEdit*>(b.widget);
         const QString text = qs(c->editText);
         if (edit->text() != text) edit->setText(text);
+        break;
+      }
+      case ControlKind::ReadOnly: {
+        auto* edit = static_cast<QLineEdit*>(b.widget);
+        const QString text = qs(c->editText);
+        if (edit->text() != text) {
+          edit->setText(text);
+          // Shown whole from its first letter: wide enough for the text,
+          // and scrolled to its start (setText leaves it at its end).
+          edit->setMinimumWidth(std::max(edit->minimumWidth(), readOnlyWidthFor(*edit, text)));
+          edit->setCursorPosition(0);
+        }
         break;
       }
       case ControlKind::CheckBox:
