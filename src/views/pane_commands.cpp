@@ -9,6 +9,9 @@
 #include <QPrinter>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QtGlobal>
+
+#include <cstdio>
 
 #include "app/main_window.h"
 #include "base/dialog_folders.h"
@@ -71,6 +74,18 @@ bool runFileDialog(QWidget* owner, QString& path, int& format, bool save) {
   return true;
 }
 
+QtMessageHandler g_previousHandler = nullptr;
+
+void dropNonNativePrinterWarning(QtMsgType type, const QMessageLogContext& context,
+                                 const QString& text) {
+  if (text.contains(QLatin1String("Cannot be used on non-native printers"))) return;
+  if (g_previousHandler) {
+    g_previousHandler(type, context, text);
+  } else {
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+  }
+}
+
 class QtPaneDialogs : public PaneDialogs {
  public:
   bool chooseFont(QWidget* owner, const QTextCharFormat& current, const QFont& paneFont,
@@ -90,7 +105,13 @@ class QtPaneDialogs : public PaneDialogs {
     return dialog.exec() == QDialog::Accepted;
   }
   bool pageSetup(QWidget* owner, QPrinter& printer) override {
+    // The dialog shows the margins printing uses: one inch on every side.
+    printer.setPageMargins(QMarginsF(25.4, 25.4, 25.4, 25.4), QPageLayout::Millimeter);
+    // Qt warns on standard error when the printer is a PDF file (no system
+    // printer); the dialog serves it all the same, so the warning is dropped.
+    g_previousHandler = qInstallMessageHandler(dropNonNativePrinterWarning);
     QPageSetupDialog dialog(&printer, owner);
+    qInstallMessageHandler(g_previousHandler);
     // Printing keeps its one-inch margins: the margin fields are shown
     // disabled.
     for (QDoubleSpinBox* field : dialog.findChildren<QDoubleSpinBox*>()) {

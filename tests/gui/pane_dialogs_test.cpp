@@ -255,18 +255,36 @@ TEST_F(PaneDialogsTest, PageSetupShowsItsMarginsDisabled) {
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);
   printer.setOutputFileName(dir_.filePath(QStringLiteral("setup.pdf")));
+  static QString warnings;
+  warnings.clear();
+  const QtMessageHandler previous = qInstallMessageHandler(
+      [](QtMsgType, const QMessageLogContext&, const QString& text) { warnings += text + QLatin1Char('\n'); });
   int margins = 0;
   int enabled = 0;
+  QStringList shown;
+  QStringList units;
   onNextModal([&](QDialog* dialog) {
     for (QDoubleSpinBox* field : dialog->findChildren<QDoubleSpinBox*>()) {
       if (!field->objectName().contains(QLatin1String("Margin"), Qt::CaseInsensitive)) continue;
       ++margins;
       if (field->isEnabled()) ++enabled;
+      shown.push_back(field->text());
+    }
+    for (QComboBox* box : dialog->findChildren<QComboBox*>()) {
+      if (box->objectName().contains(QLatin1String("unit"), Qt::CaseInsensitive)) units.push_back(box->currentText());
     }
   });
   EXPECT_FALSE(dialogs_->pageSetup(nullptr, printer));
+  qInstallMessageHandler(previous);
   EXPECT_EQ(margins, 4);
   EXPECT_EQ(enabled, 0);
+  // The one inch printing keeps, in the unit the dialog shows.
+  ASSERT_EQ(units.size(), 1);
+  const QString inch = units.front().contains(QLatin1String("mm")) ? QStringLiteral("25.40mm")
+                                                                     : QStringLiteral("1.00in");
+  EXPECT_EQ(shown, QStringList(4, inch)) << units.front().toStdString();
+  // And says nothing on standard error about the printer it is given.
+  EXPECT_FALSE(warnings.contains(QLatin1String("non-native")));
 }
 
 }  // namespace
