@@ -60,6 +60,11 @@
 // * Checks: rangeMessage(id) is "found too small value of <label>" below min,
 //   "found too large value of <label>" above max, or the field's own two
 //   sentences (setMessages). A value that is not a number fails as too small.
+//   A field whose text is not a number as a whole ("abc", "5abc", "") fails
+//   its check before any range, with "found a text that is not a number for
+//   <label>" (the caption when the field has no label); a checking button or
+//   an apply also refuses such a field that its own checks do not cover, so
+//   a text that is not a number is never taken as 0 or as its leading digits.
 //   The first failing check is shown in a message box titled "warning"
 //   (platform::current().messageBox, no owner window).
 // * Dialogs: a button declared with ButtonRole::Check runs check() and then
@@ -170,6 +175,7 @@ struct Control {
   std::string tooSmallMessage;  // own sentences (empty: the label is used)
   std::string tooLargeMessage;
   double value = 0;         // staging value
+  bool notNumber = false;   // the text is not a number as a whole (parsed)
   bool modified = false;    // typed into since the last apply / rewrite
 
   // Number, Text and ReadOnly: the text shown.
@@ -206,6 +212,12 @@ std::string formatInteger(const char* format, double value);
 // Parsing rules of the edits (see the header comment).
 double parseReal(std::string_view text);
 int parseInteger(std::string_view text);
+// Whether the text is a number as a whole: blanks around it allowed, then a
+// real ("-1.5", "2e3") or, for an integer field, an optionally signed run of
+// digits. "", "abc", "5abc", "1 2" and "nan" are not.
+bool isNumberText(std::string_view text, bool integer);
+// "found a text that is not a number for %s".
+std::string notNumberText(std::string_view label);
 
 class DialogModel {
  public:
@@ -332,6 +344,8 @@ class DialogModel {
   Control& add(Control c);
   Control* findMutable(int id);
   void notify();  // parse and refresh
+  // check(), then every number field whose text is not a number.
+  std::string checkWithNumbers();
   void runCommand(int id);
 
   std::string title_;
