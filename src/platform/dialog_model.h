@@ -49,7 +49,8 @@
 // * Parsing: every notification first reads all number fields back from
 //   their texts: real fields like strtod, integer fields like atoi (leading
 //   blanks, optional sign, digits), in the C locale whatever the user's
-//   locale. Text that is not a number reads as 0; so does "nan". A text that
+//   locale. Text that is not a number reads as 0 while typing (and for the
+//   arrows); so does "nan". The checks refuse it (below). A text that
 //   overflows reads as an infinity and therefore fails every range check.
 // * Arrow rule: the up arrow of a field adds its step when the value is below
 //   the field's max, the down arrow subtracts it when the value is above the
