@@ -121,7 +121,7 @@ CreateAnalysedFitDialog::CreateAnalysedFitDialog(const SettingsRecord& initial,
                                                  SettingsRecord& working)
     : DialogModel("create a FIT file analysed"), initial_(initial), working_(working) {
   addText(kDestination, "fullpath of a destination file", kFitPathCapacity - 1);
-  addBrowseButton(kBrowse, "...", kDestination, browseSave);
+  addBrowseButton(kBrowse, platform::kBrowseLabel, kDestination, browseSave);
   addCheckBox(kConvert, "convert fit file format");
   addRadio(kLegacy, "legacy", 1, 0);
   addRadio(kModern, "modern", 1, 1);
@@ -174,9 +174,9 @@ AtOneStrokeDialog::AtOneStrokeDialog(const SettingsRecord& initial, SettingsReco
     : DialogModel("load and analyse and create"), initial_(initial), working_(working) {
   addHeading("load and analyse and create at one stroke");
   addText(kSource, "fullpath of a source file", kFitPathCapacity - 1);
-  addBrowseButton(kBrowseSource, "...", kSource, browseOpen);
+  addBrowseButton(kBrowseSource, platform::kBrowseLabel, kSource, browseOpen);
   addText(kDestination, "fullpath of a destination file", kFitPathCapacity - 1);
-  addBrowseButton(kBrowseDestination, "...", kDestination, browseSave);
+  addBrowseButton(kBrowseDestination, platform::kBrowseLabel, kDestination, browseSave);
   addButton(kSettings, "settings for analysis", platform::ButtonRole::Action);
   addHeading("-- smoothing and outlier rejection,");
   addHeading("-- wind and temperature and so on.");

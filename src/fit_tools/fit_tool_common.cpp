@@ -171,7 +171,7 @@ void ToolDialog::addPathRow(int editId, int browseId, const std::string& caption
   bool (*dialog)(char*) = browse == Browse::OpenFit   ? openFitFileDialog
                           : browse == Browse::SaveFit ? saveFitFileDialog
                                                       : saveCsvFileDialog;
-  addBrowseButton(browseId, "browse", editId,
+  addBrowseButton(browseId, platform::kBrowseLabel, editId,
                   [dialog](std::string& path) { return browseWith(dialog, path); });
   rows_.push_back({editId, browseId, slot});
   if (destination) {

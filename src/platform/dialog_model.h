@@ -200,6 +200,9 @@ struct Control {
   int browseTarget = 0;     // edit that receives the chosen path
 };
 
+// The text of every browse button beside a path field.
+inline constexpr char kBrowseLabel[] = "browse...";
+
 // "found too small value of %s" / "found too large value of %s".
 std::string tooSmallText(std::string_view label);
 std::string tooLargeText(std::string_view label);

@@ -29,7 +29,9 @@
 #include "profile/page_fixture.h"
 #include "profile/pages_running_gear.h"
 #include "profile/sheets.h"
+#include "activity/analysed_fit_commands.h"
 #include "activity/express_source_data.h"
+#include "fit_tools/convert_fit_file.h"
 #include "simulation/coasting_dialog.h"
 #include "simulation/cornering.h"
 #include "simulation/motion_dialog.h"
@@ -364,6 +366,50 @@ TEST_F(QtSheetTest, ReadOnlyLineShowsItsTextFromTheFirstLetter) {
     EXPECT_EQ(cursor, 0);
     EXPECT_GT(width, needed);
     EXPECT_GE(firstLetterX, 0);
+  }
+}
+
+TEST_F(QtSheetTest, TitlesPathFieldsAndBrowseButtonsShowWhole) {
+  struct Shot {
+    const char* file;
+    std::function<std::unique_ptr<platform::DialogModel>()> make;
+    std::vector<int> pathFields;
+    std::vector<int> browseButtons;
+  };
+  const Shot shots[] = {
+      {"dialog_inclination_title.png", [] { return std::make_unique<CoastingDialog>(); }, {}, {}},
+      {"dialog_convert.png", [] { return std::make_unique<fit_tools::ConvertDialog>(); },
+       {fit_tools::ConvertDialog::kSource, fit_tools::ConvertDialog::kDestination},
+       {fit_tools::ConvertDialog::kBrowseSource, fit_tools::ConvertDialog::kBrowseDestination}},
+      {"dialog_create_analysed.png",
+       [this] { return std::make_unique<CreateAnalysedFitDialog>(working(), working()); },
+       {CreateAnalysedFitDialog::kDestination}, {CreateAnalysedFitDialog::kBrowse}},
+      {"dialog_at_one_stroke.png", [this] { return std::make_unique<AtOneStrokeDialog>(working(), working()); },
+       {AtOneStrokeDialog::kSource, AtOneStrokeDialog::kDestination},
+       {AtOneStrokeDialog::kBrowseSource, AtOneStrokeDialog::kBrowseDestination}},
+  };
+  for (const Shot& shot : shots) {
+    SCOPED_TRACE(shot.file);
+    std::unique_ptr<platform::DialogModel> dialog = shot.make();
+    whenShown([&](QWidget* window) {
+      saveScreenshot(window, shot.file);
+      EXPECT_GE(window->width(), window->fontMetrics().horizontalAdvance(window->windowTitle()) + 100);
+      for (int id : shot.pathFields) {
+        auto* field = child<QLineEdit>(window, id);
+        ASSERT_NE(field, nullptr);
+        // An ordinary path shows whole.
+        EXPECT_GE(field->width(),
+                  field->fontMetrics().horizontalAdvance(QStringLiteral("/home/rider/rides/2026/morning_ride_0123.fit")));
+      }
+      for (int id : shot.browseButtons) {
+        auto* button = child<QPushButton>(window, id);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text(), QLatin1String(platform::kBrowseLabel));
+      }
+      QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QApplication::sendEvent(window, &escape);
+    });
+    platform::qt::runDialogWidget(*dialog, nullptr);
   }
 }
 

@@ -36,6 +36,8 @@ QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 QString objectNameFor(int id) { return QStringLiteral("c%1").arg(id); }
 
+constexpr int kPathFieldCharacters = 56;
+
 // Dialogs have a title and a close box, but neither minimise nor maximise.
 constexpr Qt::WindowFlags kDialogFlags = Qt::Dialog | Qt::CustomizeWindowHint |
                                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -74,6 +76,17 @@ int readOnlyWidthFor(const QLineEdit& edit, const QString& text) {
   // QLineEdit keeps 2 pixels on either side of its text inside the frame.
   return edit.fontMetrics().horizontalAdvance(text) + text_margins.left() + text_margins.right() +
          contents.left() + contents.right() + 2 * frame + 2 * 2 + 2;
+}
+
+// The width of a path field: an ordinary path shows whole.
+int pathFieldWidth(const QLineEdit& edit) {
+  return std::max(240, edit.fontMetrics().averageCharWidth() * kPathFieldCharacters);
+}
+
+// The width a dialog needs so that the window system shows its title whole:
+// the title's text and room for the title bar's icon and buttons.
+int widthForTitle(const QWidget& window, const QString& title) {
+  return window.fontMetrics().horizontalAdvance(title) * 5 / 4 + 160;
 }
 
 // Gives a field the keyboard focus with its text selected, so that typing
@@ -272,7 +285,8 @@ QWidget* FormView::makeControl(const Control& c, QWidget* parent) {
     case ControlKind::Text: {
       auto* edit = new QLineEdit(parent);
       if (c.maxLength > 0) edit->setMaxLength(static_cast<int>(c.maxLength));
-      edit->setMinimumWidth(240);
+      // Room for an ordinary path whole (some 56 characters).
+      edit->setMinimumWidth(pathFieldWidth(*edit));
       QObject::connect(edit, &QLineEdit::textEdited, edit, [this, id](const QString& text) {
         event([this, id, text] {
           model_.typeText(id, text.toStdString());
@@ -572,6 +586,11 @@ int runDialogWidget(DialogModel& dialog, QWidget* parent) {
     }
     layout->addLayout(row);
   }
+  // Wide enough for the title ("inclination and final velocity powered
+  // zero"), as far as the screen allows.
+  const int screenWidth = window.screen() ? window.screen()->availableSize().width() : 1024;
+  window.setMinimumWidth(std::min(screenWidth, std::max(window.minimumSizeHint().width(),
+                                                        widthForTitle(window, window.windowTitle()))));
   focusField(form.firstField());
   QTimer::singleShot(0, &window, [&form] { focusField(form.firstField()); });
   return window.exec();
