@@ -241,6 +241,36 @@ TEST_F(QtSheetTest, CancelStoresNothing) {
   EXPECT_FALSE(profileChanged());
 }
 
+TEST_F(QtSheetTest, AssistRangesLineUpWithoutEmptyRows) {
+  auto sheet = makeProfileSheet();
+  int assistPage = -1;
+  for (int i = 0; i < sheet->pageCount(); ++i)
+    if (sheet->page(i).title() == "e-Assist") assistPage = i;
+  ASSERT_GE(assistPage, 0);
+  std::vector<int> endLefts, ratioLefts, gaps;
+  whenShown([&](QWidget* window) {
+    window->findChild<QTabWidget*>()->setCurrentIndex(assistPage);
+    QApplication::processEvents();
+    const auto top = [&](int id) { return child<QWidget>(window, id)->mapTo(window, QPoint(0, 0)); };
+    // The range end and ratio fields of the three ranges.
+    for (const auto& [end, ratio] : {std::pair{1832, 1833}, {1834, 1835}, {1836, 1837}}) {
+      endLefts.push_back(top(end).x());
+      ratioLefts.push_back(top(ratio).x());
+      gaps.push_back(top(ratio).y() - top(end).y());
+    }
+    saveScreenshot(window, "sheet_profile_assist.png");
+    window->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+  });
+  platform::qt::runPropertySheetWidget(*sheet, nullptr);
+  ASSERT_EQ(endLefts.size(), 3u);
+  for (int i = 1; i < 3; ++i) {
+    EXPECT_EQ(endLefts[i], endLefts[0]) << i;
+    EXPECT_EQ(ratioLefts[i], ratioLefts[0]) << i;
+    // No empty row between the end of a range and its ratio.
+    EXPECT_EQ(gaps[i], gaps[0]) << i;
+  }
+}
+
 TEST_F(QtSheetTest, PredictionDialogStaysOpenUntilItsValuesPass) {
   WheelPredictionDialog dialog(1);
   bool stayedOpen = false;

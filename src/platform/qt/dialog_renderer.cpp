@@ -173,6 +173,7 @@ class FormView {
   std::vector<QGridLayout*> topGrids_;
   QGroupBox* sampleGroup_ = nullptr;
   bool syncing_ = false;
+  bool built_ = false;
 };
 
 QWidget* FormView::widgetOf(int id) const {
@@ -464,7 +465,7 @@ QWidget* FormView::build(QWidget* parent) {
     bindings_.push_back(binding);
   }
   outer->addStretch(1);
-  alignColumns();
+  built_ = true;
   sync();
   return page;
 }
@@ -534,9 +535,14 @@ void FormView::sync() {
         if (combo->currentIndex() != selection) combo->setCurrentIndex(selection);
         break;
       }
-      case ControlKind::Heading:
-        static_cast<QLabel*>(b.widget)->setText(qs(c->text));
+      case ControlKind::Heading: {
+        // A heading without text (a hint shown only in some states) takes
+        // no row.
+        auto* label = static_cast<QLabel*>(b.widget);
+        label->setText(qs(c->text));
+        label->setVisible(!c->text.empty());
         break;
+      }
       case ControlKind::Button:
         static_cast<QPushButton*>(b.widget)->setText(qs(c->text));
         break;
@@ -544,6 +550,9 @@ void FormView::sync() {
         break;
     }
   }
+  // Captions that follow values ("25.0 kph   ~ ") keep the columns aligned
+  // down the whole form.
+  if (built_) alignColumns();
   syncing_ = false;
 }
 
