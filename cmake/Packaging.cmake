@@ -10,6 +10,8 @@ endif()
 
 set(_data ${CMAKE_SOURCE_DIR}/data)
 install(FILES ${_data}/velkora.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The file types of rides and profiles (the desktop entry's MimeType=).
+install(FILES ${_data}/velkora.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
 install(FILES ${_data}/io.github.velkora.Velkora.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${_data}/icons/velkora.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 foreach(_size 16 24 32 48 64 128 256)

@@ -38,6 +38,10 @@ ProfileCommandResult loadProfileCommand() {
   spec.fileMustExist = true;
   std::string path;
   if (!platform::current().openFileDialog(spec, path)) return ProfileCommandResult::Cancelled;
+  return loadProfileFromPath(path);
+}
+
+ProfileCommandResult loadProfileFromPath(const std::string& path) {
   SettingsRecord& working = workingSettings();
   SettingsRecord& saved = savedSettings();
   if (loadProfileFile(path, working) != 0) return ProfileCommandResult::Failed;

@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -32,7 +33,11 @@
 #include "artifacts_dir.h"
 #include "app/command_registration.h"
 #include "app/parameter_file.h"
+#include "activity/ride_fixture.h"
 #include "app/settings_record.h"
+#include "platform/qt/desktop_program.h"
+#include "platform/qt/given_files.h"
+#include "profile/profile_file.h"
 #include "platform/qt/qt_platform.h"
 #include "profile/profile_record.h"
 #include "views/result_pane.h"
@@ -503,6 +508,58 @@ TEST_F(MainWindowGuiTest, CloseIsIgnoredWhileACommandRuns) {
   EXPECT_EQ(savedSettings().windowTop, placed.y());
   EXPECT_EQ(savedSettings().windowWidth, placed.width());
   EXPECT_EQ(savedSettings().windowHeight, placed.height());
+}
+
+// A file given by name opens as its menu command would open it: the ride as
+// Load Activity FIT File, the profile as Load Profile Data.
+TEST_F(MainWindowGuiTest, GivenFilesOpenAsTheirMenuCommandsOpenThem) {
+  const QString ride = dir_.filePath(QStringLiteral("given ride.fit"));
+  ASSERT_TRUE(ride_fixture::buildRide(ride_fixture::straightRide(60, 8.0)).write(ride.toStdString()));
+  const QString profile = dir_.filePath(QStringLiteral("light.pro"));
+  workingSettings().bodyWeight = 61.5;
+  applyProfileFromSettings(workingSettings());
+  ASSERT_EQ(saveProfileFile(profile.toStdString(), workingSettings()), 0);
+  workingSettings().bodyWeight = 70;
+  applyProfileFromSettings(workingSettings());
+
+  GivenFiles given;
+  given.add(ride);
+  // The ride loads on the worker, the profile waits until it is done.
+  given.add(profile);
+  ASSERT_TRUE(waitFor([&] { return given.waiting().isEmpty(); }, 10000));
+  ASSERT_TRUE(waitUntilIdle());
+  EXPECT_EQ(std::string(activityFilePath()), ride.toStdString());
+  EXPECT_EQ(window_->windowTitle(), QStringLiteral("Velkora \u2014 given ride.fit"));
+  EXPECT_TRUE(pane(1)->paneText().contains(QStringLiteral("given ride.fit"))) << pane(1)->paneText().left(200).toStdString();
+  EXPECT_DOUBLE_EQ(workingSettings().bodyWeight, 61.5);
+  EXPECT_TRUE(pane(0)->paneText().contains(QStringLiteral("light.pro")));
+
+  // A file that is no ride is refused by the ride load with its message.
+  const QString text = dir_.filePath(QStringLiteral("notes.txt"));
+  QFile notes(text);
+  ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+  notes.write("hello");
+  notes.close();
+  given.add(text);
+  ASSERT_TRUE(waitFor([&] { return given.waiting().isEmpty(); }, 10000));
+  ASSERT_TRUE(waitUntilIdle());
+  EXPECT_EQ(platform_.statusText(), QStringLiteral("status : found an invalid file extension 'notes.txt' not supported"));
+}
+
+TEST(GivenFileArgument, TheFileOfTheCommandLineAsAnAbsolutePath) {
+  QString error;
+  EXPECT_EQ(givenFileArgument({QStringLiteral("velkora")}, &error), QString());
+  EXPECT_TRUE(error.isEmpty());
+  EXPECT_EQ(givenFileArgument({QStringLiteral("velkora"), QStringLiteral("/r/a.fit")}, &error),
+            QStringLiteral("/r/a.fit"));
+  EXPECT_EQ(givenFileArgument({QStringLiteral("velkora"), QStringLiteral("a.fit")}, &error),
+            QDir::current().absoluteFilePath(QStringLiteral("a.fit")));
+  EXPECT_EQ(givenFileArgument({QStringLiteral("velkora"), QStringLiteral("--"), QStringLiteral("-odd.fit")}, &error),
+            QDir::current().absoluteFilePath(QStringLiteral("-odd.fit")));
+  EXPECT_EQ(givenFileArgument({QStringLiteral("velkora"), QStringLiteral("--bogus")}, &error), QString());
+  EXPECT_EQ(error, QStringLiteral("unknown option '--bogus'"));
+  EXPECT_EQ(givenFileArgument({QStringLiteral("velkora"), QStringLiteral("a"), QStringLiteral("b")}, &error), QString());
+  EXPECT_FALSE(error.isEmpty());
 }
 
 }  // namespace

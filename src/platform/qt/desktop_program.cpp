@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdio>
+#include <optional>
+#include <string_view>
 #include <cstdint>
 
 #include "app/command_registration.h"
@@ -16,6 +19,7 @@
 #include "app/settings.h"
 #include "app/settings_record.h"
 #include "platform/platform.h"
+#include "platform/qt/given_files.h"
 #include "platform/qt/main_window_widget.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/single_instance.h"
@@ -126,8 +130,70 @@ QRect placeMainWindow(QWidget& window) {
   return frame;
 }
 
+const char kUsage[] =
+    "usage: velkora [FILE]\n"
+    "       velkora --help | --version\n"
+    "\n"
+    "Starts the Velkora window. FILE, a FIT activity file (.fit) or a rider\n"
+    "profile (.pro), is opened as Load Activity FIT File or Load Profile Data\n"
+    "opens it. When Velkora already runs, its window comes to the front and\n"
+    "opens FILE; this start then ends.\n"
+    "\n"
+    "  -h, --help     show this text and end\n"
+    "      --version  show the program's version and end\n"
+    "\n"
+    "The options of Qt (-platform NAME, -style NAME, ...) are understood as well.\n";
+
+std::optional<int> answerInformationOption(int argc, char** argv, std::FILE* out) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--") break;
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, out);
+      return 0;
+    }
+    if (arg == "--version") {
+      std::fprintf(out, "velkora %s\n", kProgramVersion);
+      return 0;
+    }
+  }
+  return std::nullopt;
+}
+
+QString givenFileArgument(const QStringList& arguments, QString* error) {
+  QString file;
+  bool options = true;
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    const QString& arg = arguments[i];
+    if (options && arg == QLatin1String("--")) {
+      options = false;
+      continue;
+    }
+    if (options && arg.startsWith(QLatin1Char('-')) && arg.size() > 1) {
+      if (error) *error = QStringLiteral("unknown option '%1'").arg(arg);
+      return QString();
+    }
+    if (!file.isEmpty()) {
+      if (error) *error = QStringLiteral("only one FILE can be given");
+      return QString();
+    }
+    file = arg;
+  }
+  if (error) error->clear();
+  return file.isEmpty() ? QString() : absoluteGivenPath(file);
+}
+
 int runDesktopProgram(int argc, char** argv) {
+  // Answered on standard output without a window (and without a display).
+  if (const std::optional<int> answered = answerInformationOption(argc, argv, stdout)) return *answered;
   QApplication app(argc, argv);
+  // What Qt left of the arguments: the file to open.
+  QString usageError;
+  const QString givenFile = givenFileArgument(QCoreApplication::arguments(), &usageError);
+  if (!usageError.isEmpty()) {
+    std::fprintf(stderr, "velkora: %s\n%s", qPrintable(usageError), kUsage);
+    return 2;
+  }
   // QApplication takes the user's locale for the C library too; reports and
   // inputs are formatted and parsed with a decimal point whatever the locale.
   std::setlocale(LC_NUMERIC, "C");
@@ -147,7 +213,7 @@ int runDesktopProgram(int argc, char** argv) {
   SingleInstance instance(lockPath);
   if (!instance.acquire()) {
     // The running copy comes to the front; this one ends without a window.
-    InstanceBeacon::knock(InstanceBeacon::socketPathFor(lockPath));
+    InstanceBeacon::knock(InstanceBeacon::socketPathFor(lockPath), givenFile);
     platform::install(nullptr);
     return 0;
   }
@@ -163,10 +229,15 @@ int runDesktopProgram(int argc, char** argv) {
                      [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     const QRect placed = placeMainWindow(window);
     InstanceBeacon beacon;
-    beacon.listen(InstanceBeacon::socketPathFor(lockPath), [&window] { bringToFront(window); });
+    GivenFiles given;
+    beacon.listen(InstanceBeacon::socketPathFor(lockPath), [&window, &given](const QString& file) {
+      bringToFront(window);
+      given.add(file);
+    });
     if (onMainWindowCreated(window)) {
       keepFrameOnScreen(window, placed);
       window.show();
+      given.add(givenFile);
       exitCode = QApplication::exec();
     }
   }

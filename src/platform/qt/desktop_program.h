@@ -4,6 +4,11 @@
 #include <QIcon>
 #include <QMargins>
 #include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <cstdio>
+#include <optional>
 
 class QWidget;
 
@@ -31,8 +36,17 @@ QMargins frameMarginsOf(const QWidget& window);
 void keepFrameOnScreen(QWidget& window, const QRect& frame);
 
 // Runs the program; returns its exit code (0 also when a copy of the program
-// already runs, or when the main window could not be made ready).
+// already runs, or when the main window could not be made ready; 2 for an
+// unknown option).
 int runDesktopProgram(int argc, char** argv);
+
+// --help (-h) and --version: their answer goes to `out` and the exit code is
+// returned; nothing for any other command line.
+std::optional<int> answerInformationOption(int argc, char** argv, std::FILE* out);
+// The FILE of the command line (what Qt left of it, the program first), as
+// an absolute path; "" for none. An unknown option or a second FILE gives ""
+// and the reason in `error`.
+QString givenFileArgument(const QStringList& arguments, QString* error);
 
 // The program's own icon, in every size it is drawn in.
 QIcon programIcon();
