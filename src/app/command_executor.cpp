@@ -41,6 +41,7 @@ constexpr CommandInfo kCommands[] = {
     {323, false, G::None, R::None, false},  // Save Current Profile
     {324, false, G::None, R::None, true},   // Setup Condition
     {325, false, G::None, R::None, true},   // Preference
+    {326, false, G::None, R::None, true},   // Extension Options
     {501, false, G::None, R::None, false},  // profile and condition reports
     {502, false, G::None, R::None, false},
     {503, false, G::None, R::None, false},
@@ -71,6 +72,7 @@ constexpr CommandInfo kCommands[] = {
     {909, true, G::None, R::F, false},
     {910, true, G::Gps, R::O, false},
     {911, true, G::None, R::F, false},  // Repair A Fit File
+    {915, false, G::None, R::None, true},  // Calibrate Rider
     {991, true, G::None, R::F, false},
     {992, true, G::None, R::F, false},
 };

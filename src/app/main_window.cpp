@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/parameter_file.h"
+#include "base/extension_settings.h"
 #include "base/process_state.h"
 #include "platform/dialog_model.h"
 #include "platform/platform.h"
@@ -120,8 +121,10 @@ std::vector<MenuNode> buildMenuBar() {
                   item("Divide A Fit File\tCtrl + Shift + V", 908),
                   item("Exclude Messages\tCtrl + Shift + X", 909),
                   item("Repair A Fit File", 911),
+                  separator(),
+                  item("Calibrate Rider", 915),
               }),
-      subMenu("Option(&O)", {item("Preference\tCtrl + K", 325)}),
+      subMenu("Option(&O)", {item("Preference\tCtrl + K", 325), item("Extension Options", 326)}),
       subMenu("Help(&H)", {item("About\tCtrl + Q", 302)}),
   };
 }
@@ -270,7 +273,10 @@ bool onMainWindowCreated(MainWindowHost& host) {
   tellWhereSettingsLive();
   // A parameter file that could not be read or held values out of range is
   // not passed over in silence.
-  const std::string notice = parameterFileNotice();
+  std::string notice = parameterFileNotice();
+  // The options file beside it is untrusted as well: what it held that was
+  // ignored is told.
+  if (notice.empty()) notice = extensionSettingsNotice();
   if (!notice.empty()) platform::setStatusText(notice);
   platform::current().focusPane(platform::kUpperPane);
   for (CommandId id : {902, 903, 904}) platform::current().enableMenuItem(id, false);

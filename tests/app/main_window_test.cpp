@@ -186,7 +186,10 @@ TEST(MainWindowMenu, TreeMatchesTheMenuResource) {
       {gps, "Divide A Fit File\tCtrl + Shift + V", 908},
       {gps, "Exclude Messages\tCtrl + Shift + X", 909},
       {gps, "Repair A Fit File", 911},
+      {gps, "", 0},
+      {gps, "Calibrate Rider", 915},
       {"Option(&O)", "Preference\tCtrl + K", 325},
+      {"Option(&O)", "Extension Options", 326},
       {"Help(&H)", "About\tCtrl + Q", 302},
   };
   std::vector<MenuRow> actual;
