@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/parameter_file.h"
+#include "app/recent_files.h"
 #include "base/extension_settings.h"
 #include "base/process_state.h"
 #include "platform/dialog_model.h"
@@ -255,6 +256,7 @@ bool onMainWindowCreated(MainWindowHost& host) {
     if ((id != 901 && id != 910) || g_host == nullptr) return;
     if (id == 910 && result != 0) return;
     g_host->setTitle(windowTitleFor(result == 0 ? activityFilePath() : nullptr));
+    if (id == 901 && result == 0) rememberRecentFile(RecentKind::Ride, activityFilePath());
   });
   if (!host.createChildWindows()) {
     platform::current().messageBox("failed to create child windows", "alert",
@@ -289,6 +291,8 @@ bool onMainWindowCloseRequest() {
   MainWindowHost* host = g_host;
   if (host == nullptr) return true;
   writeParameterFileAtExit(host->windowRect());
+  // The recent files and the dialogs' folders, for the next run.
+  saveRecentState();
   g_host = nullptr;
   host->destroyWindows();
   return true;

@@ -1,7 +1,7 @@
 #pragma once
 // Where the file dialogs open: each kind of file (rides, profiles, pane
 // texts, FIT outputs, images) remembers the folder of the last file chosen
-// for it, for the run. Before the first choice of a kind its dialogs open in
+// for it (for the run, and in the extension settings for the next runs). Before the first choice of a kind its dialogs open in
 // the user's home folder, never in the program's own folder or wherever the
 // program happened to be started.
 
@@ -28,5 +28,12 @@ std::string lastDialogFolder(FileKind kind);
 
 // Forgets every folder (a process-state slot).
 void resetDialogFolders();
+
+// The folders are kept in the extension settings file as well
+// ("folder.rides", "folder.profiles", "folder.panes", "folder.fit-outputs",
+// "folder.images"), so that the next run starts where this one left off.
+// Whether one changed since clearDialogFoldersChanged() (the last write).
+bool dialogFoldersChanged();
+void clearDialogFoldersChanged();
 
 }  // namespace velkora

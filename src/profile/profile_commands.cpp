@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/command_executor.h"
+#include "app/recent_files.h"
 #include "app/settings_record.h"
 #include "physics/gear_table.h"
 #include "physics/profile_derivation.h"
@@ -50,6 +51,7 @@ ProfileCommandResult loadProfileFromPath(const std::string& path) {
   settingsFromProfile(saved);
   deriveAndReport();
   profile::profileChanged() = false;
+  rememberRecentFile(RecentKind::Profile, path);
   platform::current().focusPane(platform::kUpperPane);
   return ProfileCommandResult::Done;
 }

@@ -148,7 +148,9 @@ TEST_F(MainWindowGuiTest, StartUpState) {
 }
 
 void compareMenu(QMenu* menu, const std::vector<MenuNode>& nodes, const std::string& path) {
-  const QList<QAction*> actions = menu->actions();
+  // The recent files' menus stand beside the tables' items.
+  QList<QAction*> actions = menu->actions();
+  actions.removeIf([](QAction* a) { return a->property("recentFiles").toBool(); });
   ASSERT_EQ(actions.size(), static_cast<qsizetype>(nodes.size())) << path;
   for (size_t i = 0; i < nodes.size(); ++i) {
     const MenuNode& node = nodes[i];
@@ -533,6 +535,20 @@ TEST_F(MainWindowGuiTest, GivenFilesOpenAsTheirMenuCommandsOpenThem) {
   EXPECT_TRUE(pane(1)->paneText().contains(QStringLiteral("given ride.fit"))) << pane(1)->paneText().left(200).toStdString();
   EXPECT_DOUBLE_EQ(workingSettings().bodyWeight, 61.5);
   EXPECT_TRUE(pane(0)->paneText().contains(QStringLiteral("light.pro")));
+
+  // Both are offered again under the commands that open them.
+  for (const auto& [kind, name] : {std::pair{RecentKind::Ride, QStringLiteral("given ride.fit")},
+                                   {RecentKind::Profile, QStringLiteral("light.pro")}}) {
+    QMenu* recent = window_->recentMenu(kind);
+    ASSERT_NE(recent, nullptr);
+    emit recent->aboutToShow();
+    ASSERT_EQ(recent->actions().size(), 1);
+    EXPECT_EQ(recent->actions().front()->text(), name);
+  }
+  // Chosen there, the profile loads again.
+  workingSettings().bodyWeight = 70;
+  window_->recentMenu(RecentKind::Profile)->actions().front()->trigger();
+  EXPECT_DOUBLE_EQ(workingSettings().bodyWeight, 61.5);
 
   // A file that is no ride is refused by the ride load with its message.
   const QString text = dir_.filePath(QStringLiteral("notes.txt"));

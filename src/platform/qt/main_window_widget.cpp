@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 
+#include "app/given_file.h"
 #include "platform/qt/desktop_program.h"
 #include "platform/qt/qt_platform.h"
 #include "views/graph_window.h"
@@ -145,6 +147,52 @@ void MainWindowWidget::buildMenus() {
   }
   // Shortcuts of menu actions work while the window is active.
   for (const auto& [id, action] : actions_) addAction(action);
+  // The files opened last, right below the commands that open them.
+  addRecentMenu(901, RecentKind::Ride, QStringLiteral("Recent Rides"), QStringLiteral("recentRides"));
+  addRecentMenu(322, RecentKind::Profile, QStringLiteral("Recent Profiles"),
+                QStringLiteral("recentProfiles"));
+}
+
+QMenu* MainWindowWidget::recentMenu(RecentKind kind) const {
+  return findChild<QMenu*>(kind == RecentKind::Ride ? QStringLiteral("recentRides")
+                                                    : QStringLiteral("recentProfiles"));
+}
+
+void MainWindowWidget::addRecentMenu(CommandId after, RecentKind kind, const QString& title,
+                                     const QString& name) {
+  QAction* anchor = commandAction(after);
+  if (anchor == nullptr) return;
+  QMenu* owner = nullptr;
+  for (QMenu* menu : findChildren<QMenu*>()) {
+    if (menu->actions().contains(anchor)) owner = menu;
+  }
+  if (owner == nullptr) return;
+  const QList<QAction*> items = owner->actions();
+  const qsizetype at = items.indexOf(anchor);
+  QAction* before = at + 1 < items.size() ? items[at + 1] : nullptr;
+  auto* menu = new QMenu(title, owner);
+  menu->setObjectName(name);
+  // Filled when it opens: files that are gone by then are not offered.
+  connect(menu, &QMenu::aboutToShow, this, [menu, kind] {
+    menu->clear();
+    const std::vector<std::string> files = recentFiles(kind);
+    if (files.empty()) {
+      menu->addAction(QStringLiteral("(none)"))->setEnabled(false);
+      return;
+    }
+    for (const std::string& file : files) {
+      const QString path = QString::fromStdString(file);
+      QString text = QFileInfo(path).fileName();
+      text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+      QAction* open = menu->addAction(text);
+      open->setToolTip(path);
+      open->setStatusTip(path);
+      open->setData(path);
+      connect(open, &QAction::triggered, menu, [path] { openGivenFile(path.toStdString()); });
+    }
+  });
+  QAction* item = before ? owner->insertMenu(before, menu) : owner->addMenu(menu);
+  item->setProperty("recentFiles", true);
 }
 
 QAction* MainWindowWidget::commandAction(CommandId id) const {

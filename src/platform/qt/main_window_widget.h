@@ -9,10 +9,12 @@
 #include <memory>
 
 #include "app/main_window.h"
+#include "app/recent_files.h"
 
 class QAction;
 class QKeyEvent;
 class QLabel;
+class QMenu;
 class QProgressBar;
 class QSplitter;
 class QStatusBar;
@@ -55,6 +57,8 @@ class MainWindowWidget : public QMainWindow, public MainWindowHost {
   // Height of the handle between the panes.
   static constexpr int kSplitterHandle = 5;
   QAction* commandAction(CommandId id) const;
+  // The menu of the rides or profiles opened last (filled when it opens).
+  QMenu* recentMenu(RecentKind kind) const;
   views::PaneCommands* paneCommands() const { return paneCommands_.get(); }
   bool destroyed() const { return destroyed_; }
   // Replaces the dialogs of the pane commands (tests).
@@ -76,6 +80,7 @@ class MainWindowWidget : public QMainWindow, public MainWindowHost {
  private:
   void buildMenus();
   QAction* makeAction(CommandId id, const QString& text);
+  void addRecentMenu(CommandId after, RecentKind kind, const QString& title, const QString& name);
 
   QtPlatform& platform_;
   QWidget* client_ = nullptr;
