@@ -130,7 +130,7 @@ TEST_F(HostileStartTest, EveryStartOpensANormalWindow) {
       // The window system's frame (the offscreen platform draws one too) is
       // allowed for once it is known: the whole window, title bar included,
       // is on the screen.
-      QTest::qWaitFor([&] { return area.contains(window.frameGeometry()); }, 1000);
+      (void)QTest::qWaitFor([&] { return area.contains(window.frameGeometry()); }, 1000);
       const QRect frame = window.frameGeometry();
       EXPECT_TRUE(area.contains(frame))
           << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
@@ -207,7 +207,7 @@ TEST_F(HostileStartTest, TheStoredRectangleIsTheWindowWithItsFrame) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   // The frame covers the stored rectangle (so a run that ends unmoved
   // stores what it read: the window does not grow by its frame each run).
-  QTest::qWaitFor([&] { return window.frameGeometry() == QRect(100, 60, 600, 400); }, 1000);
+  (void)QTest::qWaitFor([&] { return window.frameGeometry() == QRect(100, 60, 600, 400); }, 1000);
   const QRect frame = window.frameGeometry();
   EXPECT_EQ(frame, QRect(100, 60, 600, 400));
   EXPECT_LT(window.geometry().height(), 400);
