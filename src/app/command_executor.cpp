@@ -210,8 +210,9 @@ void workerMain() {
   }
 }
 
-// Step B: dispatch of a worker command.
-void dispatch(const CommandInfo& info) {
+// Step B: dispatch of a worker command. `givenActivity`: 901 loads this
+// file instead of asking for one.
+void dispatch(const CommandInfo& info, const char* givenActivity = nullptr) {
   Executor& ex = executor();
   SettingsRecord& working = workingSettings();
   const CommandId id = info.id;
@@ -224,7 +225,9 @@ void dispatch(const CommandInfo& info) {
     if (working.simulationKind != k) working.simulationVariant = 0;
     working.simulationKind = k;
   }
-  if (id == 901) {
+  if (id == 901 && givenActivity != nullptr) {
+    if (!copyPath(ex.activityFile, kPathSize, givenActivity)) return;
+  } else if (id == 901) {
     if (!openFitFileDialog(ex.activityFile)) return;
   } else if (const CommandPreparation prepare = ex.registry.preparations[id]) {
     if (prepare(id) != 1) return;
@@ -322,6 +325,15 @@ void selectCommand(CommandId id) {
   }
   if (busy && info->changesInputs) return;
   if (const ImmediateHandler handler = ex.registry.immediates[id]) handler(id);
+}
+
+bool loadActivityFile(const std::string& path) {
+  const CommandInfo* info = findCommand(901);
+  Executor& ex = executor();
+  if (info == nullptr || ex.control.currentCommand.load() != 0) return false;
+  if (path.empty() || path.size() >= kPathSize) return false;
+  dispatch(*info, path.c_str());
+  return true;
 }
 
 void commandFinished(CommandId id) {

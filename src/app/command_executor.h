@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace velkora {
 
@@ -77,6 +78,11 @@ void resetCommandExecutor();
 
 // --- main thread ---------------------------------------------------------------
 void selectCommand(CommandId id);
+// 901 on a file given by name (the program's argument, a file handed over by
+// a second start) instead of one chosen in its dialog. False, and nothing
+// runs, while a command is current or when the path does not fit the
+// 260-character buffer.
+bool loadActivityFile(const std::string& path);
 void commandFinished(CommandId id);
 // Shut-down: stops and joins the worker. Returns false (and does nothing)
 // while a command is current. The caller then writes the parameter file and

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/parameter_file.h"
+#include "app/recent_files.h"
 #include "base/extension_settings.h"
 #include "base/parameter_file.h"
 #include "base/printable_text.h"
@@ -257,6 +259,7 @@ bool onMainWindowCreated(MainWindowHost& host) {
     if ((id != 901 && id != 910) || g_host == nullptr) return;
     if (id == 910 && result != 0) return;
     g_host->setTitle(windowTitleFor(result == 0 ? activityFilePath() : nullptr));
+    if (id == 901 && result == 0) rememberRecentFile(RecentKind::Ride, activityFilePath());
   });
   if (!host.createChildWindows()) {
     platform::current().messageBox("failed to create child windows", "alert",
@@ -291,6 +294,8 @@ bool onMainWindowCloseRequest() {
   MainWindowHost* host = g_host;
   if (host == nullptr) return true;
   writeParameterFileAtExit(host->windowRect());
+  // The recent files and the dialogs' folders, for the next run.
+  saveRecentState();
   g_host = nullptr;
   host->destroyWindows();
   return true;

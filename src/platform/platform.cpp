@@ -14,6 +14,8 @@ namespace {
 Platform* g_platform = nullptr;
 // Last percentage sent to the bar; -1 after show/hide so the next one goes out.
 std::atomic<int> g_shownPercent{-1};
+// How often each pane was cleared through clearPane().
+std::atomic<unsigned> g_paneClears[2] = {0, 0};
 
 }  // namespace
 
@@ -29,7 +31,14 @@ void install(Platform* platform) {
 
 bool installed() { return g_platform != nullptr; }
 
-void clearPane(int pane) { current().clearPane(pane); }
+void clearPane(int pane) {
+  if (pane == kUpperPane || pane == kLowerPane) ++g_paneClears[pane];
+  current().clearPane(pane);
+}
+
+unsigned paneClears(int pane) {
+  return pane == kUpperPane || pane == kLowerPane ? g_paneClears[pane].load() : 0;
+}
 void appendToPane(int pane, std::string_view text) { current().appendToPane(pane, text); }
 void setStatusText(std::string_view text) { current().setStatusText(text); }
 void appendStatusText(std::string_view text) { current().appendStatusText(text); }
