@@ -278,14 +278,18 @@ int runOptions(int argc, char** argv) {
   CliPlatform headless;
   platform::install(&headless);
   const int code = loadSettings(options);
-  platform::install(nullptr);
-  if (code != 0) return code;
+  if (code != 0) {
+    platform::install(nullptr);
+    return code;
+  }
+  // The options file lies beside the parameter file, which the platform finds.
   std::printf("options file: %s\n", extensionSettingsPath().c_str());
   for (const ExtensionOption& option : extensionOptions()) {
     const std::string value = extensionValue(option.key);
     std::printf("%-24s = %-12s %s (default %s)\n", option.key.c_str(), value.c_str(), option.meaning.c_str(),
                 option.defaultValue.empty() ? "empty" : option.defaultValue.c_str());
   }
+  platform::install(nullptr);
   return 0;
 }
 
