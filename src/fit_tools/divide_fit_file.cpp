@@ -124,7 +124,11 @@ uint32_t BuildDividedPart(FitOutput& out, const FitFileBuffer& source, DivideMod
       }
       return;
     }
-    bool inPart = global == kFitFileIdMessage || global == kFitActivityMessage;
+    // Every part holds the file_id, the activity and the developer data
+    // (developer_data_id, field_description) at their places in the source,
+    // so the developer fields of its messages are described before them.
+    bool inPart = global == kFitFileIdMessage || global == kFitActivityMessage ||
+                  global == kFitDeveloperDataIdMessage || global == kFitFieldDescriptionMessage;
     switch (mode) {
       case DivideMode::Sessions: inPart = inPart || sessionIndex == k; break;
       case DivideMode::Laps: inPart = inPart || lapIndex == k; break;
