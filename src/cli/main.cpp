@@ -24,6 +24,7 @@
 #include "app/file_io.h"
 #include "cli/command_help.h"
 #include "cli/command_names.h"
+#include "cli/dialog_checks.h"
 #include "cli/graph_svg.h"
 #include "simulation/graph_store.h"
 #include "platform/dialog_model.h"
@@ -73,6 +74,7 @@ struct Options {
   bool save = false;
   std::string graphFile;
   std::vector<std::string> files;
+  std::vector<FieldElement> given;  // the elements of the --set values (loadSettings)
 };
 
 int badUsage(const std::string& message) {
@@ -162,7 +164,7 @@ int applySet(const std::string& assignment, SettingsRecord& settings) {
 }
 
 // The settings as the desktop program starts with them, with the overrides.
-int loadSettings(const Options& options) {
+int loadSettings(Options& options) {
   if (options.settingsGiven) {
     if (options.settingsFile.empty()) return badUsage("--settings needs a FILE name");
     struct stat st {};
@@ -177,6 +179,9 @@ int loadSettings(const Options& options) {
   if (!parameterFileState().found) applyDefaults(savedSettings());
   for (const std::string& assignment : options.sets) {
     if (const int code = applySet(assignment, savedSettings())) return code;
+    FieldElement element;
+    findSettingsElement(assignment.substr(0, assignment.find('=')), element);
+    options.given.push_back(element);
   }
   workingSettings() = savedSettings();
   return 0;
@@ -377,6 +382,14 @@ int runCommand(int argc, char** argv) {
         loaded = runWorkerCommand(headless, 903) && workerControl().lastResult == 0;
       }
       loaded = loaded && menuItemEnabled(id);
+    }
+    // The values the dialog opens with meet its checks first.
+    if (loaded && id != 901) {
+      if (const int code = checkDialogInputs(id, options.given)) {
+        requestClose();
+        platform::install(nullptr);
+        return code;
+      }
     }
     const bool ran = loaded && runWorkerCommand(headless, id);
     const uint32_t result = workerControl().lastResult;
