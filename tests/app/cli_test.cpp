@@ -114,6 +114,48 @@ TEST_F(CliTest, LimitsOfASetAreThoseOfItsPage) {
   EXPECT_NE(bad.err.find("outside 40..50"), std::string::npos) << bad.err;
 }
 
+TEST_F(CliTest, TheDialogsOwnChecksRefuseWhatItsOkWouldRefuse) {
+  struct Case {
+    std::string command, assignment, message;
+  };
+  const Case cases[] = {
+      {"801", "simVelocity[0]=999", "found too large value of a velocity"},
+      {"801", "simVelocity[0]=-5", "found too small value of a velocity"},
+      {"804", "simForce[3]=140875.25", "found too large value of a force"},
+      {"806", "cornerRadius=1e300", "found too large value of a corner radius"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.assignment);
+    // Given with --set: bad usage, the dialog's message, nothing runs.
+    const Outcome o = cli({"run", c.command, "--settings", settings(), "--set", c.assignment});
+    EXPECT_EQ(o.exitCode, 2);
+    EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+    EXPECT_EQ(o.out, "");
+
+    // Stored in the parameter file (801 checks none of 804's and 806's
+    // inputs): the dialog opens with its first-run value, and says so.
+    if (c.command == "801") continue;
+    std::filesystem::remove(settings());
+    ASSERT_EQ(cli({"run", "801", "--settings", settings(), "--set", c.assignment, "--save"}).exitCode, 0);
+    const Outcome stored = cli({"run", c.command, "--settings", settings()});
+    EXPECT_EQ(stored.exitCode, 0) << stored.err;
+    EXPECT_NE(stored.err.find("the parameter file's " + c.assignment.substr(0, c.assignment.find('='))),
+              std::string::npos)
+        << stored.err;
+    EXPECT_NE(stored.err.find(c.message + "); it takes the dialog's opening value"), std::string::npos);
+    for (const char* word : {"nan", "inf"}) EXPECT_EQ(stored.out.find(word), std::string::npos) << stored.out;
+    std::filesystem::remove(settings());
+    EXPECT_EQ(stored.out, cli({"run", c.command, "--settings", settings()}).out);
+    // A --set value the dialog takes replaces the refused stored one.
+    ASSERT_EQ(cli({"run", "801", "--settings", settings(), "--set", c.assignment, "--save"}).exitCode, 0);
+    const Outcome replaced = cli({"run", c.command, "--settings", settings(), "--set",
+                                  c.assignment.substr(0, c.assignment.find('=') + 1) + (c.command == "804" ? "-20" : "20")});
+    EXPECT_EQ(replaced.exitCode, 0) << replaced.err;
+    EXPECT_EQ(replaced.err.find("parameter file's"), std::string::npos) << replaced.err;
+    std::filesystem::remove(settings());
+  }
+}
+
 TEST_F(CliTest, AWindowOnAnotherMonitorIsKeptAndAnUnusableOneReplaced) {
   // velkora-cli knows no screen: it keeps a placement the desktop stored.
   cli({"run", "801", "--settings", settings(), "--set", "windowLeft=3000", "--set", "windowRight=3800",

@@ -63,6 +63,33 @@ TEST_F(ToolCli, ToolsRunFromTheirFileArguments) {
   }
 }
 
+TEST_F(ToolCli, IncreaseTimestampShiftsByExactlyTheGivenSecondsWithinTheDialogsLimits) {
+  const int64_t limit = ((365 * 24 + 23) * 60 + 59) * 60 + 59;  // 365 d 23:59, leftover seconds shown as 0
+  struct Case {
+    int64_t shift;
+    bool accepted;
+  } cases[] = {{3600, true},       {-3600, true},        {-1, true},           {90, true},
+               {limit, true},      {-limit, true},       {limit + 1, false},   {40000000, false},
+               {-40000000, false}, {INT32_MIN, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shift);
+    std::filesystem::remove(tmp.file("later.fit"));
+    const test_support::CliOutcome o =
+        cli({"run", "increase-timestamp", "--set", "timestampOptions[5]=" + std::to_string(c.shift), "ride.fit",
+             "later.fit"});
+    if (!c.accepted) {
+      EXPECT_EQ(o.exitCode, 2);
+      EXPECT_NE(o.err.find("found too large value of days"), std::string::npos) << o.err;
+      EXPECT_FALSE(std::filesystem::exists(tmp.file("later.fit")));
+      continue;
+    }
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    const std::vector<Decoded> records = only(decodeFile(tmp.file("later.fit")), 20);
+    ASSERT_EQ(records.size(), 10u);
+    EXPECT_EQ(records[3].get(253), static_cast<uint32_t>(1000000003 + c.shift));
+  }
+}
+
 TEST_F(ToolCli, TextDump) {
   const test_support::CliOutcome o = cli({"run", "992", "ride.fit", "dump"});
   EXPECT_EQ(o.exitCode, 0) << o.err;
