@@ -99,6 +99,7 @@ FieldNumberSet validRecordFields(const FitFileBuffer& source) {
   const uint8_t wanted[] = {253, 0, 1, 2, 5, 6, 13, 4, 7};
   WalkFitMessages(source, [&](const FitMessage& m) {
     if (m.isDefinition() || m.globalMessage() != kFitRecordMessage) return;
+    if (m.isCompressed()) valid.add(253);  // the header records the time
     for (uint8_t n : wanted)
       if (!valid.contains(n) && m.isValid(n)) valid.add(n);
   });
