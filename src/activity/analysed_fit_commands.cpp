@@ -149,7 +149,10 @@ void CreateAnalysedFitDialog::onTextChanged(int id) {
 }
 
 bool CreateAnalysedFitDialog::accept(int /*buttonId*/) {
-  if (CheckDestinationPath(g_createDestination) != 0) return false;
+  return CheckDestinationPath(g_createDestination) == 0 && storeInputs();
+}
+
+bool CreateAnalysedFitDialog::storeInputs() {
   working_.createOptions[1] = checked(kConvert) ? 1 : 0;
   working_.createOptions[2] = radioValue(1);
   working_.createOptions[3] = checked(kSpecifySport) ? 1 : 0;
@@ -217,7 +220,10 @@ void AtOneStrokeDialog::onCommand(int id) {
 }
 
 bool AtOneStrokeDialog::accept(int /*buttonId*/) {
-  if (CheckAtOneStrokeSource(activityModel().toolFileSlots, true) != 0) return false;
+  return CheckAtOneStrokeSource(activityModel().toolFileSlots, true) == 0 && storeInputs();
+}
+
+bool AtOneStrokeDialog::storeInputs() {
   working_.createOptions[0] = checked(kExpress) ? 1 : 0;
   working_.createOptions[1] = checked(kConvert) ? 1 : 0;
   working_.createOptions[2] = radioValue(1);

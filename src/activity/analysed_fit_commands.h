@@ -47,6 +47,9 @@ class CreateAnalysedFitDialog : public platform::DialogModel {
   void onTextChanged(int id) override;
   bool accept(int buttonId) override;
 
+ public:
+  bool storeInputs() override;
+
  private:
   const SettingsRecord& initial_;
   SettingsRecord& working_;
@@ -78,6 +81,9 @@ class AtOneStrokeDialog : public platform::DialogModel {
   void onCommand(int id) override;
   void onTextChanged(int id) override;
   bool accept(int buttonId) override;
+
+ public:
+  bool storeInputs() override;
 
  private:
   const SettingsRecord& initial_;

@@ -74,12 +74,13 @@ void ConvertDialog::onRefresh() {
 }
 
 bool ConvertDialog::accept(int) {
-  const int32_t layout = checked(kConvertFormat) ? 1 : 0;
-  const int32_t modern = radioValue(kLayoutGroup);
-  if (CheckConvertSource(layout, modern) != 0) return false;
+  return CheckConvertSource(checked(kConvertFormat) ? 1 : 0, radioValue(kLayoutGroup)) == 0 && storeInputs();
+}
+
+bool ConvertDialog::storeInputs() {
   int32_t* o = workingSettings().convertOptions;
-  o[0] = layout;
-  o[1] = modern;
+  o[0] = checked(kConvertFormat) ? 1 : 0;
+  o[1] = radioValue(kLayoutGroup);
   o[2] = checked(kSpecifySport) ? 1 : 0;
   o[3] = selection(kSport);
   o[4] = checked(kConvertSpeed) ? 1 : 0;

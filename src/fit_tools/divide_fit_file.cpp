@@ -75,8 +75,9 @@ uint32_t CheckDivideSource() {
   return CheckDestinationPath(toolSlot(1).path);
 }
 
-bool DivideDialog::accept(int) {
-  if (CheckDivideSource() != 0) return false;
+bool DivideDialog::accept(int) { return CheckDivideSource() == 0 && storeInputs(); }
+
+bool DivideDialog::storeInputs() {
   int32_t* o = workingSettings().divideOptions;
   o[0] = checked(kConvertFormat) ? 1 : 0;
   o[1] = radioValue(kLayoutGroup);

@@ -34,6 +34,9 @@ class DivideDialog : public ToolDialog {
   void onCreate() override;
   void onRefresh() override;
   bool accept(int buttonId) override;
+
+ public:
+  bool storeInputs() override;
 };
 
 uint32_t CheckDivideSource();

@@ -33,6 +33,9 @@ class IncreaseTimestampDialog : public ToolDialog {
   void onRefresh() override;
   bool accept(int buttonId) override;
 
+ public:
+  bool storeInputs() override;
+
  private:
   // Days, hours and minutes still show the stored shift.
   bool asOpened() const;

@@ -57,6 +57,8 @@ uint32_t CheckRepairSource() {
 
 bool RepairDialog::accept(int) { return CheckRepairSource() == 0; }
 
+bool RepairDialog::storeInputs() { return true; }  // paths only
+
 int runRepairDialog(int) {
   RepairDialog dialog;
   return platform::runModalDialog(dialog);

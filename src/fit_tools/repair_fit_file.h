@@ -26,6 +26,9 @@ class RepairDialog : public ToolDialog {
  protected:
   void onCreate() override;
   bool accept(int buttonId) override;
+
+ public:
+  bool storeInputs() override;
 };
 
 // Slot 0 exists and has a FIT header (".FIT", 12 or 14 bytes); slot 1 passes
