@@ -248,10 +248,22 @@ uint32_t DeriveSourceFlags(ToolFileSlot& slot) {
   ClearLocalDefinitions();
   uint32_t code = ScanSourceInfo(source, slot.info);
   const FieldNumberSet valid = code == 0 ? validRecordFields(source) : FieldNumberSet{};
+  ActivityModel& model = activityModel();
+  // A source the load would refuse for its coherence, found by the load's
+  // own scan; the loaded activity stays as it is.
+  uint32_t coherence = 0;
+  if (code == 0) {
+    const ActivityModel loaded = model;
+    ResetActivity();
+    LocalDefinition definitions[kRecordDefinitionCopies];
+    if (ScanFitFile(source, definitions) == 0) coherence = CheckFitCoherence(definitions);
+    model = loaded;
+    ClearLocalDefinitions();
+  }
   ReleaseFitData(source);
   if (code != 0) return kDeriveReadFailed | code;
+  if (coherence != 0) return coherence;
 
-  ActivityModel& model = activityModel();
   FieldFlags& f = model.flags;
   std::memset(&f, 0, sizeof f);
   const SourceInfo& info = slot.info;
@@ -295,6 +307,10 @@ uint32_t CheckAtOneStrokeSource(ToolFileSlot* slots, bool withDestination) {
     return 1;
   }
   const uint32_t mode = DeriveSourceFlags(source);
+  if (mode & ResultFitIncoherent) {
+    refuse("detected lack coherence, please divide the fit file for analysis");
+    return 1;
+  }
   if (mode == kAnalysisImpossible) {
     refuse("can not analyse and predict due to a source file");
     return 1;

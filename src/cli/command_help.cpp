@@ -23,26 +23,27 @@ namespace {
 struct FileUse {
   int id;
   const char* files;
+  int most;  // FILE arguments at most, -1 for as many as the dialog has rows
 };
 
 // FILE arguments of the commands that take files; every other worker command
 // and the reports take none.
 constexpr FileUse kFileUses[] = {
-    {322, "PROFILE.pro"},
-    {323, "PROFILE.pro"},
-    {901, "RIDE.fit"},
-    {902, "[RIDE.fit]"},
-    {903, "[RIDE.fit]"},
-    {904, "[RIDE.fit] OUT.fit"},
-    {905, "FIRST.fit SECOND.fit [MORE.fit...] OUT.fit"},
-    {906, "SOURCE.fit OUT.fit"},
-    {907, "SOURCE.fit OUT.fit"},
-    {908, "SOURCE.fit PART.fit"},
-    {909, "SOURCE.fit OUT.fit"},
-    {910, "RIDE.fit OUT.fit"},
-    {911, "BROKEN.fit FIXED.fit"},
-    {991, "SOURCE.fit OUT.fit"},
-    {992, "SOURCE.fit DUMP.csv"},
+    {322, "PROFILE.pro", 1},
+    {323, "PROFILE.pro", 1},
+    {901, "RIDE.fit", 1},
+    {902, "RIDE.fit", 1},
+    {903, "RIDE.fit", 1},
+    {904, "RIDE.fit OUT.fit", 2},
+    {905, "FIRST.fit SECOND.fit [MORE.fit...] OUT.fit", -1},
+    {906, "SOURCE.fit OUT.fit", 2},
+    {907, "SOURCE.fit OUT.fit", 2},
+    {908, "SOURCE.fit PART.fit", 2},
+    {909, "SOURCE.fit OUT.fit", 2},
+    {910, "RIDE.fit OUT.fit", 2},
+    {911, "BROKEN.fit FIXED.fit", 2},
+    {991, "SOURCE.fit OUT.fit", 2},
+    {992, "SOURCE.fit DUMP.csv", 2},
 };
 
 // A simulation is built when its kind registered a run, not only its frame.
@@ -166,17 +167,20 @@ std::vector<int> enablersOf(platform::HeadlessPlatform& headless, CommandId id, 
     const auto enabled = [&](size_t k) { return dialog.controls()[k].enabled; };
     const auto isBox = [&](size_t k) { return dialog.controls()[k].kind == platform::ControlKind::CheckBox; };
     const size_t n = dialog.controls().size();
-    for (size_t e = 0; e < n && found.empty(); ++e) {
-      if (!isBox(e) || !enabled(e)) continue;
-      driver.click(dialog.controls()[e].id);
-      if (enabled(static_cast<size_t>(index))) found = {static_cast<int>(e)};
-      for (size_t f = 0; f < n && found.empty(); ++f) {
-        if (f == e || !isBox(f) || !enabled(f)) continue;
-        driver.click(dialog.controls()[f].id);
-        if (enabled(static_cast<size_t>(index))) found = {static_cast<int>(e), static_cast<int>(f)};
-        driver.click(dialog.controls()[f].id);
+    // One box first, then two in a row.
+    for (int clicks = 1; clicks <= 2 && found.empty(); ++clicks) {
+      for (size_t e = 0; e < n && found.empty(); ++e) {
+        if (!isBox(e) || !enabled(e)) continue;
+        driver.click(dialog.controls()[e].id);
+        if (clicks == 1 && enabled(static_cast<size_t>(index))) found = {static_cast<int>(e)};
+        for (size_t f = 0; clicks == 2 && f < n && found.empty(); ++f) {
+          if (f == e || !isBox(f) || !enabled(f)) continue;
+          driver.click(dialog.controls()[f].id);
+          if (enabled(static_cast<size_t>(index))) found = {static_cast<int>(e), static_cast<int>(f)};
+          driver.click(dialog.controls()[f].id);
+        }
+        driver.click(dialog.controls()[e].id);
       }
-      driver.click(dialog.controls()[e].id);
     }
     return 2;
   };
@@ -217,6 +221,12 @@ const char* commandFiles(int id) {
   for (const FileUse& use : kFileUses)
     if (use.id == id) return use.files;
   return "";
+}
+
+int commandMostFiles(int id) {
+  for (const FileUse& use : kFileUses)
+    if (use.id == id) return use.most;
+  return 0;
 }
 
 void printCommandList() {

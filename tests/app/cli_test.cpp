@@ -104,6 +104,49 @@ TEST_F(CliTest, BadUsage) {
   EXPECT_EQ(tmp.entries(), std::vector<std::string>{});
 }
 
+TEST_F(CliTest, FileArgumentsThatNoDialogTakesAreBadUsage) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const std::string longPath = tmp.file(std::string(260, 'x') + ".fit");
+  const Case cases[] = {
+      {{"run", "load-activity-fit-file", "a.fit", "b.fit"}, "takes at most 1 FILE argument; 'b.fit' would not be used"},
+      {{"run", "910", "a.fit", "b.fit", "c.fit"}, "'c.fit' would not be used"},
+      {{"run", "901", "-"}, "FILE '-': velkora-cli reads no standard input"},
+      {{"run", "906", "-", "out.fit"}, "FILE '-'"},
+      {{"run", "901", longPath}, "is too long: a path holds at most 259 bytes"},
+      {{"run", "express-source-data"}, "works on a loaded ride: give RIDE.fit"},
+      {{"run", "904", "out.fit"}, "needs RIDE.fit and OUT.fit"},
+      {{"help", "801", "a.fit"}, "only for the activity commands"},
+      {{"help", "902", "-"}, "FILE '-'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin() + 2, {"--settings", settings()});
+    const Outcome o = cli(args);
+    EXPECT_EQ(o.exitCode, 2);
+    EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("usage:"), std::string::npos);
+    EXPECT_EQ(o.out, "");
+  }
+  EXPECT_EQ(tmp.entries(), std::vector<std::string>{});
+}
+
+TEST_F(CliTest, EverySubCommandTakesHelp) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--help"}, {"-h"}, {"help"}, {"run", "--help"}, {"run", "801", "-h"}, {"fields", "--help"},
+           {"commands", "-h"}, {"help", "-h"}, {"help", "run"}, {"help", "fields"}, {"help", "commands"}}) {
+    const Outcome o = cli(args);
+    EXPECT_EQ(o.exitCode, 0) << args.back() << o.err;
+    EXPECT_TRUE(o.out.starts_with("usage: velkora-cli fields")) << o.out;
+    EXPECT_NE(o.out.find("help COMMAND [--settings FILE] [--set NAME=VALUE]... [RIDE.fit]"), std::string::npos);
+    EXPECT_NE(o.out.find("'-' is refused"), std::string::npos);
+  }
+  EXPECT_EQ(tmp.entries(), std::vector<std::string>{});
+}
+
 TEST_F(CliTest, LimitsOfASetAreThoseOfItsPage) {
   // The ends of a range are accepted; an unused sprocket tooth is not checked.
   const Outcome o = cli({"fields", "--settings", settings(), "--set", "wheelResistVelocity[0]=40", "--set",
