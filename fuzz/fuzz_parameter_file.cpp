@@ -1,4 +1,4 @@
-// fuzz-seconds: 45
+// fuzz-runs: 100000
 // Fuzz target of the parameter file: every input is a "Velkora.par" of the
 // program's directory, and the program's start-up runs on it: the file read,
 // the window placement, the settings start-up (which writes the file back),
@@ -14,8 +14,8 @@
 #include <cmath>
 #include <limits>
 
-#include "app/record_layout.h"
-#include "app/settings_fields.h"
+#include "base/record_layout.h"
+#include "base/settings_fields.h"
 #include "stored_file_support.h"
 
 namespace velkora::fuzz {

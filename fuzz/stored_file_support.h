@@ -14,14 +14,14 @@
 #include <vector>
 
 #include "app/command_executor.h"
-#include "app/file_io.h"
-#include "app/parameter_file.h"
-#include "app/settings.h"
-#include "app/settings_record.h"
+#include "base/file_io.h"
+#include "base/parameter_file.h"
+#include "base/settings.h"
+#include "base/settings_record.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/platform.h"
 #include "profile/profile_commands.h"
-#include "profile/profile_record.h"
+#include "base/profile_record.h"
 #include "profile/reports.h"
 
 namespace velkora::fuzz {

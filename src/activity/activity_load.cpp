@@ -2,11 +2,12 @@
 
 #include "activity/activity_report.h"
 #include "app/command_executor.h"
-#include "fit/activity_model.h"
+#include "ride/activity_model.h"
 #include "fit/fit_file.h"
 #include "fit/fit_result.h"
-#include "fit/fit_status.h"
+#include "ride/fit_status.h"
 #include "platform/platform.h"
+#include "ride/fit_source.h"
 
 namespace velkora {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/settings_record.h"
+#include "base/settings_record.h"
 #include "fit/fit_file.h"
 #include "platform/platform.h"
 

@@ -13,12 +13,15 @@
 #include "activity/prediction.h"
 #include "app/command_executor.h"
 #include "app/file_dialogs.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "fit/fit_result.h"
-#include "fit/fit_status.h"
+#include "ride/fit_status.h"
 #include "fit/fit_walk.h"
 #include "fit/fit_writer.h"
 #include "platform/platform.h"
+#include "ride/fit_source.h"
+#include "ride/fit_destination.h"
+#include "ride/walk_progress.h"
 
 namespace velkora {
 namespace {
@@ -97,7 +100,7 @@ uint32_t writeAnalysedFile(const FitFileBuffer& source, std::span<const TrackPoi
 FieldNumberSet validRecordFields(const FitFileBuffer& source) {
   FieldNumberSet valid{};
   const uint8_t wanted[] = {253, 0, 1, 2, 5, 6, 13, 4, 7};
-  WalkFitMessages(source, [&](const FitMessage& m) {
+  WalkFitMessages(walkProgressBar(), source, [&](const FitMessage& m) {
     if (m.isDefinition() || m.globalMessage() != kFitRecordMessage) return;
     if (m.isCompressed()) valid.add(253);  // the header records the time
     for (uint8_t n : wanted)

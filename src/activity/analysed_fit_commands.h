@@ -15,8 +15,8 @@
 
 #include <cstdint>
 
-#include "app/settings_record.h"
-#include "fit/activity_model.h"
+#include "base/settings_record.h"
+#include "ride/activity_model.h"
 #include "fit/fit_file.h"
 #include "platform/dialog_model.h"
 

@@ -7,11 +7,12 @@
 
 #include "activity/activity_report.h"
 #include "app/command_executor.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "fit/fit_file.h"
 #include "fit/fit_result.h"
-#include "fit/fit_status.h"
+#include "ride/fit_status.h"
 #include "platform/platform.h"
+#include "ride/fit_source.h"
 
 namespace velkora {
 namespace {

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "app/record_layout.h"
-#include "app/settings.h"
+#include "base/record_layout.h"
+#include "base/settings.h"
 #include "platform/dialog_model.h"
 #include "platform/headless/headless_platform.h"
 

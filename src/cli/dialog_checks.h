@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/command_executor.h"
-#include "app/settings_fields.h"
-#include "app/settings_record.h"
+#include "base/settings_fields.h"
+#include "base/settings_record.h"
 
 namespace velkora::cli {
 

@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "app/command_executor.h"
-#include "app/command_registration.h"
-#include "app/parameter_file.h"
-#include "app/settings.h"
-#include "app/settings_fields.h"
-#include "app/file_io.h"
+#include "logic/command_registration.h"
+#include "base/parameter_file.h"
+#include "base/settings.h"
+#include "base/settings_fields.h"
+#include "base/file_io.h"
 #include "cli/command_help.h"
 #include "cli/command_names.h"
 #include "cli/dialog_checks.h"
@@ -31,7 +31,8 @@
 #include "platform/headless/dialog_driver.h"
 #include "platform/headless/headless_platform.h"
 #include "profile/profile_commands.h"
-#include "profile/stored_limits.h"
+#include "ride/fit_source.h"
+#include "base/stored_limits.h"
 #include "fit_tools/fit_tool_common.h"
 
 namespace velkora::cli {
@@ -231,6 +232,9 @@ void printOutcome(const CliPlatform& headless, int pane) {
     std::fprintf(stderr, "velkora-cli: message box '%s': %s\n", message.title.c_str(), message.text.c_str());
   const std::string status = headless.statusText();
   if (!status.empty()) std::fprintf(stderr, "%s\n", status.c_str());
+  // Where a ride broke: byte offsets (and CRCs) beside the status text.
+  const std::string where = takeFitDiagnostics();
+  if (!where.empty()) std::fprintf(stderr, "%s", where.c_str());
 }
 
 int resultExit(const std::string& name, uint32_t result) {

@@ -5,8 +5,11 @@
 #include <string>
 
 #include "fit/fit_result.h"
-#include "fit/fit_status.h"
+#include "ride/fit_status.h"
 #include "platform/platform.h"
+#include "ride/fit_source.h"
+#include "ride/fit_destination.h"
+#include "ride/walk_progress.h"
 
 namespace velkora::fit_tools {
 
@@ -145,7 +148,7 @@ uint32_t combineInto(FitOutput& out, const std::vector<FitFileBuffer>& sources, 
                      uint32_t timerSum, uint32_t sessionSum, size_t& failed) {
   const size_t last = sources.size() - 1;
   for (size_t i = 0; i < sources.size(); ++i) {
-    const uint32_t code = WalkFitMessages(sources[i], [&](const FitMessage& m) {
+    const uint32_t code = WalkFitMessages(walkProgressBar(), sources[i], [&](const FitMessage& m) {
       const uint16_t global = m.globalMessage();
       if (global == kFitActivityMessage || (i > 0 && global == kFitFileIdMessage)) return;
       uint8_t* copy = copyMessage(out, m);
@@ -158,7 +161,7 @@ uint32_t combineInto(FitOutput& out, const std::vector<FitFileBuffer>& sources, 
       return code;
     }
   }
-  const uint32_t code = WalkFitMessages(sources[last], [&](const FitMessage& m) {
+  const uint32_t code = WalkFitMessages(walkProgressBar(), sources[last], [&](const FitMessage& m) {
     if (m.globalMessage() != kFitActivityMessage) return;
     uint8_t* copy = copyMessage(out, m);
     if (m.isDefinition()) return;

@@ -1,8 +1,10 @@
 #include "fit_tools/convert_fit_file.h"
 
 #include "fit/fit_result.h"
-#include "fit/fit_status.h"
+#include "ride/fit_status.h"
 #include "platform/platform.h"
+#include "ride/fit_destination.h"
+#include "ride/walk_progress.h"
 
 namespace velkora::fit_tools {
 
@@ -96,7 +98,7 @@ int runConvertDialog(int) {
 uint32_t CopyConverted(FitFileBuffer& destination, const FitFileBuffer& source, int sport,
                        bool convertSpeed) {
   FitOutput out(destination.data.get(), destination.capacity);
-  const uint32_t code = WalkFitMessages(source, [&](const FitMessage& m) {
+  const uint32_t code = WalkFitMessages(walkProgressBar(), source, [&](const FitMessage& m) {
     uint8_t* copy = copyMessage(out, m);
     if (m.isDefinition() || copy == nullptr) return;
     const uint16_t global = m.globalMessage();

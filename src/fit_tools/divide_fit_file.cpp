@@ -3,9 +3,12 @@
 #include <cstring>
 
 #include "fit/fit_result.h"
-#include "fit/fit_status.h"
+#include "ride/fit_status.h"
 #include "fit_tools/exclude_messages.h"
 #include "platform/platform.h"
+#include "ride/fit_source.h"
+#include "ride/fit_destination.h"
+#include "ride/walk_progress.h"
 
 namespace velkora::fit_tools {
 
@@ -110,7 +113,7 @@ uint32_t BuildDividedPart(FitOutput& out, const FitFileBuffer& source, DivideMod
     written[type] = sourceDefinition[type] + 1;
   };
 
-  return WalkFitMessages(source, [&](const FitMessage& m) {
+  return WalkFitMessages(walkProgressBar(), source, [&](const FitMessage& m) {
     const uint16_t global = m.globalMessage();
     if (m.isDefinition()) {
       sourceDefinition[m.localType] = m.position;

@@ -2,6 +2,8 @@
 
 #include "fit/fit_result.h"
 #include "platform/platform.h"
+#include "ride/fit_destination.h"
+#include "ride/walk_progress.h"
 
 namespace velkora::fit_tools {
 
@@ -151,7 +153,7 @@ int runExcludeMessagesDialog(int) {
 uint32_t CopyWithoutKinds(FitFileBuffer& destination, const FitFileBuffer& source,
                           const MessageKinds& kinds, int sport, uint32_t& written) {
   FitOutput out(destination.data.get(), destination.capacity);
-  const uint32_t code = WalkFitMessages(source, [&](const FitMessage& m) {
+  const uint32_t code = WalkFitMessages(walkProgressBar(), source, [&](const FitMessage& m) {
     const uint16_t global = m.globalMessage();
     if ((kinds.lap && global == kFitLapMessage) || (kinds.session && global == kFitSessionMessage) ||
         (kinds.activity && global == kFitActivityMessage)) {

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
-#include "fit/activity_model.h"
+#include "base/settings.h"
+#include "ride/activity_model.h"
 #include "fit/fit_file.h"
 #include "fit/fit_walk.h"
 #include "fit/fit_writer.h"

@@ -5,11 +5,13 @@
 #include <memory>
 #include <new>
 
-#include "app/file_io.h"
+#include "base/file_io.h"
 #include "fit/fit_bytes.h"
 #include "fit/fit_result.h"
-#include "fit/fit_status.h"
+#include "ride/fit_status.h"
 #include "platform/platform.h"
+#include "ride/fit_destination.h"
+#include "ride/walk_progress.h"
 
 namespace velkora::fit_tools {
 
@@ -112,7 +114,7 @@ uint32_t RepairFitImage(const uint8_t* bytes, size_t size, FitFileBuffer& repair
   LocalDefinitionTable table{};
   StrictReading strict;
   bool stopped = false;
-  WalkFitMessages(source, table, [&](const FitMessage& m) {
+  WalkFitMessages(walkProgressBar(), source, table, [&](const FitMessage& m) {
     if (stopped) return;
     if (!strict.accepts(m)) {
       stopped = true;

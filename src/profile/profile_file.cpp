@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/file_io.h"
-#include "app/record_layout.h"
-#include "app/settings.h"
+#include "base/file_io.h"
+#include "base/record_layout.h"
+#include "base/settings.h"
 #include "platform/platform.h"
-#include "profile/profile_field_table.h"
-#include "profile/stored_limits.h"
+#include "base/profile_field_table.h"
+#include "base/stored_limits.h"
 
 namespace velkora {
 namespace {

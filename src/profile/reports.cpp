@@ -7,9 +7,9 @@
 #include <iterator>
 #include <string>
 
-#include "app/settings_record.h"
+#include "base/settings_record.h"
 #include "platform/platform.h"
-#include "profile/profile_record.h"
+#include "base/profile_record.h"
 
 namespace velkora {
 namespace {

@@ -19,7 +19,7 @@
 #include <QShortcut>
 
 #include "platform/platform.h"
-#include "views/graph_geometry.h"
+#include "graph/graph_geometry.h"
 
 namespace velkora::views {
 namespace {

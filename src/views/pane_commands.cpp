@@ -9,7 +9,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include "app/main_window.h"
+#include "logic/main_window.h"
 #include "platform/platform.h"
 #include "views/font_chooser.h"
 #include "views/pane_file.h"

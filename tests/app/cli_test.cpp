@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/record_layout.h"
-#include "app/settings_fields.h"
+#include "base/record_layout.h"
+#include "base/settings_fields.h"
 #include "common/cli_run.h"
 #include "common/temp_dir.h"
 
