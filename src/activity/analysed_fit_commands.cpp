@@ -117,12 +117,10 @@ char* createDestinationPath() { return g_createDestination; }
 
 CreateAnalysedFitDialog::CreateAnalysedFitDialog(const SettingsRecord& initial,
                                                  SettingsRecord& working)
-    : DialogModel("create a FIT file analysed"), initial_(initial), working_(working) {
+    : OutputFormatDialog("create a FIT file analysed"), initial_(initial), working_(working) {
   addText(kDestination, "fullpath of a destination file", kFitPathCapacity - 1);
   addBrowseButton(kBrowse, "...", kDestination, browseSave);
-  addCheckBox(kConvert, "convert fit file format");
-  addRadio(kLegacy, "legacy", 1, 0);
-  addRadio(kModern, "modern", 1, 1);
+  addOutputFormat({kConvert, kLegacy, kModern, 1});
   addCheckBox(kSpecifySport, "specify sport type");
   addCombo(kSport, "sport type", sportLabels());
   addHeading("in case no check, same as a source file");
@@ -134,16 +132,14 @@ CreateAnalysedFitDialog::CreateAnalysedFitDialog(const SettingsRecord& initial,
 void CreateAnalysedFitDialog::onCreate() {
   g_createDestination[0] = '\0';
   setEditText(kDestination, "");
-  setChecked(kConvert, initial_.createOptions[1] != 0);
-  setRadioValue(1, initial_.createOptions[2] == 1 ? 1 : 0);
+  loadOutputFormat(initial_.createOptions[1], initial_.createOptions[2]);
   setChecked(kSpecifySport, initial_.createOptions[3] != 0);
   setSelection(kSport, initial_.createOptions[4]);
   setChecked(kSaveAsDefault, working_.saveAsDefaultGps[2] != 0);
 }
 
 void CreateAnalysedFitDialog::onRefresh() {
-  setEnabled(kLegacy, checked(kConvert));
-  setEnabled(kModern, checked(kConvert));
+  refreshOutputFormat();
   setEnabled(kSport, checked(kSpecifySport));
 }
 
@@ -156,8 +152,8 @@ bool CreateAnalysedFitDialog::accept(int /*buttonId*/) {
 }
 
 bool CreateAnalysedFitDialog::storeInputs() {
-  working_.createOptions[1] = checked(kConvert) ? 1 : 0;
-  working_.createOptions[2] = radioValue(1);
+  working_.createOptions[1] = outputConvert();
+  working_.createOptions[2] = outputLayout();
   working_.createOptions[3] = checked(kSpecifySport) ? 1 : 0;
   working_.createOptions[4] = std::max(0, selection(kSport));
   working_.saveAsDefaultGps[2] = checked(kSaveAsDefault) ? 1u : 0u;
@@ -172,7 +168,7 @@ int runCreateAnalysedFitDialog(int /*commandId*/) {
 // --- dialog 2060 ---------------------------------------------------------------------
 
 AtOneStrokeDialog::AtOneStrokeDialog(const SettingsRecord& initial, SettingsRecord& working)
-    : DialogModel("load and analyse and create"), initial_(initial), working_(working) {
+    : OutputFormatDialog("load and analyse and create"), initial_(initial), working_(working) {
   addHeading("load and analyse and create at one stroke");
   addText(kSource, "fullpath of a source file", kFitPathCapacity - 1);
   addBrowseButton(kBrowseSource, "...", kSource, browseOpen);
@@ -182,9 +178,7 @@ AtOneStrokeDialog::AtOneStrokeDialog(const SettingsRecord& initial, SettingsReco
   addHeading("-- smoothing and outlier rejection,");
   addHeading("-- wind and temperature and so on.");
   addCheckBox(kExpress, "express fields data");
-  addCheckBox(kConvert, "convert fit file format");
-  addRadio(kLegacy, "legacy", 1, 0);
-  addRadio(kModern, "modern", 1, 1);
+  addOutputFormat({kConvert, kLegacy, kModern, 1});
   addCheckBox(kSpecifySport, "specify sport type");
   addCombo(kSport, "sport type", sportLabels());
   addCheckBox(kSaveAsDefault, "save as default");
@@ -197,16 +191,14 @@ void AtOneStrokeDialog::onCreate() {
   setEditText(kSource, "");
   setEditText(kDestination, "");
   setChecked(kExpress, working_.createOptions[0] != 0);
-  setChecked(kConvert, initial_.createOptions[1] != 0);
-  setRadioValue(1, initial_.createOptions[2] == 1 ? 1 : 0);
+  loadOutputFormat(initial_.createOptions[1], initial_.createOptions[2]);
   setChecked(kSpecifySport, initial_.createOptions[3] != 0);
   setSelection(kSport, initial_.createOptions[4]);
   setChecked(kSaveAsDefault, working_.saveAsDefaultGps[8] != 0);
 }
 
 void AtOneStrokeDialog::onRefresh() {
-  setEnabled(kLegacy, checked(kConvert));
-  setEnabled(kModern, checked(kConvert));
+  refreshOutputFormat();
   setEnabled(kSport, checked(kSpecifySport));
 }
 
@@ -228,8 +220,8 @@ bool AtOneStrokeDialog::accept(int /*buttonId*/) {
 
 bool AtOneStrokeDialog::storeInputs() {
   working_.createOptions[0] = checked(kExpress) ? 1 : 0;
-  working_.createOptions[1] = checked(kConvert) ? 1 : 0;
-  working_.createOptions[2] = radioValue(1);
+  working_.createOptions[1] = outputConvert();
+  working_.createOptions[2] = outputLayout();
   working_.createOptions[3] = checked(kSpecifySport) ? 1 : 0;
   working_.createOptions[4] = std::max(0, selection(kSport));
   working_.saveAsDefaultGps[8] = checked(kSaveAsDefault) ? 1u : 0u;

@@ -20,9 +20,7 @@ CombineDialog::CombineDialog() : ToolDialog("combine fit files") {
   }
   addPathRow(kDestination, kBrowseDestination, "fullpath of a destination file",
              kCombineDestinationSlot, Browse::SaveFit, true);
-  addCheckBox(kConvertFormat, "convert fit file format");
-  addRadio(kLegacy, "legacy", kLayoutGroup, 0);
-  addRadio(kModern, "modern", kLayoutGroup, 1);
+  addOutputFormat({kConvertFormat, kLegacy, kModern, kLayoutGroup});
   addCheckBox(kSpecifySport, "specify sport type");
   addCombo(kSport, "", sportLabels());
   addCheckBox(kSaveAsDefault, "save as default");
@@ -32,16 +30,14 @@ CombineDialog::CombineDialog() : ToolDialog("combine fit files") {
 void CombineDialog::onCreate() {
   emptyPaths();
   const int32_t* o = initialSettings().combineOptions;
-  setChecked(kConvertFormat, o[0] != 0);
-  setRadioValue(kLayoutGroup, o[1] == 1 ? 1 : 0);
+  loadOutputFormat(o[0], o[1]);
   setChecked(kSpecifySport, o[2] != 0);
   setSelection(kSport, o[3]);
   setChecked(kSaveAsDefault, workingSettings().saveAsDefaultGps[3] != 0);
 }
 
 void CombineDialog::onRefresh() {
-  setEnabled(kLegacy, checked(kConvertFormat));
-  setEnabled(kModern, checked(kConvertFormat));
+  refreshOutputFormat();
   setEnabled(kSport, checked(kSpecifySport));
 }
 
@@ -112,8 +108,8 @@ bool CombineDialog::accept(int) { return CheckCombineSources() == 0 && storeInpu
 
 bool CombineDialog::storeInputs() {
   int32_t* o = workingSettings().combineOptions;
-  o[0] = checked(kConvertFormat) ? 1 : 0;
-  o[1] = radioValue(kLayoutGroup);
+  o[0] = outputConvert();
+  o[1] = outputLayout();
   o[2] = checked(kSpecifySport) ? 1 : 0;
   o[3] = selection(kSport);
   workingSettings().saveAsDefaultGps[3] = checked(kSaveAsDefault) ? 1u : 0u;

@@ -39,9 +39,7 @@ uint32_t CheckConvertSource(int32_t convertLayout, int32_t modern) {
 }
 
 ConvertDialog::ConvertDialog() : ToolDialog("convert FIT file format") {
-  addCheckBox(kConvertFormat, "convert fit file format");
-  addRadio(kToLegacy, "to legacy", kLayoutGroup, 0);
-  addRadio(kToModern, "to modern", kLayoutGroup, 1);
+  addOutputFormat({kConvertFormat, kToLegacy, kToModern, kLayoutGroup}, "to legacy", "to modern");
   addCheckBox(kSpecifySport, "specify sport type");
   addCombo(kSport, "", sportLabels());
   addCheckBox(kConvertSpeed, "convert speed unit to 'mps' from 'kph'");
@@ -56,8 +54,7 @@ ConvertDialog::ConvertDialog() : ToolDialog("convert FIT file format") {
 
 void ConvertDialog::onCreate() {
   const int32_t* o = initialSettings().convertOptions;
-  setChecked(kConvertFormat, o[0] != 0);
-  setRadioValue(kLayoutGroup, o[1] == 1 ? 1 : 0);
+  loadOutputFormat(o[0], o[1]);
   setChecked(kSpecifySport, o[2] != 0);
   setSelection(kSport, o[3]);
   setChecked(kConvertSpeed, o[4] != 0);
@@ -66,9 +63,8 @@ void ConvertDialog::onCreate() {
 }
 
 void ConvertDialog::onRefresh() {
-  const bool layout = checked(kConvertFormat);
-  setEnabled(kToLegacy, layout);
-  setEnabled(kToModern, layout);
+  const bool layout = outputConvert() != 0;
+  refreshOutputFormat();
   setEnabled(kSport, checked(kSpecifySport));
   const bool any = layout || checked(kSpecifySport) || checked(kConvertSpeed);
   enablePaths(any);
@@ -76,13 +72,13 @@ void ConvertDialog::onRefresh() {
 }
 
 bool ConvertDialog::accept(int) {
-  return CheckConvertSource(checked(kConvertFormat) ? 1 : 0, radioValue(kLayoutGroup)) == 0 && storeInputs();
+  return CheckConvertSource(outputConvert(), outputLayout()) == 0 && storeInputs();
 }
 
 bool ConvertDialog::storeInputs() {
   int32_t* o = workingSettings().convertOptions;
-  o[0] = checked(kConvertFormat) ? 1 : 0;
-  o[1] = radioValue(kLayoutGroup);
+  o[0] = outputConvert();
+  o[1] = outputLayout();
   o[2] = checked(kSpecifySport) ? 1 : 0;
   o[3] = selection(kSport);
   o[4] = checked(kConvertSpeed) ? 1 : 0;

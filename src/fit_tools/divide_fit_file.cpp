@@ -23,9 +23,7 @@ DivideDialog::DivideDialog() : ToolDialog("divide a fit file") {
              Browse::SaveFit, true);
   addHeading("destination filenames will be added");
   addHeading("numbers to a base-filename automatically");
-  addCheckBox(kConvertFormat, "convert fit file format");
-  addRadio(kLegacy, "legacy", kLayoutGroup, 0);
-  addRadio(kModern, "modern", kLayoutGroup, 1);
+  addOutputFormat({kConvertFormat, kLegacy, kModern, kLayoutGroup});
   addCheckBox(kSpecifySport, "specify sport type");
   addCombo(kSport, "", sportLabels());
   addCheckBox(kSaveAsDefault, "save as default");
@@ -34,8 +32,7 @@ DivideDialog::DivideDialog() : ToolDialog("divide a fit file") {
 
 void DivideDialog::onCreate() {
   const int32_t* o = initialSettings().divideOptions;
-  setChecked(kConvertFormat, o[0] != 0);
-  setRadioValue(kLayoutGroup, o[1] == 1 ? 1 : 0);
+  loadOutputFormat(o[0], o[1]);
   setChecked(kSpecifySport, o[2] != 0);
   setSelection(kSport, o[3]);
   emptyPaths();
@@ -43,8 +40,7 @@ void DivideDialog::onCreate() {
 }
 
 void DivideDialog::onRefresh() {
-  setEnabled(kLegacy, checked(kConvertFormat));
-  setEnabled(kModern, checked(kConvertFormat));
+  refreshOutputFormat();
   setEnabled(kSport, checked(kSpecifySport));
 }
 
@@ -82,8 +78,8 @@ bool DivideDialog::accept(int) { return CheckDivideSource() == 0 && storeInputs(
 
 bool DivideDialog::storeInputs() {
   int32_t* o = workingSettings().divideOptions;
-  o[0] = checked(kConvertFormat) ? 1 : 0;
-  o[1] = radioValue(kLayoutGroup);
+  o[0] = outputConvert();
+  o[1] = outputLayout();
   o[2] = checked(kSpecifySport) ? 1 : 0;
   o[3] = selection(kSport);
   workingSettings().saveAsDefaultGps[6] = checked(kSaveAsDefault) ? 1u : 0u;

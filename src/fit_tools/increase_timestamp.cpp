@@ -15,9 +15,7 @@ IncreaseTimestampDialog::IncreaseTimestampDialog() : ToolDialog("increase timest
   addInteger(kHours, kHoursSpin, "hours", "", "%4d", 1, 0, 23, "hours");
   addInteger(kMinutes, kMinutesSpin, "minutes", "", "%4d", 1, 0, 59, "minutes");
   addCheckBox(kTruncate, "truncate, AND 0xFFFFFF00");
-  addCheckBox(kConvertFormat, "convert fit file format");
-  addRadio(kLegacy, "legacy", kLayoutGroup, 0);
-  addRadio(kModern, "modern", kLayoutGroup, 1);
+  addOutputFormat({kConvertFormat, kLegacy, kModern, kLayoutGroup});
   addCheckBox(kSpecifySport, "specify sport type");
   addCombo(kSport, "", sportLabels());
   addCheckBox(kSaveAsDefault, "save as default");
@@ -38,8 +36,7 @@ void IncreaseTimestampDialog::onCreate() {
   // Shown with "%4d" on opening; an arrow step rewrites the value with "%d".
   for (int id : {kDays, kHours, kMinutes}) control(id).format = "%d";
   setChecked(kTruncate, o[4] != 0);
-  setChecked(kConvertFormat, o[0] != 0);
-  setRadioValue(kLayoutGroup, o[1] == 1 ? 1 : 0);
+  loadOutputFormat(o[0], o[1]);
   setChecked(kSpecifySport, o[2] != 0);
   setSelection(kSport, o[3]);
   emptyPaths();
@@ -47,8 +44,7 @@ void IncreaseTimestampDialog::onCreate() {
 }
 
 void IncreaseTimestampDialog::onRefresh() {
-  setEnabled(kLegacy, checked(kConvertFormat));
-  setEnabled(kModern, checked(kConvertFormat));
+  refreshOutputFormat();
   setEnabled(kSport, checked(kSpecifySport));
   setEnabled(kConvert, intValue(kDays) != 0 || intValue(kHours) != 0 || intValue(kMinutes) != 0 ||
                            (asOpened() && openedShift_ != 0));
@@ -60,13 +56,13 @@ bool IncreaseTimestampDialog::asOpened() const {
 }
 
 bool IncreaseTimestampDialog::accept(int) {
-  return CheckConvertSource(checked(kConvertFormat) ? 1 : 0, radioValue(kLayoutGroup)) == 0 && storeInputs();
+  return CheckConvertSource(outputConvert(), outputLayout()) == 0 && storeInputs();
 }
 
 bool IncreaseTimestampDialog::storeInputs() {
   int32_t* o = workingSettings().timestampOptions;
-  o[0] = checked(kConvertFormat) ? 1 : 0;
-  o[1] = radioValue(kLayoutGroup);
+  o[0] = outputConvert();
+  o[1] = outputLayout();
   o[2] = checked(kSpecifySport) ? 1 : 0;
   o[3] = selection(kSport);
   o[4] = checked(kTruncate) ? 1 : 0;
