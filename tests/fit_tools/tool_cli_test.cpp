@@ -155,6 +155,12 @@ TEST_F(ToolCli, RefusedSourcesAndBadArguments) {
   EXPECT_EQ(o.exitCode, 2);
   EXPECT_NE(o.err.find("combine fit files takes at most 6 FILE arguments"), std::string::npos) << o.err;
   EXPECT_FALSE(std::filesystem::exists(tmp.file("all.fit")));
+  // Nothing a strict reader takes: nothing written, exit 1.
+  put("stray.fit", FitImage().raw({0x01, 0x00}).file(14));
+  o = cli({"run", "repair-a-fit-file", "stray.fit", "fixed.fit"});
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_NE(o.err.find("status : nothing to repair in the fit file 'stray.fit'"), std::string::npos) << o.err;
+  EXPECT_FALSE(std::filesystem::exists(tmp.file("fixed.fit")));
   // No shift: the Convert button stays disabled, nothing runs.
   o = cli({"run", "increase-timestamp", "ride.fit", "c.fit"});
   EXPECT_EQ(o.exitCode, 1);
