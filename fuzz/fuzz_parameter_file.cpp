@@ -57,6 +57,11 @@ void writeSeeds(const std::string& dir) {
   std::vector<uint8_t> shortFile = fileOf(first);
   shortFile.resize(600);
   seeds.push_back({"short.par", shortFile});
+  // A stored profile name with line breaks, tabs and a terminal sequence.
+  SettingsRecord forged = first;
+  const char name[] = "evil.pro\n\n human\n\n\tbody weight\t\t: 12345678901234567890 kg\n\x1b[31m";
+  std::memcpy(forged.profileFileName, name, sizeof name);
+  seeds.push_back({"forged-profile-name.par", fileOf(forged)});
   for (const Seed& seed : seeds) writeWhole(dir + "/" + seed.name, seed.bytes.data(), seed.bytes.size());
 }
 

@@ -330,19 +330,16 @@ uint32_t CreateAnalysedFit() {
   if (const uint32_t code = ReadFitSource(source, path); code != 0) return code;
   const AnalysisOptions options = buildAnalysisOptions(workingSettings(), activityModel().flags);
   platform::setStatusText("");
-  platform::showProgress();
+  platform::ProgressScope progress;
   platform::setProgress(0);
   std::unique_ptr<TrackPoint[]> storage;
   std::span<TrackPoint> points;
   uint32_t code = analyseAndPredictSource(source, options, storage, points);
   if (code != 0) {
-    platform::hideProgress();
-    ReleaseFitData(source);
+    progress.end();
     return ReportFitStatus(path, code);
   }
   code = writeAnalysedFile(source, points, options, g_createDestination, path);
-  platform::hideProgress();
-  ReleaseFitData(source);
   return code;
 }
 
@@ -359,13 +356,12 @@ uint32_t AnalyseAndCreateAtOneStroke() {
   FitFileBuffer source;
   if (const uint32_t code = ReadFitSource(source, sourcePath); code != 0) return code;
   platform::setStatusText("");
-  platform::showProgress();
+  platform::ProgressScope progress;
   platform::setProgress(0);
   // The load (flags and mode as 901 sets them), without its report; the
   // image read once serves the load, the analysis and the builder.
   if (const uint32_t code = RunActivityLoad(source, RecordedFieldRule::ValidValue); code != 0) {
-    platform::hideProgress();
-    ReleaseFitData(source);
+    progress.end();
     return ReportFitStatus(sourcePath, code);
   }
   const AnalysisOptions options = buildAnalysisOptions(workingSettings(), model.flags);
@@ -373,8 +369,7 @@ uint32_t AnalyseAndCreateAtOneStroke() {
   std::span<TrackPoint> points;
   uint32_t code = analyseAndPredictSource(source, options, storage, points);
   if (code != 0) {
-    platform::hideProgress();
-    ReleaseFitData(source);
+    progress.end();
     return ReportFitStatus(sourcePath, code);
   }
   WriteActivitySummaryReport(model.analysedCounts, model.analysedSummary, options, sourcePath,
@@ -384,7 +379,7 @@ uint32_t AnalyseAndCreateAtOneStroke() {
     ReportFitStatus(sourcePath, ResultFitExpressed);
   }
   code = writeAnalysedFile(source, points, options, destination, sourcePath);
-  platform::hideProgress();
+  progress.end();
   ReleaseFitData(source);
   if (code != 0) return code;
   if (options & kPredictCadenceOption) model.flags.cadenceFlags |= 7;

@@ -526,21 +526,18 @@ uint32_t analyseAndPredict() {
   const AnalysisOptions options = buildAnalysisOptions(workingSettings(), model.flags);
 
   platform::setStatusText("");
-  platform::showProgress();
+  platform::ProgressScope progress;
   platform::setProgress(0);
   std::unique_ptr<TrackPoint[]> storage;
   std::span<TrackPoint> points;
   if (const uint32_t code = analyseAndPredictSource(buffer, options, storage, points); code != 0) {
-    platform::hideProgress();
-    ReleaseFitData(buffer);
+    progress.end();
     return ReportFitStatus(path, code);
   }
   WriteActivitySummaryReport(model.analysedCounts, model.analysedSummary, options, path,
                              ActivityReportMode::Analysed);
   reportRemarkableFields(points, options, predictedFieldsOf(options));
   ReportFitStatus(path, ResultFitExpressed);
-  platform::hideProgress();
-  ReleaseFitData(buffer);
   return 0;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "base/process_state.h"
 
@@ -103,6 +104,67 @@ long temporaryOwner(const char* rest) {
 
 bool processGone(long pid) { return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
 
+// A file name holds at most NAME_MAX (255) bytes. The temporary's suffix
+// ".tmp-<pid>-<serial>" takes at most 5 + 10 + 1 + 10 bytes and its leading
+// '.' one more, so the target's name goes into it cut to what is left (at a
+// character boundary of UTF-8). Writes and the clean-up cut alike.
+constexpr size_t kNameMax = 255;
+constexpr size_t kTemporaryNameRoom = kNameMax - 1 - 5 - 10 - 1 - 10;
+
+std::string temporaryStem(const std::string& name) {
+  if (name.size() <= kTemporaryNameRoom) return name;
+  size_t cut = kTemporaryNameRoom;
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  return name.substr(0, cut);
+}
+
+// The descriptor a name stands for: /dev/stdin, /dev/stdout, /dev/stderr,
+// /dev/fd/N, /proc/self/fd/N (also of this process's own id), at any hop of
+// a chain of links; -1 for any other name. Such a name is the process's own
+// open file, whatever that is (a pipe, a terminal, a file the shell
+// redirected to), and is written through the descriptor.
+int descriptorNamed(const std::string& path) {
+  const std::string ownProc = "/proc/" + std::to_string(::getpid()) + "/fd/";
+  std::string current = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    if (current == "/dev/stdin") return 0;
+    if (current == "/dev/stdout") return 1;
+    if (current == "/dev/stderr") return 2;
+    for (const std::string& prefix : {std::string("/dev/fd/"), std::string("/proc/self/fd/"), ownProc}) {
+      if (current.compare(0, prefix.size(), prefix) != 0) continue;
+      const std::string digits = current.substr(prefix.size());
+      if (digits.empty() || digits.size() > 9 ||
+          digits.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+      return std::atoi(digits.c_str());
+    }
+    struct stat st;
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return -1;
+    char target[4096];
+    const ssize_t n = ::readlink(current.c_str(), target, sizeof target - 1);
+    if (n <= 0) return -1;
+    target[n] = '\0';
+    if (target[0] == '/') {
+      current = target;
+    } else {
+      const size_t slash = current.rfind('/');
+      current = (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) + target;
+    }
+  }
+  return -1;
+}
+
+// Opens a destination that is not a regular file (a pipe, a terminal, a
+// device, /dev/stdout) for writing in place: never created, never truncated.
+// A pipe without a reader is waited on, as a shell's redirection does.
+int openInPlace(const std::string& path) {
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 }  // namespace
 
 void removeStaleTemporaries(const std::string& path) {
@@ -110,8 +172,9 @@ void removeStaleTemporaries(const std::string& path) {
   const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   if (name.empty()) return;
-  // ".NAME.tmp-<pid>-<n>", and "NAME.tmp<pid>-<n>" of earlier versions.
-  const std::string hidden = "." + name + ".tmp-";
+  // ".NAME.tmp-<pid>-<n>" (NAME cut to fit), and "NAME.tmp<pid>-<n>" of
+  // earlier versions.
+  const std::string hidden = "." + temporaryStem(name) + ".tmp-";
   const std::string plain = name + ".tmp";
   DIR* dir = ::opendir(directory.c_str());
   if (dir == nullptr) return;
@@ -131,9 +194,12 @@ void removeStaleTemporaries(const std::string& path) {
   ::closedir(dir);
 }
 
-namespace {
-
-}  // namespace
+bool isSpecialFile(const std::string& path) {
+  if (path.empty()) return false;
+  if (descriptorNamed(path) >= 0) return true;
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
 
 void injectWriteFault(WriteFault fault, int occurrence) {
   g_writeCountdown = occurrence < 1 ? 1 : occurrence;
@@ -205,7 +271,37 @@ AtomicFile::~AtomicFile() { abandon(); }
 bool AtomicFile::open(const std::string& requested) {
   abandon();
   failed_ = false;
+  inPlace_ = false;
   if (requested.empty()) return false;
+  // One of the process's own descriptors (/dev/stdout, /dev/fd/N), or what
+  // the name finally names through any links being a pipe, a terminal or
+  // another device: written in place, never replaced by a regular file, and
+  // nothing is made beside it.
+  const int descriptor = descriptorNamed(requested);
+  struct stat named;
+  if (descriptor >= 0 || (::stat(requested.c_str(), &named) == 0 && !S_ISREG(named.st_mode))) {
+    // A pipe or device nobody may write is not written, also not by root.
+    if (descriptor < 0 && (S_ISDIR(named.st_mode) || (named.st_mode & 0222) == 0)) return false;
+    if (faultAt(WriteFault::Open)) return false;
+    // The descriptor itself (a copy of it): its bytes follow what the
+    // process already wrote there.
+    fd_ = descriptor >= 0 ? ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0) : openInPlace(requested);
+    if (fd_ < 0) return false;
+    struct stat opened;
+    const bool usable = ::fstat(fd_, &opened) == 0 && !S_ISDIR(opened.st_mode) &&
+                        (descriptor >= 0 || !S_ISREG(opened.st_mode));  // not replaced by a file since
+    if (!usable) {
+      ::close(fd_);
+      fd_ = -1;
+      return false;
+    }
+    // Standard output's own buffer goes first, so the order holds.
+    if (descriptor == 1 || descriptor == 2) std::fflush(descriptor == 1 ? stdout : stderr);
+    inPlace_ = true;
+    path_ = requested;
+    pending_.reserve(kWriteBufferSize);
+    return true;
+  }
   // A symbolic link is written through: the new file replaces the link's
   // target, and the link stays.
   const std::string path = resolveLinks(requested);
@@ -226,7 +322,7 @@ bool AtomicFile::open(const std::string& requested) {
     char suffix[64];
     std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%u", static_cast<long>(::getpid()),
                   g_serial.fetch_add(1));
-    temporary_ = directory + "." + name + suffix;
+    temporary_ = directory + "." + temporaryStem(name) + suffix;
     fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ >= 0) break;
     if (errno != EEXIST) break;
@@ -278,6 +374,15 @@ bool AtomicFile::write(const void* data, size_t size) {
 
 bool AtomicFile::commit() {
   if (fd_ < 0) return false;
+  if (inPlace_) {
+    // Nothing to sync or rename: the bytes went where they were sent.
+    bool ok = flush();
+    const bool closed = ::close(fd_) == 0 && !faultAt(WriteFault::Close);
+    fd_ = -1;
+    inPlace_ = false;
+    pending_.clear();
+    return ok && closed;
+  }
   bool ok = flush();
   ok = ok && ::fsync(fd_) == 0;
   const bool closed = ::close(fd_) == 0 && !faultAt(WriteFault::Close);
@@ -297,6 +402,7 @@ void AtomicFile::abandon() {
     ::close(fd_);
     fd_ = -1;
   }
+  inPlace_ = false;
   if (!temporary_.empty()) {
     ::unlink(temporary_.c_str());
     temporary_.clear();

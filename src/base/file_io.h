@@ -10,6 +10,17 @@
 // existing target as it was. A target that is a directory is never replaced,
 // nor one that is read-only; a symbolic link is written through (its target
 // is replaced, the link stays), and a replaced file keeps its mode and owner.
+// The temporary's name always fits the 255-byte limit of a name (a long
+// target name is cut in it).
+//
+// Only regular files are replaced. A target that exists and is something
+// else (a named pipe, a terminal, a device) is written in place: opened
+// without creating or truncating it (a pipe waits for its reader), every
+// write checked, nothing made beside it. A name of one of the process's own
+// descriptors (/dev/stdout, /dev/fd/N, /proc/self/fd/N) is written through
+// that descriptor, whatever it is open on. Such output can be cut off by a
+// failure; callers that would derive names next to it (an added extension,
+// numbered parts) ask isSpecialFile first.
 //
 // One fault-injection hook (injectWriteFault) serves the tests of every
 // writer: it makes the chosen stage of the next atomic write fail, as a full
@@ -90,6 +101,7 @@ class AtomicFile {
 
   int fd_ = -1;
   bool failed_ = false;
+  bool inPlace_ = false;  // a pipe or device, written through fd_ directly
   std::string path_;
   std::string temporary_;
   std::string pending_;
@@ -112,6 +124,11 @@ inline bool writeFileAtomically(const std::string& path, const uint8_t* data, si
 // Every atomic write of a file does it first; the start-up does it for the
 // parameter file.
 void removeStaleTemporaries(const std::string& path);
+
+// The path is written in place: it names one of the process's descriptors,
+// or it exists (through any links) and is neither a regular file nor a
+// directory (a pipe, a terminal, a device, a socket).
+bool isSpecialFile(const std::string& path);
 
 // Creates the directory and its missing parents; true when it exists after.
 bool makeDirectories(const std::string& directory);

@@ -1,5 +1,6 @@
 #include "base/parameter_file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,6 +37,12 @@ bool directoryWritable(const std::string& directory) {
   return !directory.empty() && ::access(directory.c_str(), W_OK | X_OK) == 0;
 }
 
+// The directory itself or anything below it.
+bool isUnder(const std::string& path, const char* prefix) {
+  const size_t n = std::strlen(prefix);
+  return path.compare(0, n, prefix) == 0 && (path.size() == n || path[n] == '/');
+}
+
 // Values that are not finite numbers or lie outside their page's limits take
 // their first-run default, so that nothing downstream computes with them and
 // they are not written back.
@@ -58,10 +65,22 @@ void resetParameterFileState() { g_state = ParameterFileState{}; }
 
 void setParameterFilePath(std::string path) { g_state.pathOverride = std::move(path); }
 
+bool programKeepsSettingsBeside(const std::string& programDirectory, unsigned uid, unsigned owner,
+                                bool writable) {
+  if (programDirectory.empty() || programDirectory[0] != '/') return false;
+  for (const char* prefix : {"/usr", "/opt"}) {
+    if (isUnder(programDirectory, prefix)) return false;
+  }
+  return owner == uid && writable;
+}
+
 std::string defaultParameterFilePath() {
   const std::string programDirectory = platform::current().programDirectory();
-  if (directoryWritable(programDirectory)) return programDirectory + kFileName;
-  return userConfigDirectory() + kFileName;
+  struct stat st;
+  const bool beside = ::stat(programDirectory.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+                      programKeepsSettingsBeside(programDirectory, ::getuid(), st.st_uid,
+                                                 directoryWritable(programDirectory));
+  return (beside ? programDirectory : userConfigDirectory()) + kFileName;
 }
 
 std::string parameterFilePath() {

@@ -34,9 +34,18 @@ void resetParameterFileState();
 void setParameterFilePath(std::string path);
 // The file in use: the override, or the default place.
 std::string parameterFilePath();
-// The default place: programDirectory()/Velkora.par when the directory is
-// writable, else the user's configuration directory.
+// The default place: programDirectory()/Velkora.par for a copy that runs
+// from a folder of its own (programKeepsSettingsBeside), else the user's
+// configuration directory ($XDG_CONFIG_HOME/velkora/, ~/.config/velkora/).
 std::string defaultParameterFilePath();
+
+// Whether a program in `programDirectory` keeps its settings beside itself
+// when user `uid` runs it: only a copy in a folder of its own (a build tree,
+// an unpacked archive), i.e. a directory the user owns and may write, and
+// never one under a system prefix (/usr, /usr/local, /opt), also not for
+// root. `owner` is the directory's owner.
+bool programKeepsSettingsBeside(const std::string& programDirectory, unsigned uid, unsigned owner,
+                                bool writable);
 
 // Start-up step 1: reads the prefix and savedSettings from the file when it
 // opens. A short file (a write cut off) gives the first-run defaults for

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -532,11 +533,30 @@ int runHelp(int argc, char** argv) {
   return 0;
 }
 
-}  // namespace
-}  // namespace velkora::cli
+// Standard output and standard error are flushed and closed here, and a
+// failure of either (a full disk, a closed pipe, /dev/full) is the run's
+// failure: a cut-off report never ends with status 0.
+int finishOutput(int exitCode) {
+  // An error seen by an earlier write or flush leaves the stream's error
+  // mark; the last flush and the close may fail on their own.
+  const bool earlier = std::ferror(stdout) != 0;
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  const bool closed = std::fclose(stdout) == 0;
+  if (earlier || !flushed || !closed) {
+    if (errno != 0) {
+      std::fprintf(stderr, "velkora-cli: write error on standard output: %s\n", std::strerror(errno));
+    } else {
+      std::fputs("velkora-cli: write error on standard output\n", stderr);
+    }
+    exitCode = 1;
+  }
+  const bool errorsFailed = std::ferror(stderr) != 0 || std::fflush(stderr) != 0;
+  if (std::fclose(stderr) != 0 || errorsFailed) exitCode = 1;
+  return exitCode;
+}
 
-int main(int argc, char** argv) {
-  using namespace velkora::cli;
+int runMain(int argc, char** argv) {
   if (argc < 2) return badUsage("no sub-command");
   const std::string_view sub = argv[1];
   if (sub == "--help" || sub == "-h" || (sub == "help" && argc == 2)) {
@@ -558,4 +578,11 @@ int main(int argc, char** argv) {
   if (sub == "fields") return runFields(argc, argv);
   if (sub == "run") return runCommand(argc, argv);
   return badUsage("unknown sub-command '" + std::string(sub) + "'");
+}
+
+}  // namespace
+}  // namespace velkora::cli
+
+int main(int argc, char** argv) {
+  return velkora::cli::finishOutput(velkora::cli::runMain(argc, argv));
 }

@@ -40,7 +40,8 @@ uint32_t CheckCsvDestinationPath(char (&path)[kFitPathCapacity]) {
   }
   const size_t dot = name.rfind('.');
   const std::string extension = dot == std::string::npos ? "" : name.substr(dot);
-  if (extension != ".csv" && extension != ".CSV") value += ".csv";
+  // A pipe or a device (/dev/stdout) is written as named: no name beside it.
+  if (extension != ".csv" && extension != ".CSV" && !isSpecialFile(value)) value += ".csv";
   if (value.size() >= static_cast<size_t>(kFitPathCapacity)) {
     refuseWithError("not existing filename for a destination file");
     return 1;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/file_io.h"
 #include "fit/fit_result.h"
 #include "ride/fit_status.h"
 #include "fit_tools/exclude_messages.h"
@@ -69,6 +70,12 @@ uint32_t CheckDivideSource() {
   uint32_t parts = 0;
   if (divideModeOf(toolSlot(0).info, parts) == DivideMode::None) {
     refuseWithError("found no condition for divide a source file");
+    return 1;
+  }
+  // The parts are numbered names beside the destination: a pipe or a device
+  // has no such neighbours.
+  if (isSpecialFile(toolSlotPath(1))) {
+    refuseWithError("a base-filename of destination files must not be a pipe or a device");
     return 1;
   }
   return CheckDestinationPath(toolSlot(1).path);

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "base/file_io.h"
+#include "base/printable_text.h"
 #include "fit/fit_bytes.h"
 #include "fit/fit_result.h"
 #include "ride/fit_status.h"
@@ -168,8 +169,8 @@ uint32_t RepairFitFile() {
   if (sameFile(destinationPath, sourcePath) || WriteFitFile(repaired, destinationPath) != 0) {
     return ReportFitStatus(destinationPath, ResultFitCreateFailed);
   }
-  const std::string source(FitFileName(sourcePath));
-  const std::string destination(FitFileName(destinationPath));
+  const std::string source = printableText(FitFileName(sourcePath));
+  const std::string destination = printableText(FitFileName(destinationPath));
   platform::clearPane(platform::kLowerPane);
   platform::appendLine(platform::kLowerPane, "\n\trepaired the fit file '%s' to '%s'\n", source.c_str(),
                        destination.c_str());

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/parameter_file.h"
+#include "base/printable_text.h"
 #include "base/process_state.h"
 #include "platform/dialog_model.h"
 #include "platform/platform.h"
@@ -149,7 +150,7 @@ std::string windowTitleFor(const char* activityPath) {
   const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   if (name.empty()) return title;
   title += " \u2014 ";
-  title += name;
+  title += printableText(name);
   return title;
 }
 
@@ -225,14 +226,15 @@ void applyFocusRule(CommandId id) {
   if (pane >= 0) platform::current().focusPane(pane);
 }
 
-// An installed program cannot write beside itself: its first start says once
-// where the settings are kept from now on (the next start finds the file).
+// An installed program keeps its settings in the user's configuration
+// directory, not beside itself: its first start says once where they are
+// kept from now on (the next start finds the file).
 static void tellWhereSettingsLive() {
   const ParameterFileState& state = parameterFileState();
   if (state.found || !state.pathOverride.empty()) return;
   const std::string path = parameterFilePath();
   if (path.rfind(platform::current().programDirectory(), 0) == 0) return;
-  platform::current().setStatusText("status : settings are kept in " + path);
+  platform::current().setStatusText("status : settings are kept in " + printableText(path));
 }
 
 bool onMainWindowCreated(MainWindowHost& host) {

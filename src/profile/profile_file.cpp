@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/file_io.h"
+#include "base/printable_text.h"
 #include "base/record_layout.h"
 #include "base/settings.h"
 #include "platform/platform.h"
@@ -83,7 +84,7 @@ void setProfileFileName(SettingsRecord& s, const std::string& name) {
 }
 
 void statusWithName(const char* format, const std::string& name) {
-  platform::setStatusText(platform::formatText(format, name.c_str()));
+  platform::setStatusText(platform::formatText(format, printableText(name).c_str()));
 }
 
 bool allFinite(const ProfileRecord& record) {

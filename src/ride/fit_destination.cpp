@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "base/file_io.h"
 #include "platform/platform.h"
 
 namespace velkora {
@@ -37,6 +38,8 @@ uint32_t CheckDestinationPath(std::string& path) {
     refuse(kNoFileName);
     return 1;
   }
+  // A pipe or a device is written as named: no name is made beside it.
+  if (isSpecialFile(path)) return 0;
   const size_t dot = name.rfind('.');
   const std::string_view extension = dot == std::string_view::npos ? "" : name.substr(dot);
   if (extension != ".fit" && extension != ".FIT") path += ".fit";

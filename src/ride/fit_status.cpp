@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/printable_text.h"
 #include "fit/fit_file.h"
 #include "fit/fit_result.h"
 #include "platform/platform.h"
@@ -84,7 +85,7 @@ uint32_t ReportFitStatus(const char* path, uint32_t code) {
     case ResultFitIncoherent | 4:
     case ResultFitIncoherent | 5:
     case ResultFitIncoherent | 6:
-      reportIncoherence(code, std::string(FitFileName(given)));
+      reportIncoherence(code, printableText(FitFileName(given)));
       return code;
     default:
       break;
@@ -92,7 +93,7 @@ uint32_t ReportFitStatus(const char* path, uint32_t code) {
   for (const StatusText& t : kTexts) {
     if (t.code != code) continue;
     // The divide success text names the written files as given, not a path.
-    const std::string name = code == ResultFitDivided ? given : std::string(FitFileName(given));
+    const std::string name = printableText(code == ResultFitDivided ? given : std::string(FitFileName(given)));
     if (t.pane != nullptr) {
       platform::clearPane(platform::kLowerPane);
       platform::appendToPane(platform::kLowerPane, format(t.pane, name));

@@ -403,6 +403,11 @@ TEST_F(ParameterFileTest, UnwritableProgramDirectoryUsesTheUserConfiguration) {
   headless.setProgramDirectory("/nonexistent-velkora-dir/bin/");
   ::setenv("XDG_CONFIG_HOME", tmp.dir().c_str(), 1);
   EXPECT_EQ(parameterFilePath(), tmp.dir() + "/velkora/Velkora.par");
+  // An installed program, whoever runs it (root may write /usr/bin): only
+  // the path is asked, nothing is written there.
+  headless.setProgramDirectory("/usr/bin/");
+  EXPECT_EQ(parameterFilePath(), tmp.dir() + "/velkora/Velkora.par");
+  headless.setProgramDirectory("/nonexistent-velkora-dir/bin/");
   ASSERT_EQ(startUp(), 0);
   EXPECT_EQ(readBytes(tmp.file("velkora/Velkora.par")).size(), 2428u);
 
@@ -416,6 +421,42 @@ TEST_F(ParameterFileTest, UnwritableProgramDirectoryUsesTheUserConfiguration) {
 
   if (oldXdg) ::setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1); else ::unsetenv("XDG_CONFIG_HOME");
   if (oldHome) ::setenv("HOME", savedHome.c_str(), 1); else ::unsetenv("HOME");
+}
+
+// Settings beside the program only for a copy in a folder of its own: never
+// under a system prefix (also not for root, who may write there), never in a
+// directory another user owns or nobody may write.
+TEST(SettingsPlace, OnlyACopyInAFolderOfItsOwnKeepsItsSettingsBeside) {
+  constexpr unsigned kRoot = 0;
+  constexpr unsigned kUser = 1000;
+  struct Case {
+    const char* directory;
+    unsigned uid;
+    unsigned owner;
+    bool writable;
+    bool beside;
+  };
+  const Case cases[] = {
+      {"/home/rider/velkora/build/release/src/", kUser, kUser, true, true},
+      {"/home/rider/Velkora-1.0-Linux/bin/", kUser, kUser, true, true},
+      {"/root/velkora/build/src/", kRoot, kRoot, true, true},
+      {"/usr/bin/", kRoot, kRoot, true, false},
+      {"/usr/local/bin/", kRoot, kRoot, true, false},
+      {"/usr/", kRoot, kRoot, true, false},
+      {"/opt/velkora/bin/", kRoot, kRoot, true, false},
+      {"/opt/velkora/bin/", kUser, kUser, true, false},
+      {"/usrlocal/bin/", kUser, kUser, true, true},  // a name that only begins like a prefix
+      {"/optics/bin/", kUser, kUser, true, true},
+      {"/home/rider/velkora/bin/", kRoot, kUser, true, false},  // root running another's copy
+      {"/home/shared/velkora/", kUser, 1001, true, false},     // a writable folder of another user
+      {"/home/rider/velkora/bin/", kUser, kUser, false, false},
+      {"relative/bin/", kUser, kUser, true, false},
+      {"", kUser, kUser, true, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(programKeepsSettingsBeside(c.directory, c.uid, c.owner, c.writable), c.beside)
+        << c.directory << " uid " << c.uid << " owner " << c.owner << " writable " << c.writable;
+  }
 }
 
 TEST(WindowPlacement, OnlyAnUnplacedWindowIsCentred) {
