@@ -108,6 +108,7 @@ FieldNumberSet validRecordFields(const FitFileBuffer& source) {
   const uint8_t wanted[] = {253, 0, 1, 2, 5, 6, 13, 4, 7};
   WalkFitMessages(walkProgressBar(), source, [&](const FitMessage& m) {
     if (m.isDefinition() || m.globalMessage() != kFitRecordMessage) return;
+    if (m.isCompressed()) valid.add(253);  // the header records the time
     for (uint8_t n : wanted)
       if (!valid.contains(n) && m.isValid(n)) valid.add(n);
   });
@@ -153,7 +154,10 @@ void CreateAnalysedFitDialog::onTextChanged(int id) {
 }
 
 bool CreateAnalysedFitDialog::accept(int /*buttonId*/) {
-  if (CheckDestinationPath(g_createDestination) != 0) return false;
+  return CheckDestinationPath(g_createDestination) == 0 && storeInputs();
+}
+
+bool CreateAnalysedFitDialog::storeInputs() {
   working_.createOptions[1] = outputConvert();
   working_.createOptions[2] = outputLayout();
   working_.createOptions[3] = checked(kSpecifySport) ? 1 : 0;
@@ -217,7 +221,10 @@ void AtOneStrokeDialog::onCommand(int id) {
 }
 
 bool AtOneStrokeDialog::accept(int /*buttonId*/) {
-  if (CheckAtOneStrokeSource(activityModel().toolFileSlots, true) != 0) return false;
+  return CheckAtOneStrokeSource(activityModel().toolFileSlots, true) == 0 && storeInputs();
+}
+
+bool AtOneStrokeDialog::storeInputs() {
   working_.createOptions[0] = checked(kExpress) ? 1 : 0;
   working_.createOptions[1] = outputConvert();
   working_.createOptions[2] = outputLayout();
@@ -242,10 +249,22 @@ uint32_t DeriveSourceFlags(ToolFileSlot& slot) {
   ClearLocalDefinitions();
   uint32_t code = ScanSourceInfo(source, slot.info);
   const FieldNumberSet valid = code == 0 ? validRecordFields(source) : FieldNumberSet{};
+  ActivityModel& model = activityModel();
+  // A source the load would refuse for its coherence, found by the load's
+  // own scan; the loaded activity stays as it is.
+  uint32_t coherence = 0;
+  if (code == 0) {
+    const ActivityModel loaded = model;
+    ResetActivity();
+    LocalDefinition definitions[kRecordDefinitionCopies];
+    if (ScanFitFile(source, definitions) == 0) coherence = CheckFitCoherence(definitions);
+    model = loaded;
+    ClearLocalDefinitions();
+  }
   ReleaseFitData(source);
   if (code != 0) return kDeriveReadFailed | code;
+  if (coherence != 0) return coherence;
 
-  ActivityModel& model = activityModel();
   FieldFlags& f = model.flags;
   std::memset(&f, 0, sizeof f);
   const SourceInfo& info = slot.info;
@@ -289,6 +308,10 @@ uint32_t CheckAtOneStrokeSource(ToolFileSlot* slots, bool withDestination) {
     return 1;
   }
   const uint32_t mode = DeriveSourceFlags(source);
+  if (mode & ResultFitIncoherent) {
+    refuse("detected lack coherence, please divide the fit file for analysis");
+    return 1;
+  }
   if (mode == kAnalysisImpossible) {
     refuse("can not analyse and predict due to a source file");
     return 1;

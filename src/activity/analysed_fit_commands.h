@@ -48,6 +48,9 @@ class CreateAnalysedFitDialog : public OutputFormatDialog {
   void onTextChanged(int id) override;
   bool accept(int buttonId) override;
 
+ public:
+  bool storeInputs() override;
+
  private:
   const SettingsRecord& initial_;
   SettingsRecord& working_;
@@ -80,6 +83,9 @@ class AtOneStrokeDialog : public OutputFormatDialog {
   void onTextChanged(int id) override;
   bool accept(int buttonId) override;
 
+ public:
+  bool storeInputs() override;
+
  private:
   const SettingsRecord& initial_;
   SettingsRecord& working_;
@@ -94,8 +100,9 @@ int runAtOneStrokeDialog(int commandId);
 uint32_t CheckAtOneStrokeSource(ToolFileSlot* slots, bool withDestination);
 // The field flags and AnalysisMode of the source in slot 0, from its record
 // definitions (a field counts when a record holds a valid value for it, as
-// the load counts it). Returns the mode, or the read code with bit 8 set
-// when the source cannot be read.
+// the load counts it). Returns the mode, the coherence code of the load
+// (ResultFitIncoherent and its bits) for a source the load would refuse, or
+// the read code with bit 8 set when the source cannot be read.
 uint32_t DeriveSourceFlags(ToolFileSlot& slot);
 inline constexpr uint32_t kDeriveReadFailed = 0x100;
 

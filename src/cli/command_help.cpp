@@ -14,6 +14,7 @@
 #include "platform/dialog_model.h"
 #include "platform/headless/dialog_driver.h"
 #include "platform/headless/headless_platform.h"
+#include "fit_tools/fit_tool_common.h"
 #include "simulation/simulation_executor.h"
 
 namespace velkora::cli {
@@ -22,26 +23,27 @@ namespace {
 struct FileUse {
   int id;
   const char* files;
+  int most;  // FILE arguments at most, -1 for as many as the dialog has rows
 };
 
 // FILE arguments of the commands that take files; every other worker command
 // and the reports take none.
 constexpr FileUse kFileUses[] = {
-    {322, "PROFILE.pro"},
-    {323, "PROFILE.pro"},
-    {901, "RIDE.fit"},
-    {902, "[RIDE.fit]"},
-    {903, "[RIDE.fit]"},
-    {904, "[RIDE.fit] OUT.fit"},
-    {905, "FIRST.fit SECOND.fit [MORE.fit...] OUT.fit"},
-    {906, "SOURCE.fit OUT.fit"},
-    {907, "SOURCE.fit OUT.fit"},
-    {908, "SOURCE.fit PART.fit"},
-    {909, "SOURCE.fit OUT.fit"},
-    {910, "RIDE.fit OUT.fit"},
-    {911, "BROKEN.fit FIXED.fit"},
-    {991, "SOURCE.fit OUT.fit"},
-    {992, "SOURCE.fit DUMP.csv"},
+    {322, "PROFILE.pro", 1},
+    {323, "PROFILE.pro", 1},
+    {901, "RIDE.fit", 1},
+    {902, "RIDE.fit", 1},
+    {903, "RIDE.fit", 1},
+    {904, "RIDE.fit OUT.fit", 2},
+    {905, "FIRST.fit SECOND.fit [MORE.fit...] OUT.fit", -1},
+    {906, "SOURCE.fit OUT.fit", 2},
+    {907, "SOURCE.fit OUT.fit", 2},
+    {908, "SOURCE.fit PART.fit", 2},
+    {909, "SOURCE.fit OUT.fit", 2},
+    {910, "RIDE.fit OUT.fit", 2},
+    {911, "BROKEN.fit FIXED.fit", 2},
+    {991, "SOURCE.fit OUT.fit", 2},
+    {992, "SOURCE.fit DUMP.csv", 2},
 };
 
 // A simulation is built when its kind registered a run, not only its frame.
@@ -96,11 +98,15 @@ std::string limitText(const platform::Control& c, double v) {
 // index -1 changes nothing: the settings as the dialog stores them when it
 // is accepted as it opens (the opening may adjust values to the loaded
 // activity), which the changes of single controls are compared with.
-bool acceptDialog(platform::HeadlessPlatform& headless, CommandId id, int index, SettingsRecord& after) {
+// The check boxes of `enablers` (indices) are clicked first: the control
+// they enable is then probed against the dialog with only those clicks.
+bool acceptDialog(platform::HeadlessPlatform& headless, CommandId id, int index, SettingsRecord& after,
+                  const std::vector<int>& enablers = {}) {
   const SettingsRecord before = workingSettings();
   bool accepted = false;
   headless.dialogScript = [&](platform::DialogModel& dialog) {
     platform::DialogDriver driver(dialog);
+    for (int e : enablers) driver.click(dialog.controls()[static_cast<size_t>(e)].id);
     const platform::Control& c = dialog.controls()[static_cast<size_t>(index < 0 ? 0 : index)];
     switch (index < 0 ? platform::ControlKind::Heading : c.kind) {
       case platform::ControlKind::Number: {
@@ -130,7 +136,13 @@ bool acceptDialog(platform::HeadlessPlatform& headless, CommandId id, int index,
       default:
         break;
     }
-    if (const int button = checkButton(dialog)) accepted = driver.press(button).has_value();
+    // A dialog whose acceptance also checks files (the FIT tools, 904, 910)
+    // stores its inputs without them; the others are accepted by their button.
+    if (dialog.checkInputs().empty() && dialog.storeInputs()) {
+      accepted = true;
+    } else if (const int button = checkButton(dialog)) {
+      accepted = driver.press(button).has_value();
+    }
     return 2;  // closed: the command does not start
   };
   selectCommand(id);
@@ -141,9 +153,54 @@ bool acceptDialog(platform::HeadlessPlatform& headless, CommandId id, int index,
 }
 
 std::string probeControl(platform::HeadlessPlatform& headless, CommandId id, int index,
-                         const SettingsRecord& asOpened) {
+                         const SettingsRecord& asOpened, const std::vector<int>& enablers = {}) {
   SettingsRecord after{};
-  return acceptDialog(headless, id, index, after) ? changedFields(asOpened, after) : std::string();
+  return acceptDialog(headless, id, index, after, enablers) ? changedFields(asOpened, after) : std::string();
+}
+
+// The check boxes (one, or two in a row) whose clicks enable the control of
+// that index; empty when none do.
+std::vector<int> enablersOf(platform::HeadlessPlatform& headless, CommandId id, int index) {
+  std::vector<int> found;
+  headless.dialogScript = [&](platform::DialogModel& dialog) {
+    platform::DialogDriver driver(dialog);
+    const auto enabled = [&](size_t k) { return dialog.controls()[k].enabled; };
+    const auto isBox = [&](size_t k) { return dialog.controls()[k].kind == platform::ControlKind::CheckBox; };
+    const size_t n = dialog.controls().size();
+    // One box first, then two in a row.
+    for (int clicks = 1; clicks <= 2 && found.empty(); ++clicks) {
+      for (size_t e = 0; e < n && found.empty(); ++e) {
+        if (!isBox(e) || !enabled(e)) continue;
+        driver.click(dialog.controls()[e].id);
+        if (clicks == 1 && enabled(static_cast<size_t>(index))) found = {static_cast<int>(e)};
+        for (size_t f = 0; clicks == 2 && f < n && found.empty(); ++f) {
+          if (f == e || !isBox(f) || !enabled(f)) continue;
+          driver.click(dialog.controls()[f].id);
+          if (enabled(static_cast<size_t>(index))) found = {static_cast<int>(e), static_cast<int>(f)};
+          driver.click(dialog.controls()[f].id);
+        }
+        driver.click(dialog.controls()[e].id);
+      }
+    }
+    return 2;
+  };
+  selectCommand(id);
+  headless.dialogScript = nullptr;
+  return found;
+}
+
+// The FILE argument a path edit takes: the FIT tools fill their source rows
+// with the FILEs in order and the destination row with the last one; the
+// other dialogs answer their browse buttons in order.
+std::string fileArgumentOf(const std::vector<platform::Control>& controls, size_t index, int destinationEdit) {
+  std::vector<int> paths;
+  for (const platform::Control& c : controls)
+    if (c.kind == platform::ControlKind::Button && c.browse && c.browseTarget != 0) paths.push_back(c.browseTarget);
+  const int id = controls[index].id;
+  if (id == destinationEdit || (destinationEdit == 0 && !paths.empty() && paths.back() == id)) return "last FILE";
+  for (size_t k = 0; k < paths.size(); ++k)
+    if (paths[k] == id) return "FILE " + std::to_string(k + 1);
+  return std::string();
 }
 
 const char* kindName(platform::ControlKind kind) {
@@ -164,6 +221,12 @@ const char* commandFiles(int id) {
   for (const FileUse& use : kFileUses)
     if (use.id == id) return use.files;
   return "";
+}
+
+int commandMostFiles(int id) {
+  for (const FileUse& use : kFileUses)
+    if (use.id == id) return use.most;
+  return 0;
 }
 
 void printCommandList() {
@@ -195,9 +258,11 @@ void printCommandHelp(int id) {
   auto& headless = static_cast<platform::HeadlessPlatform&>(platform::current());
   std::string title;
   std::vector<platform::Control> controls;
+  int destinationEdit = 0;
   headless.dialogScript = [&](platform::DialogModel& dialog) {
     title = dialog.title();
     controls = dialog.controls();
+    if (const auto* tool = dynamic_cast<const fit_tools::ToolDialog*>(&dialog)) destinationEdit = tool->destinationEdit();
     return 2;
   };
   selectCommand(id);
@@ -226,7 +291,23 @@ void printCommandHelp(int id) {
     } else if (c.kind == platform::ControlKind::CheckBox || c.kind == platform::ControlKind::Radio) {
       now = c.checked ? "on" : "off";
     }
-    std::string fields = c.enabled ? probeControl(headless, id, static_cast<int>(i), asOpened) : "(disabled as it opens)";
+    std::string fields;
+    if (c.kind == platform::ControlKind::Text) {
+      fields = fileArgumentOf(controls, i, destinationEdit);
+    } else if (c.enabled) {
+      fields = probeControl(headless, id, static_cast<int>(i), asOpened);
+    } else if (const std::vector<int> enablers = enablersOf(headless, id, static_cast<int>(i)); !enablers.empty()) {
+      // Probed with the check boxes that enable it clicked, against the
+      // dialog with only those clicks.
+      SettingsRecord withEnablers{};
+      if (!acceptDialog(headless, id, -1, withEnablers, enablers)) withEnablers = asOpened;
+      fields = probeControl(headless, id, static_cast<int>(i), withEnablers, enablers);
+      std::string boxes;
+      for (int e : enablers) boxes += (boxes.empty() ? "\"" : " and \"") + controls[static_cast<size_t>(e)].text + "\"";
+      if (!fields.empty()) fields += " (with " + boxes + " clicked)";
+    } else {
+      fields = "(disabled as it opens)";
+    }
     if (fields.empty()) fields = "-";
     const std::string& caption = c.text.empty() ? c.label : c.text;
     std::printf("  %-36s  %-9s  %-10s  %-24s  %-8s  %-12s  %s\n", caption.c_str(), kind, c.unit.c_str(),

@@ -9,6 +9,9 @@ namespace velkora::cli {
 // The FILE arguments a command takes, as its usage line shows them ("" for
 // none); null for a command that needs the window.
 const char* commandFiles(int id);
+// How many FILE arguments the command takes at most: 0 for none, -1 for as
+// many as its dialog has path rows.
+int commandMostFiles(int id);
 
 // Prints one line per command: id, kebab name, how it runs, its FILE
 // arguments and whether it is built.

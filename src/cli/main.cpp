@@ -28,6 +28,7 @@
 #include "calibration/rider_calibration.h"
 #include "cli/command_help.h"
 #include "cli/command_names.h"
+#include "cli/dialog_checks.h"
 #include "cli/graph_svg.h"
 #include "simulation/graph_store.h"
 #include "platform/dialog_model.h"
@@ -53,13 +54,18 @@ const char kUsage[] =
     "       velkora-cli calibrate [--settings FILE] [--set NAME=VALUE]... [--from power|coasting]\n"
     "                   [--option KEY=VALUE]... RIDE.fit... --profile OUT.pro\n"
     "       velkora-cli commands\n"
-    "       velkora-cli help COMMAND\n"
+    "       velkora-cli help COMMAND [--settings FILE] [--set NAME=VALUE]... [RIDE.fit]\n"
     "       velkora-cli --version\n"
+    "Every sub-command takes -h or --help.\n"
     "\n"
     "COMMAND is a command id (801) or its menu entry in kebab case\n"
-    "(power-and-velocity, load-activity-fit-file, all-profile). NAME is a\n"
+    "(power-and-velocity, load-activity-fit-file, all-profile); 'velkora-cli\n"
+    "commands' lists them with the FILE arguments each takes. NAME is a\n"
     "settings field as 'velkora-cli fields' lists it (simVelocity[0]), VALUE in\n"
-    "stored units. The parameter file is written only with --save.\n"
+    "stored units; a value the command's dialog refuses is bad usage. FILE\n"
+    "arguments answer the command's file dialogs in order; '-' is refused\n"
+    "(velkora-cli reads no standard input: write ./- for a file named '-').\n"
+    "The parameter file is written only with --save.\n"
     "--option KEY=VALUE (any sub-command) sets an option of the options file\n"
     "beside the parameter file for this run; 'velkora-cli options' lists them.\n";
 
@@ -84,11 +90,13 @@ struct Options {
   std::vector<std::string> sets;
   bool save = false;
   std::string graphFile;
+  bool help = false;  // -h or --help
   std::vector<std::string> files;
   std::vector<std::string> extensionOverrides;  // --option KEY=VALUE
   std::string from;                             // calibrate: --from power|coasting
   std::string profileOut;                       // calibrate: --profile OUT.pro
   bool profileGiven = false;
+  std::vector<FieldElement> given;  // the elements of the --set values (loadSettings)
 };
 
 // --option KEY=VALUE given before the sub-command.
@@ -111,6 +119,8 @@ int parseOptions(int argc, char** argv, bool allowSave, Options& options,
       positional.emplace_back(arg);
     } else if (arg == "--") {
       optionsEnded = true;
+    } else if (arg == "-h" || arg == "--help") {
+      options.help = true;
     } else if (arg == "--settings" || arg == "--set") {
       if (i + 1 >= argc) return badUsage(std::string(arg) + " needs an argument");
       if (arg == "--set") {
@@ -224,7 +234,7 @@ int loadExtensionOptions(const Options& options) {
 }
 
 // The settings as the desktop program starts with them, with the overrides.
-int loadSettings(const Options& options) {
+int loadSettings(Options& options) {
   if (options.settingsGiven) {
     if (options.settingsFile.empty()) return badUsage("--settings needs a FILE name");
     struct stat st {};
@@ -240,8 +250,16 @@ int loadSettings(const Options& options) {
   if (!parameterFileState().found) applyDefaults(savedSettings());
   for (const std::string& assignment : options.sets) {
     if (const int code = applySet(assignment, savedSettings())) return code;
+    FieldElement element;
+    findSettingsElement(assignment.substr(0, assignment.find('=')), element);
+    options.given.push_back(element);
   }
   workingSettings() = savedSettings();
+  return 0;
+}
+
+int printUsage() {
+  std::fputs(kUsage, stdout);
   return 0;
 }
 
@@ -249,6 +267,7 @@ int runFields(int argc, char** argv) {
   Options options;
   std::vector<std::string> positional;
   if (const int code = parseOptions(argc, argv, false, options, positional)) return code;
+  if (options.help) return printUsage();
   if (!positional.empty()) return badUsage("'fields' takes no argument '" + positional[0] + "'");
   CliPlatform headless;
   platform::install(&headless);
@@ -396,26 +415,61 @@ int writeGraph(const std::string& name, const std::string& path) {
 
 bool isFitTool(CommandId id) { return (id >= 905 && id <= 909) || id == 911 || id == 991 || id == 992; }
 
+// Why a command's dialog did not accept what the command line gave it.
+struct DialogRefusal {
+  std::string why;     // empty while nothing was refused
+  bool usage = false;  // the arguments do not fit the dialog (bad usage)
+};
+
+// Presses the dialog's accept button; the dialog's result, or 2 with the
+// reason when it stays open.
+int pressAccept(platform::DialogModel& dialog, int button, DialogRefusal& refusal) {
+  platform::DialogDriver driver(dialog);
+  if (!dialog.enabled(button)) {
+    refusal.why = "its \"" + dialog.text(button) + "\" button stays disabled with these inputs";
+    return 2;
+  }
+  const std::optional<int> result = driver.press(button);
+  if (!result) refusal.why = "the dialog \"" + dialog.title() + "\" refused its inputs (the message box above says why)";
+  return result.value_or(2);
+}
+
 // The FIT tools' dialogs: the FILE arguments fill the path rows, sources
 // first and the destination last, then the accept button runs the dialog's
-// checks. 1 when it accepted, 2 when it stayed open (its message box says
-// why) or the arguments do not fit its rows.
-int runToolDialog(platform::DialogModel& dialog, const std::vector<std::string>& files) {
+// checks. 1 when it accepted, 2 when it stayed open or the arguments do not
+// fit its rows (the refusal says which).
+int runToolDialog(platform::DialogModel& dialog, const std::vector<std::string>& files, DialogRefusal& refusal) {
   auto* tool = dynamic_cast<fit_tools::ToolDialog*>(&dialog);
   if (tool == nullptr) return 1;
   platform::DialogDriver driver(dialog);
   const std::vector<int>& sources = tool->sourceEdits();
   if (files.size() > sources.size() + 1) {
-    std::fprintf(stderr, "velkora-cli: %s takes at most %zu FILE arguments\n", dialog.title().c_str(),
-                 sources.size() + 1);
+    refusal.why = dialog.title() + " takes at most " + std::to_string(sources.size() + 1) + " FILE arguments";
+    refusal.usage = true;
     return 2;
   }
   if (!files.empty()) {
     for (size_t i = 0; i + 1 < files.size(); ++i) driver.type(sources[i], files[i]);
     driver.type(tool->destinationEdit(), files.back());
   }
-  const std::optional<int> result = driver.press(tool->acceptButton());
-  return result ? *result : 2;
+  return pressAccept(dialog, tool->acceptButton(), refusal);
+}
+
+// FILE arguments: '-' (no standard input is read), paths longer than a path
+// field holds, and more of them than the command's dialogs take are bad usage.
+int checkFileArguments(CommandId id, const std::string& name, const std::vector<std::string>& files) {
+  for (const std::string& file : files) {
+    if (file == "-")
+      return badUsage("FILE '-': velkora-cli reads no standard input; name a file (./- for a file named '-')");
+    if (file.size() >= kFitPathCapacity)
+      return badUsage("FILE '" + file + "' is too long: a path holds at most " +
+                      std::to_string(kFitPathCapacity - 1) + " bytes");
+  }
+  const int most = commandMostFiles(id);
+  if (most >= 0 && files.size() > static_cast<size_t>(most))
+    return badUsage("command " + name + " takes at most " + std::to_string(most) + " FILE argument" +
+                    (most == 1 ? "" : "s") + "; '" + files[static_cast<size_t>(most)] + "' would not be used");
+  return 0;
 }
 
 // Runs a worker command through the executor and waits for its hand-back.
@@ -431,6 +485,7 @@ int runCommand(int argc, char** argv) {
   Options options;
   std::vector<std::string> positional;
   if (const int code = parseOptions(argc, argv, true, options, positional)) return code;
+  if (options.help) return printUsage();
   if (positional.empty()) return badUsage("'run' needs a COMMAND");
   const std::optional<int> parsed = parseCommand(positional[0]);
   if (!parsed) return badUsage("unknown command '" + positional[0] + "'");
@@ -450,7 +505,13 @@ int runCommand(int argc, char** argv) {
   const bool takesFiles = !(report || (id >= 701 && id <= 703) || (id >= 801 && id <= 806));
   if (!takesFiles && !options.files.empty())
     return badUsage("command " + name + " takes no FILE ('" + options.files[0] + "')");
+  if (const int code = checkFileArguments(id, name, options.files)) return code;
   if (id == 901 && options.files.empty()) return badUsage("command " + name + " needs a FIT FILE");
+  // No ride stays loaded between two runs of velkora-cli.
+  if (id >= 902 && id <= 904 && options.files.empty())
+    return badUsage("command " + name + " works on a loaded ride: give RIDE.fit (it is loaded first)");
+  if (id == 904 && options.files.size() == 1)
+    return badUsage("command " + name + " needs RIDE.fit and OUT.fit");
   if (!options.graphFile.empty() && !(id >= 801 && id <= 806))
     return badUsage("--graph is for the simulation commands 801..806");
 
@@ -473,16 +534,17 @@ int runCommand(int argc, char** argv) {
   headless.setStatusText("");
   headless.clearRecords();
   headless.sheetScript = [](platform::SheetModel&) { return 1; };
+  DialogRefusal refusal;
   if (isFitTool(id)) {
-    headless.dialogScript = [&options](platform::DialogModel& dialog) {
-      return runToolDialog(dialog, options.files);
+    headless.dialogScript = [&options, &refusal](platform::DialogModel& dialog) {
+      return runToolDialog(dialog, options.files, refusal);
     };
   } else {
     // Dialogs are taken as they open. A dialog that names its files (904's
     // destination, 910's source and destination) gets the FILEs still
     // unanswered through its browse buttons, in order, and is then accepted by
     // its default button with that button's checks.
-    headless.dialogScript = [&headless](platform::DialogModel& dialog) {
+    headless.dialogScript = [&headless, &refusal](platform::DialogModel& dialog) {
       std::vector<int> browse;
       int accept = 0;
       for (const platform::Control& c : dialog.controls()) {
@@ -494,7 +556,7 @@ int runCommand(int argc, char** argv) {
       platform::DialogDriver driver(dialog);
       for (int id : browse)
         if (!headless.fileAnswers.empty()) driver.press(id);
-      return driver.press(accept).value_or(2);
+      return pressAccept(dialog, accept, refusal);
     };
     for (const std::string& file : options.files) headless.fileAnswers.push_back({true, file});
   }
@@ -525,6 +587,14 @@ int runCommand(int argc, char** argv) {
       }
       loaded = loaded && menuItemEnabled(id);
     }
+    // The values the dialog opens with meet its checks first.
+    if (loaded && id != 901) {
+      if (const int code = checkDialogInputs(id, options.given)) {
+        requestClose();
+        platform::install(nullptr);
+        return code;
+      }
+    }
     const bool ran = loaded && runWorkerCommand(headless, id);
     const uint32_t result = workerControl().lastResult;
     requestClose();
@@ -533,9 +603,11 @@ int runCommand(int argc, char** argv) {
       if (!hasDriver(901)) std::fprintf(stderr, "velkora-cli: command 901 has no driver yet\n");
       std::fprintf(stderr, "velkora-cli: the activity cannot be used for %s\n", name.c_str());
       exitCode = 1;
+    } else if (!ran && refusal.usage) {
+      exitCode = badUsage(refusal.why);
     } else if (!ran) {
-      std::fprintf(stderr, "velkora-cli: command %s did not start (its input dialog was not accepted)\n",
-                   name.c_str());
+      std::fprintf(stderr, "velkora-cli: command %s did not start: %s\n", name.c_str(),
+                   refusal.why.empty() ? "its input dialog was not accepted" : refusal.why.c_str());
       exitCode = 1;
     } else if (!hasDriver(id)) {
       std::fprintf(stderr, "velkora-cli: command %s has no driver yet\n", name.c_str());
@@ -545,8 +617,12 @@ int runCommand(int argc, char** argv) {
       if (exitCode == 0 && !options.graphFile.empty()) exitCode = writeGraph(name, options.graphFile);
     }
   }
-  for (const auto& unused : headless.fileAnswers)
+  // A FILE that no dialog took: bad usage (checkFileArguments lets none
+  // through that it can tell in advance).
+  for (const auto& unused : headless.fileAnswers) {
     std::fprintf(stderr, "velkora-cli: FILE '%s' was not used\n", unused.path.c_str());
+    exitCode = kExitBadUsage;
+  }
 
   if (options.save && parameterFileState().unreadable) {
     std::fprintf(stderr, "velkora-cli: the parameter file '%s' could not be read; it is left as it is\n",
@@ -565,10 +641,21 @@ int runHelp(int argc, char** argv) {
   Options options;
   std::vector<std::string> positional;
   if (const int code = parseOptions(argc, argv, false, options, positional)) return code;
+  if (options.help) return printUsage();
   if (positional.empty()) return badUsage("'help' needs a COMMAND");
+  // The sub-commands themselves.
+  for (const char* sub : {"run", "fields", "commands", "help", "version", "--version"})
+    if (positional[0] == sub) return printUsage();
+  if (positional.size() > 2) return badUsage("'help' takes a COMMAND and at most one RIDE.fit");
+  if (positional.size() == 2) {
+    const std::vector<std::string> ride(positional.begin() + 1, positional.end());
+    if (const int code = checkFileArguments(901, "help", ride)) return code;
+  }
   const std::optional<int> parsed = parseCommand(positional[0]);
   if (!parsed) return badUsage("unknown command '" + positional[0] + "'");
   const CommandId id = *parsed;
+  if (positional.size() == 2 && !(id >= 902 && id <= 904))
+    return badUsage("'help' takes a RIDE.fit only for the activity commands 902..904");
   CliPlatform headless;
   platform::install(&headless);
   if (const int code = loadSettings(options)) return code;
@@ -631,6 +718,7 @@ int runMain(int argc, char** argv) {
     return 0;
   }
   if (sub == "commands") {
+    if (argc == 3 && (std::string_view(argv[2]) == "-h" || std::string_view(argv[2]) == "--help")) return printUsage();
     if (argc > 2) return badUsage("'commands' takes no argument");
     velkora::registerCommands();
     printCommandList();

@@ -28,6 +28,10 @@ inline constexpr uint16_t kFitLapMessage = 19;
 inline constexpr uint16_t kFitRecordMessage = 20;
 inline constexpr uint16_t kFitEventMessage = 21;
 inline constexpr uint16_t kFitActivityMessage = 34;
+// The developer data of the messages after them: who defined it, and what
+// each developer field is.
+inline constexpr uint16_t kFitFieldDescriptionMessage = 206;
+inline constexpr uint16_t kFitDeveloperDataIdMessage = 207;
 
 struct FitFieldDefinition {
   uint8_t number;    // field number (developer: developer field number)

@@ -70,6 +70,8 @@ uint32_t CheckAnalyseSource() {
 
 bool AnalyseFitDialog::accept(int) { return CheckAnalyseSource() == 0; }
 
+bool AnalyseFitDialog::storeInputs() { return true; }  // paths only
+
 int runAnalyseFitDialog(int) {
   AnalyseFitDialog dialog;
   return platform::runModalDialog(dialog);

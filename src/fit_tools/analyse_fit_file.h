@@ -23,6 +23,9 @@ class AnalyseFitDialog : public ToolDialog {
  protected:
   void onCreate() override;
   bool accept(int buttonId) override;
+
+ public:
+  bool storeInputs() override;
 };
 
 // As CheckDestinationPath, for ".csv" / ".CSV".

@@ -104,8 +104,9 @@ uint32_t CheckCombineSources() {
   return 0;
 }
 
-bool CombineDialog::accept(int) {
-  if (CheckCombineSources() != 0) return false;
+bool CombineDialog::accept(int) { return CheckCombineSources() == 0 && storeInputs(); }
+
+bool CombineDialog::storeInputs() {
   int32_t* o = workingSettings().combineOptions;
   o[0] = outputConvert();
   o[1] = outputLayout();

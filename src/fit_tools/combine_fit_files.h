@@ -28,6 +28,9 @@ class CombineDialog : public ToolDialog {
   void onCreate() override;
   void onRefresh() override;
   bool accept(int buttonId) override;
+
+ public:
+  bool storeInputs() override;
 };
 
 // The checks of the sources (slots 0..4) and the destination (slot 5); the

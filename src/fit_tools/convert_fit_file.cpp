@@ -72,12 +72,13 @@ void ConvertDialog::onRefresh() {
 }
 
 bool ConvertDialog::accept(int) {
-  const int32_t layout = outputConvert();
-  const int32_t modern = outputLayout();
-  if (CheckConvertSource(layout, modern) != 0) return false;
+  return CheckConvertSource(outputConvert(), outputLayout()) == 0 && storeInputs();
+}
+
+bool ConvertDialog::storeInputs() {
   int32_t* o = workingSettings().convertOptions;
-  o[0] = layout;
-  o[1] = modern;
+  o[0] = outputConvert();
+  o[1] = outputLayout();
   o[2] = checked(kSpecifySport) ? 1 : 0;
   o[3] = selection(kSport);
   o[4] = checked(kConvertSpeed) ? 1 : 0;

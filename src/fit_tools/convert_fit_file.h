@@ -29,6 +29,9 @@ class ConvertDialog : public ToolDialog {
   void onCreate() override;
   void onRefresh() override;
   bool accept(int buttonId) override;
+
+ public:
+  bool storeInputs() override;
 };
 
 // The copy walk: every message at its own position; manufacturer 255; the

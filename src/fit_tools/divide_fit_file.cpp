@@ -83,8 +83,9 @@ uint32_t CheckDivideSource() {
   return CheckDestinationPath(toolSlot(1).path);
 }
 
-bool DivideDialog::accept(int) {
-  if (CheckDivideSource() != 0) return false;
+bool DivideDialog::accept(int) { return CheckDivideSource() == 0 && storeInputs(); }
+
+bool DivideDialog::storeInputs() {
   int32_t* o = workingSettings().divideOptions;
   o[0] = outputConvert();
   o[1] = outputLayout();
@@ -132,7 +133,11 @@ uint32_t BuildDividedPart(FitOutput& out, const FitFileBuffer& source, DivideMod
       }
       return;
     }
-    bool inPart = global == kFitFileIdMessage || global == kFitActivityMessage;
+    // Every part holds the file_id, the activity and the developer data
+    // (developer_data_id, field_description) at their places in the source,
+    // so the developer fields of its messages are described before them.
+    bool inPart = global == kFitFileIdMessage || global == kFitActivityMessage ||
+                  global == kFitDeveloperDataIdMessage || global == kFitFieldDescriptionMessage;
     switch (mode) {
       case DivideMode::Sessions: inPart = inPart || sessionIndex == k; break;
       case DivideMode::Laps: inPart = inPart || lapIndex == k; break;

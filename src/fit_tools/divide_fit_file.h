@@ -2,8 +2,10 @@
 // Command 908 "Divide A Fit File" and its dialog 2058: an activity that mixes
 // several sessions, several laps without sessions or several record
 // definitions is split into numbered files (base_000.fit, base_001.fit, ...),
-// each with the file_id, its own part of the messages and an activity
-// message that describes the part.
+// each with the file_id, the developer data (developer_data_id and
+// field_description messages, which the developer fields of its messages
+// refer to), its own part of the messages and an activity message that
+// describes the part.
 //
 // Each part is sized by running its walk without a buffer first, and a
 // definition is written into a part only when the part's current definition
@@ -32,6 +34,9 @@ class DivideDialog : public ToolDialog {
   void onCreate() override;
   void onRefresh() override;
   bool accept(int buttonId) override;
+
+ public:
+  bool storeInputs() override;
 };
 
 uint32_t CheckDivideSource();

@@ -87,10 +87,14 @@ bool MessageKindsDialog::accept(int) {
   setChecked(ids_.activity, kinds.activity);
   onRefresh();
   if (code != 0 || !kinds.any()) return false;
+  return storeInputs();
+}
+
+bool MessageKindsDialog::storeInputs() {
   int32_t* o = workingSettings().*options_;
-  o[0] = kinds.lap;
-  o[1] = kinds.session;
-  o[2] = kinds.activity;
+  o[0] = checked(ids_.lap) ? 1 : 0;
+  o[1] = checked(ids_.session) ? 1 : 0;
+  o[2] = checked(ids_.activity) ? 1 : 0;
   o[3] = outputConvert();
   o[4] = outputLayout();
   o[5] = checked(ids_.specifySport) ? 1 : 0;

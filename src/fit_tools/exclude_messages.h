@@ -38,6 +38,11 @@ class MessageKindsDialog : public ToolDialog {
   void onRefresh() override;
   void onCommand(int id) override;
   bool accept(int buttonId) override;
+
+ public:
+  bool storeInputs() override;
+
+ protected:
   // The tool's source checks; may uncheck kinds.
   virtual uint32_t checkSource(MessageKinds& kinds) = 0;
   // The "specify sport type" box for these kinds: +1 shown checked, -1 shown

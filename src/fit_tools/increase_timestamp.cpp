@@ -24,11 +24,15 @@ IncreaseTimestampDialog::IncreaseTimestampDialog() : ToolDialog("increase timest
 
 void IncreaseTimestampDialog::onCreate() {
   const int32_t* o = initialSettings().timestampOptions;
-  const uint32_t shift = static_cast<uint32_t>(o[5]);
-  const uint32_t minutesTotal = shift / 60;
-  setValue(kDays, minutesTotal / (24 * 60));
-  setValue(kHours, (minutesTotal / 60) % 24);
-  setValue(kMinutes, minutesTotal % 60);
+  openedShift_ = o[5];
+  const int64_t size = openedShift_ < 0 ? -static_cast<int64_t>(openedShift_) : openedShift_;
+  const int64_t minutesTotal = size / 60;
+  openedParts_[0] = static_cast<int>(minutesTotal / (24 * 60));
+  openedParts_[1] = static_cast<int>((minutesTotal / 60) % 24);
+  openedParts_[2] = static_cast<int>(minutesTotal % 60);
+  setValue(kDays, openedParts_[0]);
+  setValue(kHours, openedParts_[1]);
+  setValue(kMinutes, openedParts_[2]);
   // Shown with "%4d" on opening; an arrow step rewrites the value with "%d".
   for (int id : {kDays, kHours, kMinutes}) control(id).format = "%d";
   setChecked(kTruncate, o[4] != 0);
@@ -42,20 +46,28 @@ void IncreaseTimestampDialog::onCreate() {
 void IncreaseTimestampDialog::onRefresh() {
   refreshOutputFormat();
   setEnabled(kSport, checked(kSpecifySport));
-  setEnabled(kConvert, intValue(kDays) != 0 || intValue(kHours) != 0 || intValue(kMinutes) != 0);
+  setEnabled(kConvert, intValue(kDays) != 0 || intValue(kHours) != 0 || intValue(kMinutes) != 0 ||
+                           (asOpened() && openedShift_ != 0));
+}
+
+bool IncreaseTimestampDialog::asOpened() const {
+  return intValue(kDays) == openedParts_[0] && intValue(kHours) == openedParts_[1] &&
+         intValue(kMinutes) == openedParts_[2];
 }
 
 bool IncreaseTimestampDialog::accept(int) {
-  const int32_t layout = outputConvert();
-  const int32_t modern = outputLayout();
-  if (CheckConvertSource(layout, modern) != 0) return false;
+  return CheckConvertSource(outputConvert(), outputLayout()) == 0 && storeInputs();
+}
+
+bool IncreaseTimestampDialog::storeInputs() {
   int32_t* o = workingSettings().timestampOptions;
-  o[0] = layout;
-  o[1] = modern;
+  o[0] = outputConvert();
+  o[1] = outputLayout();
   o[2] = checked(kSpecifySport) ? 1 : 0;
   o[3] = selection(kSport);
   o[4] = checked(kTruncate) ? 1 : 0;
-  o[5] = static_cast<int32_t>(shiftSeconds(intValue(kDays), intValue(kHours), intValue(kMinutes)));
+  o[5] = asOpened() ? openedShift_
+                    : static_cast<int32_t>(shiftSeconds(intValue(kDays), intValue(kHours), intValue(kMinutes)));
   workingSettings().saveAsDefaultGps[9] = checked(kSaveAsDefault) ? 1u : 0u;
   return true;
 }

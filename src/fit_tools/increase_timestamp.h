@@ -3,6 +3,12 @@
 // timestamp": a copy of a FIT file of the same size whose time fields move
 // forward by days, hours and minutes (timestampOptions[5] seconds), with the
 // header layout and sport options of the convert tool.
+//
+// The dialog shows the stored shift as whole days, hours and minutes (of its
+// size, for a negative shift that a parameter file or velkora-cli --set
+// stored) and checks them against their limits on Convert. Accepted as it
+// opened, the stored shift is kept to the second, sign included; once the
+// user changes a value, the shift is the one the three values give.
 
 #include <cstdint>
 
@@ -25,8 +31,16 @@ class IncreaseTimestampDialog : public ToolDialog {
  protected:
   void onCreate() override;
   void onRefresh() override;
-  std::string check() override { return ""; }  // the arrows keep days, hours, minutes in range
   bool accept(int buttonId) override;
+
+ public:
+  bool storeInputs() override;
+
+ private:
+  // Days, hours and minutes still show the stored shift.
+  bool asOpened() const;
+  int32_t openedShift_ = 0;
+  int openedParts_[3] = {};
 };
 
 // The shift in seconds of days, hours and minutes.

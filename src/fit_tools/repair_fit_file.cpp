@@ -60,9 +60,38 @@ uint32_t CheckRepairSource() {
 
 bool RepairDialog::accept(int) { return CheckRepairSource() == 0; }
 
+bool RepairDialog::storeInputs() { return true; }  // paths only
+
 int runRepairDialog(int) {
   RepairDialog dialog;
   return platform::runModalDialog(dialog);
+}
+
+bool StrictReading::fieldFits(const FitFieldDefinition& f) {
+  // Element sizes by base type number (bits 0-4 of the base type byte).
+  static constexpr uint8_t kWidths[17] = {1, 1, 1, 2, 2, 4, 4, 1, 4, 8, 1, 2, 4, 1, 8, 8, 8};
+  const unsigned number = f.baseType & 0x1F;
+  return number < 17 && f.size > 0 && f.size % kWidths[number] == 0;
+}
+
+bool StrictReading::accepts(const FitMessage& m) {
+  if (m.isDefinition()) {
+    const LocalDefinition& d = *m.definition;
+    for (unsigned i = 0; i < d.fieldCount; ++i)
+      if (!fieldFits(d.fields[i])) return false;
+    for (unsigned i = 0; i < d.devFieldCount; ++i) {
+      const FitFieldDefinition& f = d.devFields[i];
+      if (!developerIndices_[f.baseType] || !describedFields_[f.baseType * 256u + f.number]) return false;
+    }
+    defined_[m.localType] = true;
+    return true;
+  }
+  if (!defined_[m.localType]) return false;
+  // The developer data the developer fields of later definitions refer to.
+  if (m.globalMessage() == kFitDeveloperDataIdMessage && m.has(3)) developerIndices_[m.u8(3)] = true;
+  if (m.globalMessage() == kFitFieldDescriptionMessage && m.has(0) && m.has(1))
+    describedFields_[m.u8(0) * 256u + m.u8(1)] = true;
+  return true;
 }
 
 uint32_t RepairFitImage(const uint8_t* bytes, size_t size, FitFileBuffer& repaired,
@@ -81,10 +110,17 @@ uint32_t RepairFitImage(const uint8_t* bytes, size_t size, FitFileBuffer& repair
   if (AllocateFitData(source, static_cast<int32_t>(available)) != ResultFitOk) return ResultFitReadFailed;
   source.dataSize = static_cast<int32_t>(available);
   if (available > 0) std::memcpy(source.data.get(), bytes + headerSize, available);
-  // Every message the walk reads whole is kept; it stops at the first one
-  // that runs past the end.
+  // Every message the walk reads whole is kept up to the first one that runs
+  // past the end or that a strict reader refuses (StrictReading).
   LocalDefinitionTable table{};
+  StrictReading strict;
+  bool stopped = false;
   WalkFitMessages(walkProgressBar(), source, table, [&](const FitMessage& m) {
+    if (stopped) return;
+    if (!strict.accepts(m)) {
+      stopped = true;
+      return;
+    }
     ++result.messages;
     result.keptBytes = m.position + m.size;
   });
@@ -119,6 +155,17 @@ uint32_t RepairFitFile() {
   const uint32_t code = RepairFitImage(bytes.get(), size, repaired, result);
   platform::hideProgress();
   if (code != 0) return ReportFitStatus(sourcePath, code);
+  if (result.messages == 0) {
+    const std::string source(FitFileName(sourcePath));
+    platform::clearPane(platform::kLowerPane);
+    platform::appendLine(platform::kLowerPane,
+                         "\n\tnothing to repair: the fit file '%s' holds no complete message\n",
+                         source.c_str());
+    char status[600];
+    std::snprintf(status, sizeof status, "status : nothing to repair in the fit file '%s'", source.c_str());
+    platform::setStatusText(status);
+    return ResultFitReadFailed;
+  }
   if (sameFile(destinationPath, sourcePath) || WriteFitFile(repaired, destinationPath) != 0) {
     return ReportFitStatus(destinationPath, ResultFitCreateFailed);
   }

@@ -562,6 +562,14 @@ std::optional<int> DialogModel::clickButton(int id) {
   return std::nullopt;
 }
 
+std::string DialogModel::checkInputs() {
+  if (!created_) create();
+  parseFields();
+  onRefresh();
+  failedField_ = 0;
+  return check();
+}
+
 std::optional<int> DialogModel::cancel() {
   const Control* c = find(2);
   if (c && c->id == 2 && c->kind == ControlKind::Button) return clickButton(2);

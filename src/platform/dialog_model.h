@@ -263,6 +263,15 @@ class DialogModel {
   // Property pages: the sheet's OK or Apply. Returns false when a check
   // failed (its message was shown and nothing was stored).
   bool apply();
+  // The checks of a checking button without its acceptance: the fields are
+  // parsed, the rules applied and check() run; returns its message ("" when
+  // the values pass). Nothing is shown and nothing stored (velkora-cli
+  // checks the values a dialog opens with before it runs the command).
+  std::string checkInputs();
+  // Stores the inputs into the settings as the acceptance does, without its
+  // checks of files and sources (velkora-cli help finds the settings field
+  // of every input through it). False for a dialog without such a step.
+  virtual bool storeInputs() { return false; }
   // The number field whose range check failed first in the last apply or
   // checking button (0: none, or a check of another kind failed); the
   // renderer gives it the focus.

@@ -5,6 +5,7 @@
 
 #include "base/process_state.h"
 #include "fit/fit_walk.h"
+#include "ride/track_points.h"
 #include "ride/walk_progress.h"
 
 namespace velkora {
@@ -71,6 +72,7 @@ uint32_t ScanFitFile(const FitFileBuffer& buffer, std::span<LocalDefinition> rec
   PendingValidity pending{};
   size_t copies = 0;
   bool latSeen = false, longSeen = false;
+  RecordClock clock;
 
   const uint32_t code = WalkFitMessages(walkProgressBar(), buffer, [&](const FitMessage& m) {
     if (m.isDefinition()) {
@@ -90,6 +92,8 @@ uint32_t ScanFitFile(const FitFileBuffer& buffer, std::span<LocalDefinition> rec
     } else {
       ++c.normalDataCount;
     }
+    uint32_t time = 0;
+    const bool timed = clock.recordTime(m, time);
     switch (m.globalMessage()) {
       case kFitSessionMessage:
         if (c.sessionCount < kMaxSessions) c.sessionSports[c.sessionCount++] = m.u8(5);
@@ -112,7 +116,12 @@ uint32_t ScanFitFile(const FitFileBuffer& buffer, std::span<LocalDefinition> rec
           (longSeen ? s.lastLong : s.firstLong) = m.s32(1);
           longSeen = true;
         }
-        if (m.has(253)) timeline.add(n, m.u32(253));
+        if (timed) timeline.add(n, time);
+        // A compressed-timestamp header records the time like field 253.
+        if (m.isCompressed() && !m.has(253)) {
+          g_model.definedRecordFields.add(253);
+          valid.add(253);
+        }
         if (pending.count[m.localType]) pending.check(m, valid);
         ++c.recordCount;
         break;
@@ -438,6 +447,7 @@ uint32_t ScanSourceInfo(const FitFileBuffer& buffer, SourceInfo& info) {
   std::memset(&info, 0, sizeof info);
   RecordTimeline timeline;
   uint32_t records = 0;
+  RecordClock clock;
   const uint32_t code = WalkFitMessages(walkProgressBar(), buffer, [&](const FitMessage& m) {
     if (m.isDefinition()) {
       if (m.globalMessage() != kFitRecordMessage) return;
@@ -458,6 +468,8 @@ uint32_t ScanSourceInfo(const FitFileBuffer& buffer, SourceInfo& info) {
       }
       return;
     }
+    uint32_t time = 0;
+    const bool timed = clock.recordTime(m, time);
     switch (m.globalMessage()) {
       case kFitFileIdMessage: {
         // The first field numbered 0 of the definition.
@@ -478,10 +490,12 @@ uint32_t ScanSourceInfo(const FitFileBuffer& buffer, SourceInfo& info) {
         ++info.activityCount;
         if (m.has(0)) info.activityTimer = m.u32(0);
         break;
-      case kFitRecordMessage:
-        if (m.has(253)) timeline.add(records, m.u32(253));
+      case kFitRecordMessage: {
+        if (timed) timeline.add(records, time);
+        if (m.isCompressed()) info.recordFieldMask |= kSourceFieldTimestamp;
         ++records;
         break;
+      }
       default: break;
     }
   });

@@ -25,6 +25,7 @@
 
 #include "ride/activity_model.h"
 #include "fit/fit_file.h"
+#include "fit/fit_walk.h"
 
 namespace velkora {
 
@@ -48,5 +49,26 @@ inline uint32_t CompressedTimestamp(uint32_t reference, uint8_t offset) {
   if (offset < (reference & 0x1Fu)) ts += 0x20;
   return ts;
 }
+
+// The timestamps of the records as the decoder gives them, for the passes
+// that count and summarise records: a record carries a time when its
+// definition has field 253 or when its header is a compressed-timestamp one
+// (which records the time as surely as the field does).
+class RecordClock {
+ public:
+  // Call for every data message, in file order; true for a record that
+  // carries a time, with that time.
+  bool recordTime(const FitMessage& m, uint32_t& time) {
+    if (m.isCompressed()) reference_ = CompressedTimestamp(reference_, m.timeOffset);
+    if (m.globalMessage() != kFitRecordMessage) return false;
+    if (m.has(253)) reference_ = m.u32(253);
+    else if (!m.isCompressed()) return false;
+    time = reference_;
+    return true;
+  }
+
+ private:
+  uint32_t reference_ = 0;
+};
 
 }  // namespace velkora

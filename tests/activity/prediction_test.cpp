@@ -644,3 +644,69 @@ TEST_F(Prediction, GeneratedRideWithGpsNoise) {
 
 }  // namespace
 }  // namespace velkora
+
+namespace velkora {
+namespace {
+
+// The same ride twice: its records with a timestamp field, and with
+// compressed-timestamp headers alone (the times count from 0, as the
+// compressed headers of a file without a full record timestamp do).
+std::vector<uint8_t> rideWithTimes(const Ride& ride, bool compressed) {
+  FitBuilder b;
+  b.define(0, 0, {{0, 1, kEnum}});
+  b.message(0, {4});
+  std::vector<FieldDef> fields = {{0, 4, kSint32}, {1, 4, kSint32}, {2, 2, kUint16}, {5, 4, kUint32}, {6, 2, kUint16}};
+  if (!compressed) fields.insert(fields.begin(), FieldDef{253, 4, kUint32});
+  b.define(1, 20, fields);
+  for (const Sample& s : ride.samples) {
+    std::vector<uint64_t> values = {static_cast<uint32_t>(s.lat), static_cast<uint32_t>(s.lon), s.altitude,
+                                    s.distance, s.speed};
+    if (compressed) {
+      b.compressed(1, static_cast<uint8_t>(s.timestamp & 0x1F), values);
+    } else {
+      values.insert(values.begin(), s.timestamp);
+      b.message(1, values);
+    }
+  }
+  const uint32_t last = ride.samples.back().timestamp;
+  b.define(2, 18, {{253, 4, kUint32}, {7, 4, kUint32}, {8, 4, kUint32}, {5, 1, kEnum}});
+  b.message(2, {last, last * 1000, last * 1000, 2});
+  return b.file();
+}
+
+TEST_F(Prediction, CompressedTimestampsPredictTheSamePower) {
+  // Speeding up and slowing down on a rolling road, from FIT time 0.
+  Ride ride = profiledRide({{40, 0.15}, {40, -0.1}, {40, 0.05}}, 8.0);
+  double distance = 0;
+  for (size_t i = 0; i < ride.samples.size(); ++i) {
+    Sample& s = ride.samples[i];
+    const double v = 8.0 + 2.0 * std::sin(static_cast<double>(i) / 9.0);
+    s.timestamp = static_cast<uint32_t>(i);
+    s.speed = static_cast<uint16_t>(std::lround(v * 1000.0));
+    s.distance = static_cast<uint32_t>(std::lround(distance * 100.0));
+    distance += v;
+  }
+  PredictedRide normal, compressed;
+  test_support::predictImage(rideWithTimes(ride, false), normal);
+  ASSERT_EQ(normal.code, 0u);
+  const AnalysisOptions normalOptions = normal.options;
+  std::vector<TrackPoint> expected(normal.points.begin(), normal.points.end());
+  test_support::predictImage(rideWithTimes(ride, true), compressed);
+  ASSERT_EQ(compressed.code, 0u);
+  EXPECT_EQ(compressed.options, normalOptions);
+  ASSERT_EQ(compressed.points.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(compressed.points[i].timestamp, expected[i].timestamp);
+    EXPECT_DOUBLE_EQ(compressed.points[i].acceleration, expected[i].acceleration);
+    EXPECT_DOUBLE_EQ(compressed.points[i].power, expected[i].power);
+  }
+  // The load tells the same times.
+  EXPECT_EQ(activityModel().summary.firstTimestamp, 0u);
+  EXPECT_EQ(activityModel().summary.lastTimestamp, 119u);
+  EXPECT_EQ(activityModel().summary.minInterval, 1u);
+  EXPECT_EQ(activityModel().flags.timestampFlags & 1, 1);
+}
+
+}  // namespace
+}  // namespace velkora

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 #include <string>
 #include <vector>
@@ -98,6 +99,31 @@ TEST_F(CliCommandsTest, HelpNamesTheFieldsTheDialogWrites) {
 
   EXPECT_NE(cli({"help", "setup-profile"}).out.find("desktop program only"), std::string::npos);
   EXPECT_EQ(cli({"help", "fly"}).exitCode, 2);
+}
+
+TEST_F(CliCommandsTest, ManPageNamesEveryFileCommandAndTheEnvironment) {
+  const std::string page = test_support::slurp(std::string(VELKORA_SOURCE_DIR) + "/data/man/velkora-cli.1");
+  ASSERT_FALSE(page.empty());
+  // Every worker command from 904 on that takes files, with its FILE words.
+  const Outcome list = cli({"commands"});
+  std::istringstream lines(list.out);
+  std::string line;
+  std::getline(lines, line);
+  int named = 0;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    int id = 0;
+    std::string name, runs, built, files;
+    words >> id >> name >> runs >> built;
+    std::getline(words >> std::ws, files);
+    if (id < 904 || files.empty()) continue;
+    ++named;
+    EXPECT_NE(page.find("\\fB" + std::to_string(id) + " " + name + "\\fR"), std::string::npos) << name;
+  }
+  EXPECT_GE(named, 10);
+  EXPECT_NE(page.find(".SH ENVIRONMENT\n.TP\n.B XDG_CONFIG_HOME"), std::string::npos);
+  EXPECT_NE(page.find(".B velkora-cli help\n.I COMMAND\n"), std::string::npos);
+  EXPECT_NE(page.find(".RI [ RIDE.fit ]"), std::string::npos);
 }
 
 TEST_F(CliCommandsTest, VariantGivenWithSetIsTheOneThatRuns) {

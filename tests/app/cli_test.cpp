@@ -106,6 +106,49 @@ TEST_F(CliTest, BadUsage) {
   EXPECT_EQ(tmp.entries(), std::vector<std::string>{});
 }
 
+TEST_F(CliTest, FileArgumentsThatNoDialogTakesAreBadUsage) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const std::string longPath = tmp.file(std::string(260, 'x') + ".fit");
+  const Case cases[] = {
+      {{"run", "load-activity-fit-file", "a.fit", "b.fit"}, "takes at most 1 FILE argument; 'b.fit' would not be used"},
+      {{"run", "910", "a.fit", "b.fit", "c.fit"}, "'c.fit' would not be used"},
+      {{"run", "901", "-"}, "FILE '-': velkora-cli reads no standard input"},
+      {{"run", "906", "-", "out.fit"}, "FILE '-'"},
+      {{"run", "901", longPath}, "is too long: a path holds at most 259 bytes"},
+      {{"run", "express-source-data"}, "works on a loaded ride: give RIDE.fit"},
+      {{"run", "904", "out.fit"}, "needs RIDE.fit and OUT.fit"},
+      {{"help", "801", "a.fit"}, "only for the activity commands"},
+      {{"help", "902", "-"}, "FILE '-'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin() + 2, {"--settings", settings()});
+    const Outcome o = cli(args);
+    EXPECT_EQ(o.exitCode, 2);
+    EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("usage:"), std::string::npos);
+    EXPECT_EQ(o.out, "");
+  }
+  EXPECT_EQ(tmp.entries(), std::vector<std::string>{});
+}
+
+TEST_F(CliTest, EverySubCommandTakesHelp) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--help"}, {"-h"}, {"help"}, {"run", "--help"}, {"run", "801", "-h"}, {"fields", "--help"},
+           {"commands", "-h"}, {"help", "-h"}, {"help", "run"}, {"help", "fields"}, {"help", "commands"}}) {
+    const Outcome o = cli(args);
+    EXPECT_EQ(o.exitCode, 0) << args.back() << o.err;
+    EXPECT_TRUE(o.out.starts_with("usage: velkora-cli fields")) << o.out;
+    EXPECT_NE(o.out.find("help COMMAND [--settings FILE] [--set NAME=VALUE]... [RIDE.fit]"), std::string::npos);
+    EXPECT_NE(o.out.find("'-' is refused"), std::string::npos);
+  }
+  EXPECT_EQ(tmp.entries(), std::vector<std::string>{});
+}
+
 TEST_F(CliTest, LimitsOfASetAreThoseOfItsPage) {
   // The ends of a range are accepted; an unused sprocket tooth is not checked.
   const Outcome o = cli({"fields", "--settings", settings(), "--set", "wheelResistVelocity[0]=40", "--set",
@@ -114,6 +157,48 @@ TEST_F(CliTest, LimitsOfASetAreThoseOfItsPage) {
   const Outcome bad = cli({"fields", "--settings", settings(), "--set", "wheelResistVelocity[0]=39.9"});
   EXPECT_EQ(bad.exitCode, 2);
   EXPECT_NE(bad.err.find("outside 40..50"), std::string::npos) << bad.err;
+}
+
+TEST_F(CliTest, TheDialogsOwnChecksRefuseWhatItsOkWouldRefuse) {
+  struct Case {
+    std::string command, assignment, message;
+  };
+  const Case cases[] = {
+      {"801", "simVelocity[0]=999", "found too large value of a velocity"},
+      {"801", "simVelocity[0]=-5", "found too small value of a velocity"},
+      {"804", "simForce[3]=140875.25", "found too large value of a force"},
+      {"806", "cornerRadius=1e300", "found too large value of a corner radius"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.assignment);
+    // Given with --set: bad usage, the dialog's message, nothing runs.
+    const Outcome o = cli({"run", c.command, "--settings", settings(), "--set", c.assignment});
+    EXPECT_EQ(o.exitCode, 2);
+    EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+    EXPECT_EQ(o.out, "");
+
+    // Stored in the parameter file (801 checks none of 804's and 806's
+    // inputs): the dialog opens with its first-run value, and says so.
+    if (c.command == "801") continue;
+    std::filesystem::remove(settings());
+    ASSERT_EQ(cli({"run", "801", "--settings", settings(), "--set", c.assignment, "--save"}).exitCode, 0);
+    const Outcome stored = cli({"run", c.command, "--settings", settings()});
+    EXPECT_EQ(stored.exitCode, 0) << stored.err;
+    EXPECT_NE(stored.err.find("the parameter file's " + c.assignment.substr(0, c.assignment.find('='))),
+              std::string::npos)
+        << stored.err;
+    EXPECT_NE(stored.err.find(c.message + "); it takes the dialog's opening value"), std::string::npos);
+    for (const char* word : {"nan", "inf"}) EXPECT_EQ(stored.out.find(word), std::string::npos) << stored.out;
+    std::filesystem::remove(settings());
+    EXPECT_EQ(stored.out, cli({"run", c.command, "--settings", settings()}).out);
+    // A --set value the dialog takes replaces the refused stored one.
+    ASSERT_EQ(cli({"run", "801", "--settings", settings(), "--set", c.assignment, "--save"}).exitCode, 0);
+    const Outcome replaced = cli({"run", c.command, "--settings", settings(), "--set",
+                                  c.assignment.substr(0, c.assignment.find('=') + 1) + (c.command == "804" ? "-20" : "20")});
+    EXPECT_EQ(replaced.exitCode, 0) << replaced.err;
+    EXPECT_EQ(replaced.err.find("parameter file's"), std::string::npos) << replaced.err;
+    std::filesystem::remove(settings());
+  }
 }
 
 TEST_F(CliTest, AWindowOnAnotherMonitorIsKeptAndAnUnusableOneReplaced) {

@@ -2,6 +2,8 @@
 // files, divide-then-combine, and the multisport file that needs dividing.
 
 #include <filesystem>
+#include <set>
+#include <utility>
 
 #include "activity/activity_load.h"
 #include "activity/express_source_data.h"
@@ -228,6 +230,77 @@ TEST_F(DivideTest, ModesAndRefusals) {
   injectWriteFault(WriteFault::Rename);
   EXPECT_EQ(fit_tools::DivideFitFile(), 2048u);
   EXPECT_EQ(headless.statusText(), "status : failed to divide a fit file 'multi.fit'");
+}
+
+// Three sessions whose records carry a developer field described once, at
+// the start of the file, by a developer_data_id and a field_description.
+FitImage multisportWithDeveloperData() {
+  FitImage image;
+  image.define(0, 0, {e8(0), f16(1)}).data(0, {4, 1});
+  image.define(6, 207, {fixture::Field{1, 16, fixture::kByte}, e8(3)}).data(6, {0, 0});
+  image.define(7, 206, {e8(0), e8(1), e8(2), fixture::Field{3, 8, 0x07}, e8(8)}).data(7, {0, 4, 2, 0x5A, 0});
+  image.define(2, 20, {f32(253), f32(5), f16(6)}, false, {{4, 1, 0}});
+  image.define(4, 18, {f32(253), f32(8), e8(5)});
+  uint32_t t = 1000;
+  for (uint32_t s = 0; s < 3; ++s) {
+    for (uint32_t i = 0; i < 5; ++i, ++t) image.data(2, {t, t * 100, 4000}, static_cast<uint8_t>(i));
+    image.data(4, {t - 1, 5000, s});
+    t += 100;
+  }
+  image.define(5, 34, {f32(253), f32(0), f16(1), f32(5)}).data(5, {t, 15000, 3, t});
+  return image;
+}
+
+// Checks that every developer field of the file is described before its
+// message: its developer index by a developer_data_id (field 3) and its field
+// number by a field_description (fields 0 and 1) earlier in the file.
+// Returns the number of data messages with developer fields.
+int developerFieldsDescribedBeforeUse(const FitFileBuffer& buffer) {
+  std::set<uint32_t> ids;
+  std::set<std::pair<uint32_t, uint32_t>> described;
+  int uses = 0;
+  LocalDefinitionTable table{};
+  const uint32_t code = WalkFitMessages(buffer, table, [&](const FitMessage& m) {
+    if (m.isDefinition()) return;
+    if (m.globalMessage() == 207) ids.insert(m.u8(3));
+    if (m.globalMessage() == 206) described.insert({m.u8(0), m.u8(1)});
+    if (m.definition->devFieldCount == 0) return;
+    ++uses;
+    for (unsigned i = 0; i < m.definition->devFieldCount; ++i) {
+      const FitFieldDefinition& f = m.definition->devFields[i];
+      EXPECT_TRUE(ids.contains(f.baseType)) << "developer index " << int(f.baseType) << " at " << m.position;
+      EXPECT_TRUE(described.contains({f.baseType, f.number})) << "developer field " << int(f.number);
+    }
+  });
+  EXPECT_EQ(code, 0u);
+  return uses;
+}
+
+TEST_F(DivideTest, EveryPartCarriesTheDeveloperDataItsFieldsReferTo) {
+  const std::string source = put("dev.fit", multisportWithDeveloperData().file(14));
+  slots({source, tmp.file("part.fit")});
+  ASSERT_EQ(fit_tools::CheckDivideSource(), 0u);
+  ASSERT_EQ(fit_tools::DivideFitFile(), 0u);
+  for (uint32_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    const std::string path = tmp.file("part_00" + std::to_string(k) + ".fit");
+    const FitFileBuffer part = readBack(path);
+    EXPECT_EQ(developerFieldsDescribedBeforeUse(part), 5);
+    EXPECT_EQ(only(decode(part), 20).size(), 5u);
+    if (!interop::sdkMissing().empty()) continue;
+    // The SDK decodes a part without its developer data without complaint:
+    // the messages themselves are what counts.
+    const interop::SdkDecode sdk =
+        interop::decodeWithSdk(path, {"developerDataIdMesgs", "fieldDescriptionMesgs", "recordMesgs"}, true);
+    EXPECT_SDK_READS_CLEANLY(sdk);
+    ASSERT_EQ(sdk.messages("developerDataIdMesgs").size(), 1u) << interop::describe(sdk);
+    EXPECT_EQ(sdk.messages("developerDataIdMesgs")[0]["developerDataIndex"], 0);
+    ASSERT_EQ(sdk.messages("fieldDescriptionMesgs").size(), 1u);
+    EXPECT_EQ(sdk.messages("fieldDescriptionMesgs")[0]["developerDataIndex"], 0);
+    EXPECT_EQ(sdk.messages("fieldDescriptionMesgs")[0]["fieldDefinitionNumber"], 4);
+    ASSERT_EQ(sdk.messages("recordMesgs").size(), 5u);
+    EXPECT_TRUE(sdk.messages("recordMesgs")[0].contains("developerFields")) << sdk.messages("recordMesgs")[0].dump();
+  }
 }
 
 // The misaligned multi-lap ride of the corpus is refused by the load with

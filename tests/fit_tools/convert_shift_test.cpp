@@ -229,6 +229,40 @@ TEST_F(ShiftTest, DialogSplitsTheShiftAndKeepsItsFieldsInRange) {
   EXPECT_STREQ(fit_tools::toolSlotPath(1), tmp.file("out.fit").c_str());
 }
 
+TEST_F(ShiftTest, AStoredShiftIsKeptToTheSecondUntilTheUserChangesIt) {
+  const std::string source = put("s.fit", ride().file(12));
+  struct Case {
+    int32_t stored;
+    int days, hours, minutes;
+    int32_t accepted;
+  } cases[] = {{-3600, 0, 1, 0, -3600}, {90, 0, 0, 1, 90}, {-93780 - 59, 1, 2, 3, -93780 - 59}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    savedSettings().timestampOptions[5] = c.stored;
+    workingSettings() = savedSettings();
+    IncreaseTimestampDialog dialog;
+    DialogDriver d(dialog);
+    EXPECT_EQ(d.value(IncreaseTimestampDialog::kDays), c.days);
+    EXPECT_EQ(d.value(IncreaseTimestampDialog::kHours), c.hours);
+    EXPECT_EQ(d.value(IncreaseTimestampDialog::kMinutes), c.minutes);
+    EXPECT_TRUE(d.enabled(IncreaseTimestampDialog::kConvert));
+    d.type(IncreaseTimestampDialog::kSource, source).type(IncreaseTimestampDialog::kDestination, tmp.file("o.fit"));
+    ASSERT_EQ(d.press(IncreaseTimestampDialog::kConvert), std::optional<int>(1));
+    EXPECT_EQ(workingSettings().timestampOptions[5], c.accepted);
+  }
+  // Changed, the shift is what the three values give; beyond their limits
+  // it is refused.
+  IncreaseTimestampDialog dialog;
+  DialogDriver d(dialog);
+  d.type(IncreaseTimestampDialog::kSource, source).type(IncreaseTimestampDialog::kDestination, tmp.file("o.fit"));
+  d.up(IncreaseTimestampDialog::kMinutesSpin);
+  ASSERT_EQ(d.press(IncreaseTimestampDialog::kConvert), std::optional<int>(1));
+  EXPECT_EQ(workingSettings().timestampOptions[5], 93780 + 60);
+  d.type(IncreaseTimestampDialog::kDays, "366");
+  EXPECT_EQ(d.press(IncreaseTimestampDialog::kConvert), std::nullopt);
+  EXPECT_EQ(messageTexts().back(), "warning: found too large value of days");
+}
+
 TEST_F(ShiftTest, EveryTimeFieldMovesByTheShift) {
   for (const bool bigEndian : {false, true}) {
     for (const bool truncate : {false, true}) {

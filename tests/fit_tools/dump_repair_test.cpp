@@ -1,6 +1,7 @@
 // The text dump (992) and the repair of damaged rides (911).
 
 #include <filesystem>
+#include <functional>
 
 #include "activity/activity_load.h"
 #include "app/command_executor.h"
@@ -130,6 +131,68 @@ TEST_F(RepairTest, KeepsTheCompleteMessagesOfDamagedFiles) {
   slots({put("notfit.fit", std::vector<uint8_t>(20, 0)), tmp.file("x.fit")});
   EXPECT_EQ(fit_tools::CheckRepairSource(), 1u);
   EXPECT_EQ(messageTexts().back(), "error: detect an invalid source file structure");
+}
+
+// A ride of 4 records followed by what a strict reader refuses (or a sound
+// developer field), then 2 more records and the summaries.
+struct StrictCase {
+  std::string name;
+  std::function<void(FitImage&)> insert;
+  bool keepsAll;
+};
+
+TEST_F(RepairTest, StopsAtTheFirstMessageAStrictReaderRefuses) {
+  const auto records = [](FitImage& image, uint32_t from, int n) {
+    for (int i = 0; i < n; ++i) image.data(2, {1000000000u + from + i, 0, 0, 2600, 0, 5000});
+  };
+  const StrictCase cases[] = {
+      {"undefined local type", [](FitImage& image) { image.raw({0x09}); }, false},
+      {"compressed header of an undefined type", [](FitImage& image) { image.raw({0xE3}); }, false},
+      {"field size that is no whole element",
+       [](FitImage& image) { image.define(9, 21, {fixture::Field{0, 3, fixture::kUint16}}).data(9, {1}); }, false},
+      {"unknown base type",
+       [](FitImage& image) { image.define(9, 21, {fixture::Field{0, 1, 0x1F}}).data(9, {1}); }, false},
+      {"developer field without its developer data",
+       [](FitImage& image) { image.define(9, 21, {e8(0)}, false, {{0, 1, 0}}).data(9, {1}); }, false},
+      {"developer field described before",
+       [](FitImage& image) {
+         image.define(10, 207, {e8(3)}).data(10, {0});
+         image.define(11, 206, {e8(0), e8(1), e8(2)}).data(11, {0, 0, 2});
+         image.define(9, 21, {e8(0)}, false, {{0, 1, 0}}).data(9, {1});
+       },
+       true},
+  };
+  for (const StrictCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FitImage image = ride({.records = 4, .summaries = false});
+    const uint32_t before = static_cast<uint32_t>(image.dataSection().size());
+    c.insert(image);
+    records(image, 4, 2);
+    const uint32_t total = static_cast<uint32_t>(image.dataSection().size());
+    slots({put("damaged.fit", image.file(14)), tmp.file("fixed.fit")});
+    ASSERT_EQ(fit_tools::CheckRepairSource(), 0u);
+    ASSERT_EQ(fit_tools::RepairFitFile(), 0u);
+    const FitFileBuffer fixed = readBack(tmp.file("fixed.fit"));
+    // The ride's 3 definitions and 2 + 4 data messages before the insert.
+    EXPECT_EQ(static_cast<uint32_t>(fixed.dataSize), c.keepsAll ? total : before);
+    EXPECT_EQ(only(decode(fixed), 20).size(), c.keepsAll ? 6u : 4u);
+    if (interop::sdkMissing().empty()) {
+      const interop::SdkDecode sdk = interop::decodeWithSdk(tmp.file("fixed.fit"));
+      EXPECT_SDK_READS_CLEANLY(sdk);
+      EXPECT_EQ(sdk.count("recordMesgs"), c.keepsAll ? 6u : 4u);
+    }
+  }
+  // Nothing a strict reader takes: no file, and the command fails.
+  for (const std::vector<uint8_t>& data : {std::vector<uint8_t>{0x01, 0x00}, std::vector<uint8_t>{}}) {
+    std::filesystem::remove(tmp.file("fixed.fit"));
+    headless.clearRecords();
+    slots({put("empty.fit", FitImage().raw(data).file(14)), tmp.file("fixed.fit")});
+    ASSERT_EQ(fit_tools::CheckRepairSource(), 0u);
+    EXPECT_EQ(fit_tools::RepairFitFile(), 4u);
+    EXPECT_EQ(headless.statusText(), "status : nothing to repair in the fit file 'empty.fit'");
+    EXPECT_NE(headless.paneText(1).find("nothing to repair"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(tmp.file("fixed.fit")));
+  }
 }
 
 TEST_F(RepairTest, CorpusFilesTheLoadRefuses) {

@@ -67,6 +67,80 @@ TEST_F(ToolCli, ToolsRunFromTheirFileArguments) {
   }
 }
 
+TEST_F(ToolCli, IncreaseTimestampShiftsByExactlyTheGivenSecondsWithinTheDialogsLimits) {
+  const int64_t limit = ((365 * 24 + 23) * 60 + 59) * 60 + 59;  // 365 d 23:59, leftover seconds shown as 0
+  struct Case {
+    int64_t shift;
+    bool accepted;
+  } cases[] = {{3600, true},       {-3600, true},        {-1, true},           {90, true},
+               {limit, true},      {-limit, true},       {limit + 1, false},   {40000000, false},
+               {-40000000, false}, {INT32_MIN, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shift);
+    std::filesystem::remove(tmp.file("later.fit"));
+    const test_support::CliOutcome o =
+        cli({"run", "increase-timestamp", "--set", "timestampOptions[5]=" + std::to_string(c.shift), "ride.fit",
+             "later.fit"});
+    if (!c.accepted) {
+      EXPECT_EQ(o.exitCode, 2);
+      EXPECT_NE(o.err.find("found too large value of days"), std::string::npos) << o.err;
+      EXPECT_FALSE(std::filesystem::exists(tmp.file("later.fit")));
+      continue;
+    }
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    const std::vector<Decoded> records = only(decodeFile(tmp.file("later.fit")), 20);
+    ASSERT_EQ(records.size(), 10u);
+    EXPECT_EQ(records[3].get(253), static_cast<uint32_t>(1000000003 + c.shift));
+  }
+}
+
+TEST_F(ToolCli, HelpNamesTheFieldOfEveryInput) {
+  struct Case {
+    std::string command;
+    std::vector<std::string> rows;  // "input ... field" as the help line ends
+  } cases[] = {
+      {"991",
+       {"days", "timestampOptions[5]", "truncate, AND 0xFFFFFF00", "timestampOptions[4]", "legacy",
+        "timestampOptions[1] (with \"convert fit file format\" clicked)", "fullpath of a destination file",
+        "last FILE", "fullpath of a source file", "FILE 1"}},
+      {"906", {"convert speed unit to 'mps' from 'kph'", "convertOptions[4]"}},
+      {"908", {"specify sport type", "divideOptions[2]", "save as default", "saveAsDefaultGps[6]"}},
+      {"909",
+       {"legacy", "excludeOptions[4] (with \"lap message\" and \"convert fit file format\" clicked)"}},
+      {"910", {"express fields data", "createOptions[0]", "fullpath of a source file", "FILE 1"}},
+      {"911", {"fullpath of a destination file", "last FILE"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const test_support::CliOutcome o = cli({"help", c.command});
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_EQ(o.out.find(" -\n"), std::string::npos) << o.out;  // no input without its field
+    for (size_t k = 0; k + 1 < c.rows.size(); k += 2) {
+      const size_t row = o.out.find("  " + c.rows[k] + " ");
+      ASSERT_NE(row, std::string::npos) << c.rows[k] << "\n" << o.out;
+      const std::string line = o.out.substr(row, o.out.find('\n', row) - row);
+      EXPECT_TRUE(line.ends_with("  " + c.rows[k + 1])) << line;
+    }
+  }
+}
+
+TEST_F(ToolCli, AtOneStrokeRefusesAnIncoherentRideWithTheLoadsMessage) {
+  // A second record definition of other fields (power and cadence only):
+  // the load refuses the ride for its coherence.
+  FitImage image = ride({.records = 2});
+  image.define(2, 20, {f16(7), fixture::f8(4)}).data(2, {200, 90});
+  put("mixed.fit", image.file(14));
+  const test_support::CliOutcome o = cli({"run", "at-one-stroke", "mixed.fit", "out.fit"});
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_NE(o.err.find("message box 'error': detected lack coherence, please divide the fit file for analysis"),
+            std::string::npos)
+      << o.err;
+  EXPECT_EQ(o.err.find("no need to analyse"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("did not start: the dialog \"load and analyse and create\" refused its inputs"),
+            std::string::npos)
+      << o.err;
+}
+
 TEST_F(ToolCli, TextDump) {
   const test_support::CliOutcome o = cli({"run", "992", "ride.fit", "dump"});
   EXPECT_EQ(o.exitCode, 0) << o.err;
@@ -141,12 +215,24 @@ TEST_F(ToolCli, RefusedSourcesAndBadArguments) {
   test_support::CliOutcome o = cli({"run", "convert-fit-file-format", "missing.fit", "out.fit"});
   EXPECT_EQ(o.exitCode, 1);
   EXPECT_NE(o.err.find("not existing a source file"), std::string::npos) << o.err;
+  // More FILEs than the dialog has rows: bad usage, nothing runs.
   o = cli({"run", "increase-timestamp", "ride.fit", "a.fit", "b.fit"});
+  EXPECT_EQ(o.exitCode, 2);
+  EXPECT_NE(o.err.find("at most 2 FILE arguments; 'b.fit' would not be used"), std::string::npos) << o.err;
+  o = cli({"run", "combine-fit-files", "ride.fit", "ride.fit", "ride.fit", "ride.fit", "ride.fit", "ride.fit", "all.fit"});
+  EXPECT_EQ(o.exitCode, 2);
+  EXPECT_NE(o.err.find("combine fit files takes at most 6 FILE arguments"), std::string::npos) << o.err;
+  EXPECT_FALSE(std::filesystem::exists(tmp.file("all.fit")));
+  // Nothing a strict reader takes: nothing written, exit 1.
+  put("stray.fit", FitImage().raw({0x01, 0x00}).file(14));
+  o = cli({"run", "repair-a-fit-file", "stray.fit", "fixed.fit"});
   EXPECT_EQ(o.exitCode, 1);
-  EXPECT_NE(o.err.find("at most 2 FILE arguments"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("status : nothing to repair in the fit file 'stray.fit'"), std::string::npos) << o.err;
+  EXPECT_FALSE(std::filesystem::exists(tmp.file("fixed.fit")));
   // No shift: the Convert button stays disabled, nothing runs.
   o = cli({"run", "increase-timestamp", "ride.fit", "c.fit"});
   EXPECT_EQ(o.exitCode, 1);
+  EXPECT_NE(o.err.find("did not start: its \"Convert\" button stays disabled"), std::string::npos) << o.err;
   EXPECT_FALSE(std::filesystem::exists(tmp.file("c.fit")));
 }
 

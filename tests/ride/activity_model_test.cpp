@@ -53,7 +53,7 @@ TEST_F(ActivityLoad, ScanCountsAndRecordEnds) {
   image.define(4, 20, {f32(253), s32(0), s32(1)});
   image.data(4, {100, 11, 21});
   image.define(3, 20, {f8(3)});  // compressed headers reach local types 0-3 only
-  image.compressed(3, 4, {90});
+  image.compressed(3, 5, {90});  // its header says 101
   image.data(4, {105, 12, 22});
   image.data(4, {104, 13, 23});
   image.data(4, {106, 14, 24});
@@ -82,7 +82,7 @@ TEST_F(ActivityLoad, ScanCountsAndRecordEnds) {
   EXPECT_EQ(s.lastLat, 14);
   EXPECT_EQ(s.firstLong, 21);
   EXPECT_EQ(s.lastLong, 24);
-  EXPECT_EQ(s.minInterval, 2u);  // 5, a backward step (ignored), 2
+  EXPECT_EQ(s.minInterval, 1u);  // 1 (the compressed header), 4, a backward step (ignored), 2
 }
 
 TEST_F(ActivityLoad, MinimumInterval) {
