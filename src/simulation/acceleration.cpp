@@ -97,44 +97,49 @@ ResultCode integrate(bool constantPower, ProcessTable& table, const TableRecordi
     }
   }
 
+  // A row shows the state at the start of a step beside the chain values of
+  // the step before it: the gear and cadence it shows are those that chain
+  // was made in (the first row: the holding power at the starting cadence).
+  GearState made = gearStateAt(gear, v);
+  int32_t madeGear = gear;
   MotionStep step;
-  auto describe = [&](const GearState& at) {
+  auto describe = [&] {
     step.previousResistancePower = step.resistancePower;
     step.velocity = v;
     step.acceleration = a;
     step.distance = x;
     step.time = t;
-    step.frontTeeth = at.chainringTeeth;
-    step.rearTeeth = at.sprocketTeeth;
-    step.ratio = at.ratio;
-    step.cadence = at.cadence;
-    step.gearIndex = gear;
+    step.frontTeeth = made.chainringTeeth;
+    step.rearTeeth = made.sprocketTeeth;
+    step.ratio = made.ratio;
+    step.cadence = made.cadence;
+    step.gearIndex = madeGear;
   };
 
-  GearState state{};
   for (;;) {
-    state = gearStateAt(gear, v);
+    const GearState state = gearStateAt(gear, v);
     if (record) {
       if (i > table.count) break;
-      describe(state);
+      describe();
       recordProcessRow(step, table, i);
       if (graph && i < graph->npoints) {
-        const double row[7] = {t, v * 3.6, x, a, s.pedalingPower, s.pedalingTorque, state.cadence};
+        const double row[7] = {t, v * 3.6, x, a, s.pedalingPower, s.pedalingTorque, made.cadence};
         for (int j = 0; j < 7; ++j) graph->at(i, j) = row[j];
       }
     }
 
     const bool coasting = pause > 0;
     const bool kick = !coasting && s.startVelocity == 0 && t < s.initialKickTime;
+    made = state;
+    madeGear = gear;
     if (coasting) {
       clearPowerChain(s);
       if (assisted) clearAssistChain();
       pause -= dt;
     } else {
-      GearState drive = state;
-      if (kick) drive.cadence = gearStateAt(gear, v + kickVelocity).cadence;
-      s.pedalingPower = constantPower ? s.power : pedalingPowerOnCurve(s.power, drive.cadence);
-      runChainFromPedals(drive, v);
+      if (kick) made.cadence = gearStateAt(gear, v + kickVelocity).cadence;
+      s.pedalingPower = constantPower ? s.power : pedalingPowerOnCurve(s.power, made.cadence);
+      runChainFromPedals(made, v);
     }
 
     const double previous = resistance;
@@ -185,6 +190,8 @@ ResultCode integrate(bool constantPower, ProcessTable& table, const TableRecordi
       if (record) {
         range.current = v;
         platform::stepProgressRange(range);
+        // The crossing step keeps its row; the final state follows it.
+        ++i;
       }
       break;
     }
@@ -214,10 +221,10 @@ ResultCode integrate(bool constantPower, ProcessTable& table, const TableRecordi
   if (v > s.topGearVelocity) code |= ResultOverMaxPoweredVelocity;
 
   if (record) {
-    // The final state: where the run ended, in the gear and at the cadence
-    // of its last step.
+    // The final state: where the run ended, beside the chain of its last
+    // step in that step's gear and at its cadence.
     if (i <= table.count) {
-      describe(state);
+      describe();
       recordProcessRow(step, table, i);
     }
     if (i < table.count) table.count = i;

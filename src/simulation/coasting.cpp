@@ -148,6 +148,9 @@ ResultCode coast(double limitDistance, double limitTime, int limitation, Process
   s.accel = t > 0 ? (v - s.startVelocity) / t : 0.0;
   if (record) {
     if (i <= table.count) {
+      // The final row, like every other, is labelled at its own velocity.
+      step.gearIndex = findNearestGear(ratioForUsualCadence(v));
+      state = gearStateAt(step.gearIndex, v);
       describe();
       recordProcessRow(step, table, i);
     }

@@ -125,33 +125,38 @@ ResultCode integrate(bool constantPower, ProcessTable& table, const TableRecordi
     }
   }
 
+  // A row shows the state at the start of a step beside the chain values of
+  // the step before it, in the gear and at the cadence of that step.
+  GearState made = gearStateAt(gear, v);
+  int32_t madeGear = gear;
   MotionStep step;
-  auto describe = [&](const GearState& at) {
+  auto describe = [&] {
     step.previousResistancePower = step.resistancePower;
     step.velocity = v;
     step.acceleration = a;
     step.distance = x;
     step.time = t;
-    step.frontTeeth = at.chainringTeeth;
-    step.rearTeeth = at.sprocketTeeth;
-    step.ratio = at.ratio;
-    step.cadence = at.cadence;
-    step.gearIndex = gear;
+    step.frontTeeth = made.chainringTeeth;
+    step.rearTeeth = made.sprocketTeeth;
+    step.ratio = made.ratio;
+    step.cadence = made.cadence;
+    step.gearIndex = madeGear;
   };
 
-  GearState state{};
   for (;;) {
-    state = gearStateAt(gear, v);
+    const GearState state = gearStateAt(gear, v);
     if (record) {
       if (i > table.count) break;
-      describe(state);
+      describe();
       recordProcessRow(step, table, i);
       if (graph && i < graph->npoints) {
-        const double row[7] = {t, v * 3.6, x, a, s.pedalingPower, s.pedalingTorque, state.cadence};
+        const double row[7] = {t, v * 3.6, x, a, s.pedalingPower, s.pedalingTorque, made.cadence};
         for (int j = 0; j < 7; ++j) graph->at(i, j) = row[j];
       }
     }
 
+    made = state;
+    madeGear = gear;
     if (pause > 0) {
       clearPowerChain(s);
       if (assisted) clearAssistChain();
@@ -173,7 +178,7 @@ ResultCode integrate(bool constantPower, ProcessTable& table, const TableRecordi
     // The power holds the bicycle: the run ends with the state before the step.
     if (std::fabs(next) < kAccelerationFloor) break;
     a = next;
-    computeRollingCoefficient(s.thrustForce);
+    // No wheel-spin check: the load shares stay as the run began.
     if (std::fabs(a) > std::fabs(maxAccel)) maxAccel = a;
     sums.add(dt, withAssist);
     if (record) accumulatePowerBins(bins, dt, s.pedalingPower);
@@ -190,6 +195,8 @@ ResultCode integrate(bool constantPower, ProcessTable& table, const TableRecordi
       if (record) {
         range.current = v;
         platform::stepProgressRange(range);
+        // The crossing step keeps its row; the final state follows it.
+        ++i;
       }
       break;
     }
@@ -219,7 +226,7 @@ ResultCode integrate(bool constantPower, ProcessTable& table, const TableRecordi
 
   if (record) {
     if (i <= table.count) {
-      describe(state);
+      describe();
       recordProcessRow(step, table, i);
     }
     if (i < table.count) table.count = i;
