@@ -19,11 +19,9 @@ int32_t gearCountInTable() {
 
 }  // namespace
 
-double pedalingPowerOnCurve(double maxPower, double cadence) {
-  const double cm = profileRecord().cadencePoweredMax;
-  if (!(cm > 0) || !(cadence > 0) || !(cadence < 2 * cm)) return 0.0;
-  return maxPower / (cm * cm) * (2 * cm - cadence) * cadence;
-}
+double pedalingPowerOnCurve(double maxPower, double cadence) { return PowerCurve(maxPower).at(cadence); }
+
+PowerCurve::PowerCurve(double maxPower) : cm(profileRecord().cadencePoweredMax), scale(maxPower / (cm * cm)) {}
 
 bool assistedRun() { return profileRecord().motorLocation != MotorNone; }
 
@@ -143,6 +141,7 @@ void PedalingRun::begin(MotionFrame& frame, double dt, int32_t gearMode, int32_t
   frame.resistance = wheelResistancePower(s.startVelocity);
   made = gearStateAt(gear, frame.v);
   madeGear = gear;
+  curve = PowerCurve(s.power);
   if (!record) return;
   frame.table = &table;
   frame.rows = MotionFrame::Rows::EveryStep;
@@ -180,8 +179,19 @@ void PedalingRun::graphRow(const MotionFrame& frame, double* cells) const {
   for (int j = 0; j < 7; ++j) cells[j] = row[j];
 }
 
+GearState PedalingRun::gearAt(double velocity) {
+  if (keptGear != gear) {
+    kept = gearStateAt(gear, 0.0);
+    keptDivisor = profile.wheelCircumference[1] * kept.ratio;
+    keptGear = gear;
+  }
+  GearState state = kept;
+  state.cadence = keptDivisor != 0 ? velocity * 60000.0 / keptDivisor : 0.0;
+  return state;
+}
+
 void PedalingRun::drive(MotionFrame& frame, bool kick, double kickVelocity) {
-  made = gearStateAt(gear, frame.v);
+  made = gearAt(frame.v);
   madeGear = gear;
   paused = pause > 0;
   if (paused) {
@@ -190,8 +200,8 @@ void PedalingRun::drive(MotionFrame& frame, bool kick, double kickVelocity) {
     pause -= frame.h;
     return;
   }
-  if (kick) made.cadence = gearStateAt(gear, frame.v + kickVelocity).cadence;
-  s.pedalingPower = constantPower ? s.power : pedalingPowerOnCurve(s.power, made.cadence);
+  if (kick) made.cadence = gearAt(frame.v + kickVelocity).cadence;
+  s.pedalingPower = constantPower ? s.power : curve.at(made.cadence);
   runChainFromPedals(made, frame.v);
 }
 

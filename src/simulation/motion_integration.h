@@ -40,6 +40,17 @@ namespace velkora {
 // a powered-max cadence gives 0.
 double pedalingPowerOnCurve(double maxPower, double cadence);
 
+// The same curve for one maximal power, its scale P / Cm^2 taken once.
+struct PowerCurve {
+  double cm = 0;     // cadencePoweredMax
+  double scale = 0;  // P / Cm^2
+  explicit PowerCurve(double maxPower);
+  double at(double cadence) const {
+    if (!(cm > 0) || !(cadence > 0) || !(cadence < 2 * cm)) return 0.0;
+    return scale * (2 * cm - cadence) * cadence;
+  }
+};
+
 // --- e-Assist twins ----------------------------------------------------------
 //
 // True when the profile has a motor (motorLocation not 0): every run then
@@ -308,6 +319,12 @@ struct PedalingRun : MotionKind {
   PowerBins bins;
   MotionGraph motionGraph;
   bool record = false;
+  PowerCurve curve{0.0};
+  // gearStateAt of the gear, its teeth, ratio and divisor kept while it lasts.
+  int32_t keptGear = -1;
+  GearState kept{};
+  double keptDivisor = 0;
+  GearState gearAt(double velocity);
 
   // The frame of a run from startVelocity in steps of dt, from the starting
   // gear of mode and selection; with a table (the table run) the power bins,
