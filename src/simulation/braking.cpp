@@ -29,14 +29,20 @@ void ThinnedGraph::open(GraphRecord& record, int steps) {
   MotionGraph::open(record, kGraphBraking, std::max(steps, 0) / stride + 1, stride);
 }
 
+namespace {
+
+void brakingGraphRow(double* cells, double t, double v, double x) {
+  cells[0] = t;
+  cells[1] = v * 3.6;
+  cells[2] = x;
+  cells[3] = brakeTemperatureOf(0);
+  cells[4] = brakeTemperatureOf(1);
+}
+
+}  // namespace
+
 void ThinnedGraph::append(double t, double v, double x) {
-  MotionGraph::append([&](double* cells) {
-    cells[0] = t;
-    cells[1] = v * 3.6;
-    cells[2] = x;
-    cells[3] = brakeTemperatureOf(0);
-    cells[4] = brakeTemperatureOf(1);
-  });
+  MotionGraph::append([&](double* cells) { brakingGraphRow(cells, t, v, x); });
 }
 
 int brakingGear(double velocity) {
@@ -99,11 +105,7 @@ struct Braking : MotionKind {
   }
 
   void graphRow(const MotionFrame& frame, double* cells) const {
-    cells[0] = o.timeOffset + frame.t;
-    cells[1] = frame.v * 3.6;
-    cells[2] = o.distanceOffset + frame.x;
-    cells[3] = brakeTemperatureOf(0);
-    cells[4] = brakeTemperatureOf(1);
+    brakingGraphRow(cells, o.timeOffset + frame.t, frame.v, o.distanceOffset + frame.x);
   }
 
   void drive(MotionFrame& frame) {
