@@ -58,6 +58,26 @@ const AirDragPowers& airDragPowers(double h, double m, double equipment) {
   return powers;
 }
 
+// The wheels' air drag grows with the tyre width: tyreSize / 23 per wheel.
+struct TyreWidths {
+  bool known = false;
+  double tyreSize[2] = {};
+  double share[2] = {};
+};
+
+const TyreWidths& tyreWidths(const ProfileRecord& profile) {
+  thread_local TyreWidths widths;
+  if (!widths.known || !sameBits(widths.tyreSize[0], profile.tyreSize[0]) ||
+      !sameBits(widths.tyreSize[1], profile.tyreSize[1])) {
+    for (int i = 0; i < 2; ++i) {
+      widths.share[i] = profile.tyreSize[i] / 23.0;
+      widths.tyreSize[i] = profile.tyreSize[i];
+    }
+    widths.known = true;
+  }
+  return widths;
+}
+
 struct PositionWear {
   bool known = false;
   double torsoAngle = 0;
@@ -167,10 +187,11 @@ double positionWearFactor() {
 double computeWheelAirDrag(double velocity, double windSpeed) {
   const ProfileRecord& profile = profileRecord();
   const double s = (velocity + windSpeed) * 3.6;
+  const TyreWidths& widths = tyreWidths(profile);
   double drag = 0.0;
   for (int i = 0; i < 2; ++i) {
     const double q = s / profile.wheelResistVelocity[i];
-    drag += q * q * profile.wheelResist[i] / kPowerAt50KphToForce * (profile.tyreSize[i] / 23.0);
+    drag += q * q * profile.wheelResist[i] / kPowerAt50KphToForce * widths.share[i];
   }
   return drag;
 }
