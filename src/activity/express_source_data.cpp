@@ -7,11 +7,12 @@
 
 #include "activity/activity_report.h"
 #include "app/command_executor.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "fit/fit_file.h"
 #include "fit/fit_result.h"
-#include "fit/fit_status.h"
+#include "ride/fit_status.h"
 #include "platform/platform.h"
+#include "ride/fit_source.h"
 
 namespace velkora {
 namespace {
@@ -168,18 +169,17 @@ uint32_t expressSourceData() {
   const AnalysisOptions options = expressAnalysisOptions(workingSettings(), model.flags);
 
   platform::setStatusText("");
-  platform::showProgress();
+  platform::ProgressScope progress;
   const std::size_t count = model.counts.recordCount;
   std::unique_ptr<TrackPoint[]> storage(new (std::nothrow) TrackPoint[count]());
   if (!storage && count != 0) {
-    platform::hideProgress();
-    ReleaseFitData(buffer);
+    progress.end();
     return ReportFitStatus(path, ResultFitReadFailed);
   }
   const std::span<TrackPoint> points(storage.get(), count);
   clearTrackPoints(points);
   if (const uint32_t code = analyseTrack(buffer, points, options, AnalysisLimits::Express); code != 0) {
-    platform::hideProgress();
+    progress.end();
     return ReportFitStatus(path, code);
   }
 
@@ -190,8 +190,6 @@ uint32_t expressSourceData() {
                              ActivityReportMode::Express);
   reportRemarkableFields(points, options, 0);
   ReportFitStatus(path, ResultFitExpressed);
-  platform::hideProgress();
-  ReleaseFitData(buffer);
   return 0;
 }
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "views/graph_geometry.h"
+#include "graph/graph_geometry.h"
 
 namespace velkora::cli {
 namespace {

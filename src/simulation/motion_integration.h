@@ -18,12 +18,12 @@
 #include <cmath>
 #include <cstdint>
 
+#include "base/profile_record.h"
 #include "physics/drivetrain.h"
 #include "physics/gear_table.h"
 #include "physics/resistances.h"
 #include "physics/simulation_state.h"
 #include "platform/platform.h"
-#include "profile/profile_record.h"
 #include "simulation/graph_record.h"
 #include "simulation/process_table.h"
 #include "simulation/result_code.h"
