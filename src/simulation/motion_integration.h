@@ -141,8 +141,8 @@ struct MotionGraph {
   int rows = 0;
   long calls = 0;
 
-  // A record of `capacity` rows of the mode; no graph when the record cannot
-  // be had.
+  // A record of rowCapacity rows of the mode, keeping every rowStride-th
+  // step; no graph when the record cannot be had.
   void open(GraphRecord& record, int mode, int rowCapacity, int rowStride = 1);
   // One call per step: fill(cells) writes the columns of the row when the
   // step keeps one.
