@@ -1,6 +1,8 @@
 #include "physics/drivetrain.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "physics/gear_table.h"
 #include "physics/physics_constants.h"
@@ -14,11 +16,34 @@ double angularSpeed(double rpm) { return rpm / 60.0 * 2.0 * kPi; }
 
 double pitchRadius(int32_t teeth) { return teeth * kPitchRadiusPerTooth; }
 
-double crankArm(const ProfileRecord& profile) { return profile.crankLength / 1000.0; }
+bool sameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
 
-double rollingRadius(const ProfileRecord& profile) {
-  return (profile.wheelDiameter[1] * 0.5 + profile.tyreSize[1]) / 1000.0;
+// The crank arm and the rear rolling radius (m) change only with the
+// profile: kept with the values they came from, so that the chain of every
+// step does without their divisions (the same values give the same bits).
+struct Arms {
+  bool known = false;
+  double crankLength = 0, wheelDiameter = 0, tyreSize = 0;
+  double crankArm = 0, rollingRadius = 0;
+};
+
+const Arms& armsOf(const ProfileRecord& profile) {
+  thread_local Arms arms;
+  if (!arms.known || !sameBits(arms.crankLength, profile.crankLength) ||
+      !sameBits(arms.wheelDiameter, profile.wheelDiameter[1]) || !sameBits(arms.tyreSize, profile.tyreSize[1])) {
+    arms.crankArm = profile.crankLength / 1000.0;
+    arms.rollingRadius = (profile.wheelDiameter[1] * 0.5 + profile.tyreSize[1]) / 1000.0;
+    arms.crankLength = profile.crankLength;
+    arms.wheelDiameter = profile.wheelDiameter[1];
+    arms.tyreSize = profile.tyreSize[1];
+    arms.known = true;
+  }
+  return arms;
 }
+
+double crankArm(const ProfileRecord& profile) { return armsOf(profile).crankArm; }
+
+double rollingRadius(const ProfileRecord& profile) { return armsOf(profile).rollingRadius; }
 
 int32_t motorOf(const ProfileRecord& profile) {
   const int32_t m = profile.motorLocation;

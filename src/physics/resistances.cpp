@@ -1,6 +1,8 @@
 #include "physics/resistances.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "physics/environment.h"
 #include "physics/physics_constants.h"
@@ -8,6 +10,82 @@
 #include "base/profile_record.h"
 
 namespace velkora {
+namespace {
+
+// Terms that change only with the profile or the inclination, kept with the
+// inputs they were computed from and computed again only when an input
+// changes: the same inputs give the same bits, so a run's resistances stay
+// what they were, without the libm calls in every step.
+bool sameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
+
+struct SlopeAngle {
+  bool known = false;
+  double inclination = 0;      // %
+  double sine = 0, cosine = 0;  // of atan(inclination / 100)
+};
+
+const SlopeAngle& slopeAngle(double inclination) {
+  thread_local SlopeAngle angle;
+  if (!angle.known || !sameBits(angle.inclination, inclination)) {
+    const double a = std::atan(inclination / 100.0);
+    angle.sine = std::sin(a);
+    angle.cosine = std::cos(a);
+    angle.inclination = inclination;
+    angle.known = true;
+  }
+  return angle;
+}
+
+// The powers of the air drag fit: H^0.725, M^0.425 and the shell's
+// (equipment + H^2 x 21.1 / 10000)^0.425.
+struct AirDragPowers {
+  bool known = false;
+  double height = 0, mass = 0, equipment = 0;
+  double heightTerm = 0, massTerm = 0, shellTerm = 0;
+};
+
+const AirDragPowers& airDragPowers(double h, double m, double equipment) {
+  thread_local AirDragPowers powers;
+  if (!powers.known || !sameBits(powers.height, h) || !sameBits(powers.mass, m) || !sameBits(powers.equipment, equipment)) {
+    powers.heightTerm = std::pow(h, 0.725);
+    powers.massTerm = std::pow(m, 0.425);
+    powers.shellTerm = std::pow(equipment + h * 21.1 * h / 10000.0, 0.425);
+    powers.height = h;
+    powers.mass = m;
+    powers.equipment = equipment;
+    powers.known = true;
+  }
+  return powers;
+}
+
+// The wheels' air drag grows with the tyre width: tyreSize / 23 per wheel.
+struct TyreWidths {
+  bool known = false;
+  double tyreSize[2] = {};
+  double share[2] = {};
+};
+
+const TyreWidths& tyreWidths(const ProfileRecord& profile) {
+  thread_local TyreWidths widths;
+  if (!widths.known || !sameBits(widths.tyreSize[0], profile.tyreSize[0]) ||
+      !sameBits(widths.tyreSize[1], profile.tyreSize[1])) {
+    for (int i = 0; i < 2; ++i) {
+      widths.share[i] = profile.tyreSize[i] / 23.0;
+      widths.tyreSize[i] = profile.tyreSize[i];
+    }
+    widths.known = true;
+  }
+  return widths;
+}
+
+struct PositionWear {
+  bool known = false;
+  double torsoAngle = 0;
+  int32_t wear = 0;
+  double factor = 0;
+};
+
+}  // namespace
 
 double torsoAngleForPosition(int32_t position) {
   switch (position) {
@@ -34,9 +112,8 @@ WheelResistPrediction predictWheelResist(int32_t rimDepth, int32_t spokeCount, i
 
 void computeLoadDistribution(double inclination, double thrustForce) {
   ProfileRecord& profile = profileRecord();
-  const double a = std::atan(inclination / 100.0);
-  double r = ((std::sin(a) + 0.1 + thrustForce / profile.equivalentTotalMass) * 0.5) /
-                 std::cos(a) + 0.5;
+  const SlopeAngle& a = slopeAngle(inclination);
+  double r = ((a.sine + 0.1 + thrustForce / profile.equivalentTotalMass) * 0.5) / a.cosine + 0.5;
   if (r < 0.0) r = 0.0;
   if (r > 1.0) r = 1.0;
   profile.loadShare[1] = r;
@@ -78,14 +155,17 @@ double tyreWidthRollingFactor() {
 void prepareSlopeForces() {
   const ProfileRecord& profile = profileRecord();
   SimulationState& state = simulationState();
-  const double a = std::atan(state.inclination / 100.0);
+  const SlopeAngle& a = slopeAngle(state.inclination);
   const double m = profile.bodyWeight + profile.equipmentWeight;
-  state.gradientDrag = std::sin(a) * m;
-  state.rollingDrag = tyreWidthRollingFactor() * (std::cos(a) * m * profile.rollingCoefficientCombined);
+  state.gradientDrag = a.sine * m;
+  state.rollingDrag = tyreWidthRollingFactor() * (a.cosine * m * profile.rollingCoefficientCombined);
 }
 
 double positionWearFactor() {
   const ProfileRecord& profile = profileRecord();
+  thread_local PositionWear kept;
+  if (kept.known && sameBits(kept.torsoAngle, profile.torsoAngle) && kept.wear == profile.wear)
+    return kept.factor;
   const double theta = profile.torsoAngle;
   double f = std::sin(theta * kPi / 180.0) / std::sin(kPi / 6.0) * 0.8 + 0.2;
   if (theta < 20.0) f += std::sin((20.0 - theta) * kPi / 180.0);
@@ -97,16 +177,21 @@ double positionWearFactor() {
     case 4: wear = 1.3; break;    // casual winter
     default: wear = 1.0; break;   // bike summer
   }
-  return f * wear;
+  kept.torsoAngle = theta;
+  kept.wear = profile.wear;
+  kept.factor = f * wear;
+  kept.known = true;
+  return kept.factor;
 }
 
 double computeWheelAirDrag(double velocity, double windSpeed) {
   const ProfileRecord& profile = profileRecord();
   const double s = (velocity + windSpeed) * 3.6;
+  const TyreWidths& widths = tyreWidths(profile);
   double drag = 0.0;
   for (int i = 0; i < 2; ++i) {
     const double q = s / profile.wheelResistVelocity[i];
-    drag += q * q * profile.wheelResist[i] / kPowerAt50KphToForce * (profile.tyreSize[i] / 23.0);
+    drag += q * q * profile.wheelResist[i] / kPowerAt50KphToForce * widths.share[i];
   }
   return drag;
 }
@@ -134,11 +219,11 @@ void computeAirDrag(double velocity, double windSpeed) {
   const double h = profile.bodyHeight;
   const double m = profile.equipmentWeight + profile.bodyWeight;
   const double q = (va * 3.6 / 50.0) * (va * 3.6 / 50.0);
-  const double hTerm = std::pow(h, 0.725);
+  const AirDragPowers& powers = airDragPowers(h, m, profile.equipmentWeight);
+  const double hTerm = powers.heightTerm;
   const double total =
-      7.638e-5 * std::pow(m, 0.425) * hTerm * va * va - q * 1.6 * 55.0 / kPowerAt50KphToForce;
-  const double shell = std::pow(profile.equipmentWeight + h * 21.1 * h / 10000.0, 0.425) *
-                       7.638e-5 * hTerm * va * va * 0.12;
+      7.638e-5 * powers.massTerm * hTerm * va * va - q * 1.6 * 55.0 / kPowerAt50KphToForce;
+  const double shell = powers.shellTerm * 7.638e-5 * hTerm * va * va * 0.12;
   state.shellAirDrag = profile.shellType == 1 ? shell * profile.shellAeroRatio : shell;
   double helmet = 0.0;
   switch (profile.helmet) {

@@ -35,29 +35,75 @@ struct TableRecording {
   GraphRecord* graph = nullptr;  // null without the graph switch
 };
 
-// The acceleration integration.
+// The step terms of acceleration (the frame is MotionFrame's, the pedaling
+// PedalingRun's).
 //
-// State: velocity v, distance x, time t, acceleration a of the last step,
-// gear g, shift pause. Each step of length dt: the pedaling power at the
-// cadence of the gear (0 during a shift pause, when the bicycle coasts) goes
-// through the drivetrain to the thrust power Pt; the resistance power R is
-// taken at the velocity the step is heading for (v + a dt) and averaged with
-// the last one, so
+// The thrust power Pt of the step's chain against the mean resistance:
 //   a = (Pt - (Rprev + R) / 2) / (Mi v)
 // (power balance of the accelerated equivalent mass Mi). From rest the power
 // balance has no velocity to divide by: during the kick the thrust force
 // acts against the slope force,
-//   a = (Ft - sin(atan(g / 100)) M) x 9.80665 / Mi   (Ft, M in kgf, kg).
-// Then v and x advance with the trapezoid rule; the step that crosses the
-// ending velocity is cut at the crossing, its share f = (v - vend) / dv
-// taken back from every sum.
+//   a = (Ft - sin(atan(g / 100)) M) x 9.80665 / Mi   (Ft, M in kgf, kg),
+// pedaled faster than the wheel turns (kickVelocity). The run ends at the
+// ending velocity, where the crossing step is cut, or when the acceleration
+// fades; the gears shift up.
+struct Acceleration : PedalingRun {
+  double mass = 0, inertia = 0;
+  double slopeForce = 0;  // kgf
+  double kickVelocity = 0;
+  bool kick = false;
+  ResultCode code = 0;
+
+  void drive(MotionFrame& frame) {
+    kick = !pauseAhead() && s.startVelocity == 0 && frame.t < s.initialKickTime;
+    PedalingRun::drive(frame, kick, kickVelocity);
+  }
+
+  bool accelerate(MotionFrame& frame, double meanResistance) {
+    double& a = frame.a;
+    if (kick) {
+      a = (s.thrustForce - slopeForce) * kGravity / inertia;
+    } else if (frame.v > 0) {
+      a = (s.thrustPower - meanResistance) / (inertia * frame.v);
+    } else {
+      // At rest after the kick (or without one): nothing to accelerate.
+      code |= ResultCannotAccelerate;
+      return false;
+    }
+    if (!finite(a)) {
+      code = ResultIllegalInput;
+      return false;
+    }
+    if (!kick && !paused && a < kAccelerationFloor) {
+      code |= a < 0 ? ResultCannotAccelerate : ResultPowerFaded;
+      return false;
+    }
+    // The bicycle would roll backwards (a kick or a shift pause on a climb
+    // too steep for the power): it cannot accelerate.
+    if (frame.v + a * frame.h <= 0) {
+      code |= ResultCannotAccelerate;
+      return false;
+    }
+    computeRollingCoefficient(s.thrustForce);
+    if (s.thrustForce > profile.loadShare[1] * profile.frictionCoefficientCombined * mass) code |= ResultWheelSpin;
+    maxAccel = std::max(maxAccel, a);
+    account(frame.h);
+    return true;
+  }
+
+  bool ended(MotionFrame& frame) {
+    if (!(frame.v >= s.endVelocity)) return false;
+    cross(frame);
+    return true;
+  }
+
+  void afterStep(MotionFrame& frame, double meanResistance) { afterShift(shiftUp(gear, frame.v, meanResistance)); }
+
+  void timeUp(MotionFrame&) { code = ResultNotConverged; }
+};
+
 ResultCode integrate(bool constantPower, ProcessTable& table, const TableRecording* recording) {
   SimulationState& s = simulationState();
-  const ProfileRecord& profile = profileRecord();
-  const bool assisted = assistedRun();
-  const bool record = recording != nullptr;
-  const bool withAssist = assisted && record;
-
   if (!inputsUsable(s) || s.power < 0 || s.startVelocity >= s.endVelocity) return ResultIllegalInput;
   double sustained = 0;
   runVelocityForPower(PowerBasePedaling, sustained, s.power);
@@ -65,171 +111,20 @@ ResultCode integrate(bool constantPower, ProcessTable& table, const TableRecordi
   const double dt = runTimeStep(s.accelIntervalMode, s.accelInterval, sustained);
   if (!(dt > 0)) return ResultIllegalInput;
 
-  int32_t gear = startingGear(s.accelStartGearMode, s.accelStartGear, s.startVelocity);
-  ChainSums sums;
-  double maxAccel = 0;
-  double v = s.startVelocity, x = 0, t = 0, a = 0, pause = 0;
-  // The thrust power that holds the starting velocity: the table's first
-  // row shows it; the resistance before the first step is its signed form.
-  double holding = 0;
-  runPowerForVelocity(PowerBaseThrust, s.startVelocity, holding);
-  double resistance = wheelResistancePower(s.startVelocity);
-  int count = 1;
-  ResultCode code = 0;
-  const double mass = profile.riderBikeMass;
-  const double inertia = profile.equivalentTotalMass;
-  const double slopeForce = std::sin(std::atan(s.inclination / 100.0)) * mass;  // kgf
-  const double kickVelocity = constantPower ? kKickVelocityConstantPower : kKickVelocity;
-
-  PowerBins bins;
-  platform::ProgressRange range{s.startVelocity, s.endVelocity, s.startVelocity};
-  GraphRecord* graph = record ? recording->graph : nullptr;
-  int i = 0;
-  if (record) {
-    openPowerBins(bins, s.sectorTime);
-    const double c = gearStateAt(gear, v).cadence;
-    s.pedalingPower = holding;
-    s.pedalingTorque = c != 0 ? holding / (c / 60.0 * 2.0 * kPi) : 0.0;
-    s.pedalForce = c != 0 ? s.pedalingTorque / kGravity / (profile.crankLength / 1000.0) : 0.0;
-    if (graph) {
-      graph->npoints = table.count;
-      if (!initGraphRecord(*graph, kGraphMotion)) graph = nullptr;
-    }
-  }
-
-  MotionStep step;
-  auto describe = [&](const GearState& at) {
-    step.previousResistancePower = step.resistancePower;
-    step.velocity = v;
-    step.acceleration = a;
-    step.distance = x;
-    step.time = t;
-    step.frontTeeth = at.chainringTeeth;
-    step.rearTeeth = at.sprocketTeeth;
-    step.ratio = at.ratio;
-    step.cadence = at.cadence;
-    step.gearIndex = gear;
-  };
-
-  GearState state{};
-  for (;;) {
-    state = gearStateAt(gear, v);
-    if (record) {
-      if (i > table.count) break;
-      describe(state);
-      recordProcessRow(step, table, i);
-      if (graph && i < graph->npoints) {
-        const double row[7] = {t, v * 3.6, x, a, s.pedalingPower, s.pedalingTorque, state.cadence};
-        for (int j = 0; j < 7; ++j) graph->at(i, j) = row[j];
-      }
-    }
-
-    const bool coasting = pause > 0;
-    const bool kick = !coasting && s.startVelocity == 0 && t < s.initialKickTime;
-    if (coasting) {
-      clearPowerChain(s);
-      if (assisted) clearAssistChain();
-      pause -= dt;
-    } else {
-      GearState drive = state;
-      if (kick) drive.cadence = gearStateAt(gear, v + kickVelocity).cadence;
-      s.pedalingPower = constantPower ? s.power : pedalingPowerOnCurve(s.power, drive.cadence);
-      runChainFromPedals(drive, v);
-    }
-
-    const double previous = resistance;
-    resistancePowerAtWheel(v + a * dt, resistance);
-    step.resistancePower = resistance;
-    const double meanResistance = (previous + resistance) / 2;
-    if (kick) {
-      a = (s.thrustForce - slopeForce) * kGravity / inertia;
-    } else if (v > 0) {
-      a = (s.thrustPower - meanResistance) / (inertia * v);
-    } else {
-      // At rest after the kick (or without one): nothing to accelerate.
-      code |= ResultCannotAccelerate;
-      break;
-    }
-    if (!finite(a)) {
-      code = ResultIllegalInput;
-      break;
-    }
-    if (!kick && !coasting && a < kAccelerationFloor) {
-      code |= a < 0 ? ResultCannotAccelerate : ResultPowerFaded;
-      break;
-    }
-    // The bicycle would roll backwards (a kick or a shift pause on a climb
-    // too steep for the power): it cannot accelerate.
-    if (v + a * dt <= 0) {
-      code |= ResultCannotAccelerate;
-      break;
-    }
-
-    computeRollingCoefficient(s.thrustForce);
-    if (s.thrustForce > profile.loadShare[1] * profile.frictionCoefficientCombined * mass)
-      code |= ResultWheelSpin;
-
-    maxAccel = std::max(maxAccel, a);
-    sums.add(dt, withAssist);
-    if (record) accumulatePowerBins(bins, dt, s.pedalingPower);
-
-    const double dv = a * dt;
-    x += (v + dv / 2) * dt;
-    v += dv;
-    if (v >= s.endVelocity) {
-      const double f = (v - s.endVelocity) / dv;
-      sums.cut(dt, f, withAssist);
-      x -= (s.endVelocity + v) / 2 * dt * f;
-      t += (1 - f) * dt;
-      v = s.endVelocity;
-      if (record) {
-        range.current = v;
-        platform::stepProgressRange(range);
-      }
-      break;
-    }
-
-    const int32_t shifts = shiftUp(gear, v, meanResistance);
-    if (shifts > 0) pause = shifts * profile.shiftingTimeLoss;
-
-    if (record) {
-      range.current = v;
-      platform::stepProgressRange(range);
-      ++i;
-    }
-    ++count;
-    t += dt;
-    if (t >= kRunTimeLimit) {
-      code = ResultNotConverged;
-      break;
-    }
-  }
-
-  s.accel = t > 0 ? (s.endVelocity - s.startVelocity) / t : 0.0;
-  s.sectorTime = t;
-  s.distance = x;
-  s.velocity = v;
-  s.maxAccel = maxAccel;
-  sums.store(t, withAssist);
-  if (v > s.topGearVelocity) code |= ResultOverMaxPoweredVelocity;
-
-  if (record) {
-    // The final state: where the run ended, in the gear and at the cadence
-    // of its last step.
-    if (i <= table.count) {
-      describe(state);
-      recordProcessRow(step, table, i);
-    }
-    if (i < table.count) table.count = i;
-    trainingFactors().normalizedPower = normalizedPower(bins);
-    if (graph) {
-      graph->npoints = std::min(i, graph->npoints);
-      publishGraphRecord(*graph);
-    }
-  } else {
-    table.count = count;
-  }
-  return code;
+  Acceleration run;
+  run.constantPower = constantPower;
+  MotionFrame frame;
+  frame.timeLimit = kRunTimeLimit;
+  run.begin(frame, dt, s.accelStartGearMode, s.accelStartGear, table, recording != nullptr,
+            recording ? recording->graph : nullptr);
+  run.mass = run.profile.riderBikeMass;
+  run.inertia = run.profile.equivalentTotalMass;
+  run.slopeForce = std::sin(std::atan(s.inclination / 100.0)) * run.mass;
+  run.kickVelocity = constantPower ? kKickVelocityConstantPower : kKickVelocity;
+  frame.run(run);
+  run.finish(frame, table);
+  if (s.velocity > s.topGearVelocity) run.code |= ResultOverMaxPoweredVelocity;
+  return run.code;
 }
 
 // --- searches ----------------------------------------------------------------------

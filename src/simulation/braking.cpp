@@ -25,35 +25,24 @@ int strideFor(int steps, int budget) {
 }
 
 void ThinnedGraph::open(GraphRecord& record, int steps) {
-  graph = &record;
-  stride = strideFor(std::max(steps, 0), kBrakingGraphBudget);
-  record.npoints = std::max(steps, 0) / stride + 1;
-  capacity = record.npoints;
-  if (!initGraphRecord(record, kGraphBraking)) {
-    graph = nullptr;
-    return;
-  }
-  rows = 0;
-  calls = 0;
+  const int stride = strideFor(std::max(steps, 0), kBrakingGraphBudget);
+  MotionGraph::open(record, kGraphBraking, std::max(steps, 0) / stride + 1, stride);
 }
+
+namespace {
+
+void brakingGraphRow(double* cells, double t, double v, double x) {
+  cells[0] = t;
+  cells[1] = v * 3.6;
+  cells[2] = x;
+  cells[3] = brakeTemperatureOf(0);
+  cells[4] = brakeTemperatureOf(1);
+}
+
+}  // namespace
 
 void ThinnedGraph::append(double t, double v, double x) {
-  if (!graph) return;
-  const long call = calls++;
-  if (call % stride != 0 || rows >= capacity) return;
-  graph->at(rows, 0) = t;
-  graph->at(rows, 1) = v * 3.6;
-  graph->at(rows, 2) = x;
-  graph->at(rows, 3) = brakeTemperatureOf(0);
-  graph->at(rows, 4) = brakeTemperatureOf(1);
-  ++rows;
-}
-
-void ThinnedGraph::publish() {
-  if (!graph) return;
-  graph->npoints = rows;
-  publishGraphRecord(*graph);
-  graph = nullptr;
+  MotionGraph::append([&](double* cells) { brakingGraphRow(cells, t, v, x); });
 }
 
 int brakingGear(double velocity) {
@@ -83,63 +72,44 @@ double stepLength() {
   return s.decelIntervalMode == 1 ? s.decelInterval : 0.01;
 }
 
-// The braking run of every pattern and stage. See braking.h for the
-// integration.
-ResultCode integrateBraking(const BrakingOptions& o) {
-  SimulationState& s = simulationState();
-  ProfileRecord& p = profileRecord();
-  if (!(s.endVelocity < s.startVelocity) || !(s.endVelocity >= 0) || !std::isfinite(s.startVelocity))
-    return ResultIllegalInput;
-  const double h = o.h;
-  if (!(h > 0) || !std::isfinite(h)) return ResultIllegalInput;
-  const double mass = p.riderBikeMass;
-  const double inertialMass = p.equivalentTotalMass;
-  const double slopeCosine = std::cos(std::atan(s.inclination / 100.0));
-  const double wheelRadius = (p.wheelDiameter[1] / 2.0 + p.tyreSize[1]) / 1000.0;  // m
-  const int gear = brakingGear(s.startVelocity);
+namespace {
 
-  const double force = s.force;
-  // The slope forces are prepared once, from the load shares the previous
-  // run left (a table run after its plain run, or the force found by a
-  // search, starts with the rolling drag of that braking force); the table
-  // run's row bound keeps a run that needs one step more than its plain run
-  // within the table.
-  double R = wheelResistancePower(s.startVelocity);
-  int count = 1;
-  double t = 0, x = 0, v = s.startVelocity, a = 0;
-  // A table run keeps its own maxima, as its plain run does: the plain run
-  // may have started from other load shares.
-  if (o.plain || o.table) {
-    s.maxAccel = 0;
-    s.requiredPowerAtMaxCadence = 0;
-    s.maxCrankPower = 0;
-    s.maxHubPower = 0;
-    s.maxThrustPower = 0;
-  }
-  if (o.constantPower) s.maxThrustPower = s.power;
+// The step terms of braking (the frame is MotionFrame's): the brake's
+// thrust, a constant force (thrust power = force v g) or a constant power
+// (force from the wheel torque above 30 rpm), against the mean resistance:
+//   a = (Pt - (Rprev + R) / 2) / (Mi v);
+// the load shares follow the thrust force, a force beyond the grip of the
+// tyres warns of a slip. The run ends at the ending velocity (the crossing
+// step cut), at the limit distance (the overshoot tau taken back), or where
+// the bicycle settles; the heat of each step goes to the brakes.
+struct Braking : MotionKind {
+  SimulationState& s = simulationState();
+  const ProfileRecord& p = profileRecord();
+  const BrakingOptions& o;
+  double mass = 0, inertialMass = 0, slopeCosine = 0, wheelRadius = 0, force = 0;
+  int gear = 0;
   double sumPower = 0, sumTorque = 0, sumForce = 0;
   ResultCode code = 0;
-  int row = 0;
-  long step = 0;
-  platform::ProgressRange progress{s.startVelocity, s.endVelocity, s.startVelocity};
 
-  for (;; ++step) {
-    if (!o.plain) {
-      s.pedalingPower = 0;
-      s.pedalingTorque = 0;
-      s.pedalForce = 0;
-    }
-    // A table run that needs more steps than its plain run counted (it may
-    // start from other load shares) runs on to its end; only its rows stop
-    // at the table's capacity.
-    if (o.table && row <= o.table->count) {
-      if (step % o.tableStride == 0) {
-        recordProcessRow(motionRow(o.timeOffset + t, v, a, o.distanceOffset + x, gear), *o.table, row);
-        ++row;
-      }
-    }
-    if (o.graph) o.graph->append(o.timeOffset + t, v, o.distanceOffset + x);
+  explicit Braking(const BrakingOptions& options) : o(options) {}
 
+  void startStep(MotionFrame&) {
+    if (o.plain) return;
+    s.pedalingPower = 0;
+    s.pedalingTorque = 0;
+    s.pedalForce = 0;
+  }
+
+  MotionStep row(const MotionFrame& frame) const {
+    return motionRow(o.timeOffset + frame.t, frame.v, frame.a, o.distanceOffset + frame.x, gear);
+  }
+
+  void graphRow(const MotionFrame& frame, double* cells) const {
+    brakingGraphRow(cells, o.timeOffset + frame.t, frame.v, o.distanceOffset + frame.x);
+  }
+
+  void drive(MotionFrame& frame) {
+    const double v = frame.v;
     const double wheelRpm = v * 60000.0 / p.wheelCircumference[1];
     if (o.constantPower) {
       s.thrustPower = s.power;
@@ -153,75 +123,117 @@ ResultCode integrateBraking(const BrakingOptions& o) {
       if (wheelRpm > 30) s.wheelTorque = s.thrustPower / (wheelRpm / 60.0 * 2.0 * kPi);
     }
     s.maxThrustPower = std::min(s.maxThrustPower, s.thrustPower);
-    const double Rprev = R;
-    resistancePowerAtWheel(v + a * h, R);
-    a = (s.thrustPower - (Rprev + R) / 2.0) / (inertialMass * v);
+  }
+
+  bool accelerate(MotionFrame& frame, double meanResistance) {
+    double& a = frame.a;
+    a = (s.thrustPower - meanResistance) / (inertialMass * frame.v);
     computeRollingCoefficient(s.thrustForce);
     if (std::fabs(s.thrustForce) > slopeCosine * mass * p.frictionCoefficientCombined) code |= ResultSlipAndFall;
     if (std::fabs(a) > std::fabs(s.maxAccel)) s.maxAccel = a;
     if (!std::isfinite(a)) {
       code |= ResultNotConverged;
-      break;
+      return false;
     }
-    if (std::fabs(a) < kStillAcceleration) break;
-    sumPower += s.thrustPower * h;
-    sumTorque += s.wheelTorque * h;
-    sumForce += s.thrustForce * h;
-    const double dv = a * h;
-    const double vStart = v;
-    x += (v + dv / 2.0) * h;
-    v += dv;
-    if (o.heat) brakeHeatStep(s.thrustPower, h, vStart);
-    if (v <= s.endVelocity) {
-      const double f = (v - s.endVelocity) / dv;
+    if (std::fabs(a) < kStillAcceleration) return false;
+    sumPower += s.thrustPower * frame.h;
+    sumTorque += s.wheelTorque * frame.h;
+    sumForce += s.thrustForce * frame.h;
+    return true;
+  }
+
+  bool ended(MotionFrame& frame) {
+    const double h = frame.h;
+    if (o.heat) brakeHeatStep(s.thrustPower, h, frame.stepStartVelocity);
+    if (frame.v <= s.endVelocity) {
+      const double f = frame.cutAtVelocity(s.endVelocity);
       sumPower -= s.thrustPower * h * f;
       sumTorque -= s.wheelTorque * h * f;
       sumForce -= s.thrustForce * h * f;
-      x -= (s.endVelocity + v) / 2.0 * h * f;
-      t += (1.0 - f) * h;
-      v = s.endVelocity;
       if (o.heat) undoLastHeatStep(f);
-      break;
+      return true;
     }
-    if (x >= o.limitDistance) {
-      const double tau = (x - o.limitDistance) / v;
+    if (frame.x >= o.limitDistance) {
+      const double tau = (frame.x - o.limitDistance) / frame.v;
       if (o.heat) undoLastHeatStep(tau / h);
-      t += h - tau;
-      v -= tau * a;
-      x = o.limitDistance;
-      break;
+      frame.t += h - tau;
+      frame.v -= tau * frame.a;
+      frame.x = o.limitDistance;
+      return true;
     }
-    if (o.progress) {
-      progress.current = v;
-      platform::stepProgressRange(progress);
-    }
-    ++count;
-    t += h;
-    if (t >= kBrakingTimeLimit) {
-      code |= ResultNotConverged;
-      break;
-    }
+    return false;
   }
 
-  if (o.table) {
-    recordProcessRow(motionRow(o.timeOffset + t, v, a, o.distanceOffset + x, gear), *o.table,
-                     std::min(row, o.table->count));
-    o.table->count = std::min(row, o.table->count);
-  }
-  s.velocity = v;
-  s.sectorTime = t;
-  s.distance = x;
-  if (o.plainTable) o.plainTable->count = count;
+  void timeUp(MotionFrame&) { code |= ResultNotConverged; }
+};
+
+}  // namespace
+
+// The braking run of every pattern and stage. See braking.h for the
+// integration.
+ResultCode integrateBraking(const BrakingOptions& o) {
+  SimulationState& s = simulationState();
+  ProfileRecord& p = profileRecord();
+  if (!(s.endVelocity < s.startVelocity) || !(s.endVelocity >= 0) || !std::isfinite(s.startVelocity))
+    return ResultIllegalInput;
+  const double h = o.h;
+  if (!(h > 0) || !std::isfinite(h)) return ResultIllegalInput;
+  Braking run(o);
+  run.mass = p.riderBikeMass;
+  run.inertialMass = p.equivalentTotalMass;
+  run.slopeCosine = std::cos(std::atan(s.inclination / 100.0));
+  run.wheelRadius = (p.wheelDiameter[1] / 2.0 + p.tyreSize[1]) / 1000.0;  // m
+  run.gear = brakingGear(s.startVelocity);
+  run.force = s.force;
+
+  // The slope forces are prepared once, from the load shares the previous
+  // run left (a table run after its plain run, or the force found by a
+  // search, starts with the rolling drag of that braking force); the table
+  // run's row bound keeps a run that needs one step more than its plain run
+  // within the table.
+  MotionFrame frame;
+  frame.h = h;
+  frame.timeLimit = kBrakingTimeLimit;
+  frame.resistance = wheelResistancePower(s.startVelocity);
+  frame.v = s.startVelocity;
+  // A table run keeps its own maxima, as its plain run does: the plain run
+  // may have started from other load shares.
   if (o.plain || o.table) {
+    s.maxAccel = 0;
+    s.requiredPowerAtMaxCadence = 0;
+    s.maxCrankPower = 0;
+    s.maxHubPower = 0;
+    s.maxThrustPower = 0;
+  }
+  if (o.constantPower) s.maxThrustPower = s.power;
+  // A table run that needs more steps than its plain run counted (it may
+  // start from other load shares) runs on to its end; only its rows stop
+  // at the table's capacity.
+  frame.table = o.table;
+  frame.rows = MotionFrame::Rows::Thinned;
+  frame.tableStride = o.tableStride;
+  frame.graph = o.graph;
+  frame.progress = platform::ProgressRange{s.startVelocity, s.endVelocity, s.startVelocity};
+  if (o.progress) frame.progressOf = &frame.v;
+
+  frame.run(run);
+
+  frame.finishRows(run);
+  s.velocity = frame.v;
+  s.sectorTime = frame.t;
+  s.distance = frame.x;
+  if (o.plainTable) o.plainTable->count = frame.count;
+  if (o.plain || o.table) {
+    const double t = frame.t;
     s.accel = t > 0 ? (s.endVelocity - s.startVelocity) / t : 0.0;
-    s.meanThrustPower = t > 0 ? sumPower / t : 0.0;
-    s.meanWheelTorque = t > 0 ? sumTorque / t : 0.0;
-    s.meanThrustForce = t > 0 ? sumForce / t : 0.0;
+    s.meanThrustPower = t > 0 ? run.sumPower / t : 0.0;
+    s.meanWheelTorque = t > 0 ? run.sumTorque / t : 0.0;
+    s.meanThrustForce = t > 0 ? run.sumForce / t : 0.0;
     s.meanPedalingPower = s.meanCrankPower = s.meanHubPower = 0;
     s.meanPedalingTorque = s.meanCrankTorque = s.meanHubTorque = 0;
     s.meanPedalForce = s.meanChainringTension = s.meanSprocketTension = 0;
   }
-  return code;
+  return run.code;
 }
 
 }  // namespace braking_detail

@@ -4,6 +4,7 @@
 
 #include "physics/gear_table.h"
 #include "simulation/graph_record.h"
+#include "simulation/motion_integration.h"
 #include "simulation/process_table.h"
 #include "simulation/result_code.h"
 
@@ -18,17 +19,10 @@ int strideFor(int steps, int budget);
 
 // A braking graph (mode 3) of a run with about `steps` integration steps:
 // every stride-th appended row is kept, never more than the capacity.
-struct ThinnedGraph {
-  GraphRecord* graph = nullptr;
-  int stride = 1;
-  int capacity = 0;
-  int rows = 0;
-  long calls = 0;
+struct ThinnedGraph : MotionGraph {
   void open(GraphRecord& record, int steps);
   // Row [t, v x 3.6, x, front temperature, rear temperature].
   void append(double t, double v, double x);
-  // npoints = the rows written, handed to the graph store.
-  void publish();
 };
 
 // Starting gear: decelStartGear when selected, else the gear nearest to the

@@ -24,7 +24,7 @@ constexpr double kInclinationStart = -3.0;    // %
 
 bool finite(double v) { return std::isfinite(v); }
 
-// The coasting integration.
+// The step terms of coasting (the frame is MotionFrame's).
 //
 // No power reaches the wheel; the resistance power R (signed: negative while
 // the slope pulls) is taken at the velocity the step is heading for and
@@ -35,6 +35,75 @@ bool finite(double v) { return std::isfinite(v); }
 // shares and coefficients follow the inclination without thrust every step.
 // The step that passes the distance or the time is taken back by the
 // overshoot tau: x -= tau v, v -= tau a, and it counts h - tau.
+struct Coasting : MotionKind {
+  SimulationState& s = simulationState();
+  double inertia = 0;
+  double fromRest = 0;
+  double limitDistance = 0, limitTime = 0;
+  int limitation = kCoastUnlimited;
+  ResultCode code = 0;
+  MotionGraph coastGraph;
+
+  // The gear only labels the row: the one a rider would be in at v.
+  MotionStep row(const MotionFrame& frame) const {
+    MotionStep step;
+    step.gearIndex = findNearestGear(ratioForUsualCadence(frame.v));
+    const GearState state = gearStateAt(step.gearIndex, frame.v);
+    step.velocity = frame.v;
+    step.acceleration = frame.a;
+    step.distance = frame.x;
+    step.time = frame.t;
+    step.frontTeeth = state.chainringTeeth;
+    step.rearTeeth = state.sprocketTeeth;
+    step.ratio = state.ratio;
+    step.cadence = state.cadence;
+    return step;
+  }
+
+  void graphRow(const MotionFrame& frame, double* cells) const {
+    cells[0] = frame.t;
+    cells[1] = frame.v * 3.6;
+    cells[2] = frame.x;
+    cells[3] = frame.a;
+  }
+
+  void drive(MotionFrame&) { clearPowerChain(s); }
+
+  bool accelerate(MotionFrame& frame, double meanResistance) {
+    double& a = frame.a;
+    a = frame.v == 0 ? fromRest : (0 - meanResistance) / (inertia * frame.v);
+    computeRollingCoefficient(0.0);
+    if (!finite(a)) {
+      code = ResultIllegalInput;
+      return false;
+    }
+    if (frame.v + a * frame.h < 0) {
+      // Rolling backwards: the bicycle has stopped on a climb.
+      code = ResultVelocityTooSmall;
+      return false;
+    }
+    return true;
+  }
+
+  bool ended(MotionFrame& frame) {
+    // Unlimited, the run ends where coasting no longer speeds the bicycle
+    // up; that step counts neither in the steps nor in the time.
+    if (limitation == kCoastUnlimited) return frame.a < kCoastAccelerationFloor;
+    double tau = -1;
+    if (limitation == kCoastDistance && frame.x >= limitDistance)
+      tau = frame.v > 0 ? (frame.x - limitDistance) / frame.v : 0.0;
+    else if (limitation == kCoastTime && frame.t >= limitTime - frame.h)
+      tau = frame.t - (limitTime - frame.h);
+    if (!(tau >= 0)) return false;
+    frame.x -= tau * frame.v;
+    frame.v -= tau * frame.a;
+    frame.t += frame.h - tau;
+    ++frame.count;
+    frame.nextRow();
+    return true;
+  }
+};
+
 ResultCode coast(double limitDistance, double limitTime, int limitation, ProcessTable& table,
                  GraphRecord* graph, bool record) {
   SimulationState& s = simulationState();
@@ -45,121 +114,48 @@ ResultCode coast(double limitDistance, double limitTime, int limitation, Process
 
   double holding = 0;
   powerForVelocity(PowerBaseThrust, s.startVelocity, holding);
-  double resistance = wheelResistancePower(s.startVelocity);
-  int count = 1;
-  double t = 0, x = 0, v = s.startVelocity, a = 0;
-  const double mass = profile.riderBikeMass;
-  const double inertia = profile.equivalentTotalMass;
-  const double fromRest = -std::sin(std::atan(s.inclination / 100.0)) * mass * kGravity / inertia;
-  ResultCode code = 0;
+  MotionFrame frame;
+  frame.h = h;
+  frame.timeLimit = kCoastTimeLimit;
+  frame.resistance = wheelResistancePower(s.startVelocity);
+  frame.v = s.startVelocity;
+  Coasting run;
+  run.inertia = profile.equivalentTotalMass;
+  run.fromRest = -std::sin(std::atan(s.inclination / 100.0)) * profile.riderBikeMass * kGravity / run.inertia;
+  run.limitDistance = limitDistance;
+  run.limitTime = limitTime;
+  run.limitation = limitation;
 
-  platform::ProgressRange range{0.0, limitation == kCoastDistance ? limitDistance : limitTime, 0.0};
-  MotionStep step;
-  GearState state{};
-  int i = 0;
-  auto describe = [&] {
-    step.velocity = v;
-    step.acceleration = a;
-    step.distance = x;
-    step.time = t;
-    step.frontTeeth = state.chainringTeeth;
-    step.rearTeeth = state.sprocketTeeth;
-    step.ratio = state.ratio;
-    step.cadence = state.cadence;
-  };
   if (record) {
-    step.gearIndex = findNearestGear(ratioForUsualCadence(v));
-    state = gearStateAt(step.gearIndex, v);
-    const double c = state.cadence;
+    frame.table = &table;
+    if (limitation != kCoastUnlimited) {
+      frame.progress = platform::ProgressRange{0.0, limitation == kCoastDistance ? limitDistance : limitTime, 0.0};
+      frame.progressOf = limitation == kCoastDistance ? &frame.x : &frame.t;
+    }
+    const double c = gearStateAt(findNearestGear(ratioForUsualCadence(frame.v)), frame.v).cadence;
     s.pedalingPower = holding;
     s.pedalingTorque = c != 0 ? holding / (c / 60.0 * 2.0 * kPi) : 0.0;
     s.pedalForce = c != 0 ? s.pedalingTorque / kGravity / (profile.crankLength / 1000.0) : 0.0;
     if (graph) {
-      graph->npoints = table.count;
-      if (!initGraphRecord(*graph, kGraphCoasting)) graph = nullptr;
+      run.coastGraph.open(*graph, kGraphCoasting, table.count);
+      if (run.coastGraph.graph) frame.graph = &run.coastGraph;
     }
   }
 
-  for (;;) {
-    if (record) {
-      if (i > table.count) break;
-      // The gear only labels the row: the one a rider would be in at v.
-      step.gearIndex = findNearestGear(ratioForUsualCadence(v));
-      state = gearStateAt(step.gearIndex, v);
-      describe();
-      recordProcessRow(step, table, i);
-      if (graph && i < graph->npoints) {
-        graph->at(i, 0) = t;
-        graph->at(i, 1) = v * 3.6;
-        graph->at(i, 2) = x;
-        graph->at(i, 3) = a;
-      }
-    }
-    clearPowerChain(s);
-    const double previous = resistance;
-    resistancePowerAtWheel(v + a * h, resistance);
-    a = v == 0 ? fromRest : (0 - (previous + resistance) / 2) / (inertia * v);
-    computeRollingCoefficient(0.0);
-    if (!finite(a)) {
-      code = ResultIllegalInput;
-      break;
-    }
-    const double dv = a * h;
-    if (v + dv < 0) {
-      // Rolling backwards: the bicycle has stopped on a climb.
-      code = ResultVelocityTooSmall;
-      break;
-    }
-    x += (v + dv / 2) * h;
-    v += dv;
+  frame.run(run);
 
-    if (limitation == kCoastUnlimited) {
-      if (a < kCoastAccelerationFloor) break;
-    } else {
-      double tau = -1;
-      if (limitation == kCoastDistance && x >= limitDistance)
-        tau = v > 0 ? (x - limitDistance) / v : 0.0;
-      else if (limitation == kCoastTime && t >= limitTime - h)
-        tau = t - (limitTime - h);
-      if (tau >= 0) {
-        x -= tau * v;
-        v -= tau * a;
-        t += h - tau;
-        ++count;
-        if (record) ++i;
-        break;
-      }
-    }
-    ++count;
-    t += h;
-    if (record) {
-      ++i;
-      if (limitation != kCoastUnlimited) {
-        range.current = limitation == kCoastDistance ? x : t;
-        platform::stepProgressRange(range);
-      }
-    }
-    if (t >= kCoastTimeLimit) break;
-  }
-
-  s.velocity = v;
-  s.sectorTime = t;
-  s.distance = x;
-  s.accel = t > 0 ? (v - s.startVelocity) / t : 0.0;
+  s.velocity = frame.v;
+  s.sectorTime = frame.t;
+  s.distance = frame.x;
+  s.accel = frame.t > 0 ? (frame.v - s.startVelocity) / frame.t : 0.0;
   if (record) {
-    if (i <= table.count) {
-      describe();
-      recordProcessRow(step, table, i);
-    }
-    if (i < table.count) table.count = i;
-    if (graph) {
-      graph->npoints = std::min(i, graph->npoints);
-      publishGraphRecord(*graph);
-    }
+    // The final row, like every other, is labelled at its own velocity.
+    frame.finishRows(run);
+    run.coastGraph.publish(frame.row);
   } else {
-    table.count = count;
+    table.count = frame.count;
   }
-  return code;
+  return run.code;
 }
 
 // The search scheme of the poised velocity and gradient: the signed power

@@ -76,162 +76,70 @@ double sustainedVelocity(double power) {
   return v;
 }
 
-// The deceleration integration (see deceleration.h).
+// The step terms of deceleration (see deceleration.h; the frame is
+// MotionFrame's, the pedaling PedalingRun's): the power balance at every
+// step, the run ends at the ending velocity (the crossing step cut) or where
+// the power holds the bicycle, the gears shift down, and no wheel-spin
+// check: the load shares stay as the run began.
+struct Deceleration : PedalingRun {
+  double inertia = 0;
+  ResultCode code = 0;
+
+  void drive(MotionFrame& frame) { PedalingRun::drive(frame, false, 0.0); }
+
+  bool accelerate(MotionFrame& frame, double meanResistance) {
+    const double next = (s.thrustPower - meanResistance) / (inertia * frame.v);
+    if (!finite(next)) {
+      code |= ResultIllegalInput;
+      return false;
+    }
+    // The power holds the bicycle: the run ends with the state before the step.
+    if (std::fabs(next) < kAccelerationFloor) return false;
+    frame.a = next;
+    if (std::fabs(next) > std::fabs(maxAccel)) maxAccel = next;
+    account(frame.h);
+    return true;
+  }
+
+  bool ended(MotionFrame& frame) {
+    if (!(frame.v <= s.endVelocity)) return false;
+    cross(frame);
+    return true;
+  }
+
+  void afterStep(MotionFrame& frame, double meanResistance) {
+    afterShift(shiftDown(gear, frame.v, meanResistance));
+  }
+
+  void timeUp(MotionFrame&) { code |= ResultNotConverged; }
+};
+
 ResultCode integrate(bool constantPower, ProcessTable& table, const TableRecording* recording) {
   SimulationState& s = simulationState();
-  const ProfileRecord& profile = profileRecord();
-  const bool assisted = assistedRun();
   const bool record = recording != nullptr;
-  const bool withAssist = assisted && record;
-
   if (!inputsUsable(s) || s.endVelocity >= s.startVelocity) return ResultIllegalInput;
   if (s.power < 0) {
     s.braking = 1;
     return 0;
   }
-  ResultCode code = 0;
+  Deceleration run;
   if (!record) {
     if (coastingVelocity() >= s.startVelocity) return ResultCannotDecelerateCoasting;
     const double held = sustainedVelocity(s.power);
     if (held >= s.startVelocity) return ResultCannotDecelerate;
-    if (held > s.endVelocity) code |= ResultDecelerationSettlesAbove;
+    if (held > s.endVelocity) run.code |= ResultDecelerationSettlesAbove;
   }
   const double dt = runTimeStep(s.decelIntervalMode, s.decelInterval, s.startVelocity);
   if (!(dt > 0)) return ResultIllegalInput;
 
-  int32_t gear = startingGear(s.decelStartGearMode, s.decelStartGear, s.startVelocity);
-  ChainSums sums;
-  double maxAccel = 0;
-  double v = s.startVelocity, x = 0, t = 0, a = 0, pause = 0;
-  double holding = 0;
-  runPowerForVelocity(PowerBaseThrust, s.startVelocity, holding);
-  double resistance = wheelResistancePower(s.startVelocity);
-  int count = 1;
-  const double inertia = profile.equivalentTotalMass;
-
-  PowerBins bins;
-  platform::ProgressRange range{s.startVelocity, s.endVelocity, s.startVelocity};
-  GraphRecord* graph = record ? recording->graph : nullptr;
-  int i = 0;
-  if (record) {
-    openPowerBins(bins, s.sectorTime);
-    const double c = gearStateAt(gear, v).cadence;
-    s.pedalingPower = holding;
-    s.pedalingTorque = c != 0 ? holding / (c / 60.0 * 2.0 * kPi) : 0.0;
-    s.pedalForce = c != 0 ? s.pedalingTorque / kGravity / (profile.crankLength / 1000.0) : 0.0;
-    if (graph) {
-      graph->npoints = table.count;
-      if (!initGraphRecord(*graph, kGraphMotion)) graph = nullptr;
-    }
-  }
-
-  MotionStep step;
-  auto describe = [&](const GearState& at) {
-    step.previousResistancePower = step.resistancePower;
-    step.velocity = v;
-    step.acceleration = a;
-    step.distance = x;
-    step.time = t;
-    step.frontTeeth = at.chainringTeeth;
-    step.rearTeeth = at.sprocketTeeth;
-    step.ratio = at.ratio;
-    step.cadence = at.cadence;
-    step.gearIndex = gear;
-  };
-
-  GearState state{};
-  for (;;) {
-    state = gearStateAt(gear, v);
-    if (record) {
-      if (i > table.count) break;
-      describe(state);
-      recordProcessRow(step, table, i);
-      if (graph && i < graph->npoints) {
-        const double row[7] = {t, v * 3.6, x, a, s.pedalingPower, s.pedalingTorque, state.cadence};
-        for (int j = 0; j < 7; ++j) graph->at(i, j) = row[j];
-      }
-    }
-
-    if (pause > 0) {
-      clearPowerChain(s);
-      if (assisted) clearAssistChain();
-      pause -= dt;
-    } else {
-      s.pedalingPower = constantPower ? s.power : pedalingPowerOnCurve(s.power, state.cadence);
-      runChainFromPedals(state, v);
-    }
-
-    const double previous = resistance;
-    resistancePowerAtWheel(v + a * dt, resistance);
-    step.resistancePower = resistance;
-    const double meanResistance = (previous + resistance) / 2;
-    const double next = (s.thrustPower - meanResistance) / (inertia * v);
-    if (!finite(next)) {
-      code |= ResultIllegalInput;
-      break;
-    }
-    // The power holds the bicycle: the run ends with the state before the step.
-    if (std::fabs(next) < kAccelerationFloor) break;
-    a = next;
-    computeRollingCoefficient(s.thrustForce);
-    if (std::fabs(a) > std::fabs(maxAccel)) maxAccel = a;
-    sums.add(dt, withAssist);
-    if (record) accumulatePowerBins(bins, dt, s.pedalingPower);
-
-    const double dv = a * dt;
-    x += (v + dv / 2) * dt;
-    v += dv;
-    if (v <= s.endVelocity) {
-      const double f = (v - s.endVelocity) / dv;
-      sums.cut(dt, f, withAssist);
-      x -= (s.endVelocity + v) / 2 * dt * f;
-      t += (1 - f) * dt;
-      v = s.endVelocity;
-      if (record) {
-        range.current = v;
-        platform::stepProgressRange(range);
-      }
-      break;
-    }
-
-    const int32_t shifts = shiftDown(gear, v, meanResistance);
-    if (shifts > 0) pause = shifts * profile.shiftingTimeLoss;
-
-    if (record) {
-      range.current = v;
-      platform::stepProgressRange(range);
-      ++i;
-    }
-    ++count;
-    t += dt;
-    if (t >= kRunTimeLimit) {
-      code |= ResultNotConverged;
-      break;
-    }
-  }
-
-  s.accel = t > 0 ? (s.endVelocity - s.startVelocity) / t : 0.0;
-  s.sectorTime = t;
-  s.distance = x;
-  s.velocity = v;
-  s.maxAccel = maxAccel;
-  sums.store(t, withAssist);
-
-  if (record) {
-    if (i <= table.count) {
-      describe(state);
-      recordProcessRow(step, table, i);
-    }
-    if (i < table.count) table.count = i;
-    trainingFactors().normalizedPower = normalizedPower(bins);
-    if (graph) {
-      graph->npoints = std::min(i, graph->npoints);
-      publishGraphRecord(*graph);
-    }
-  } else {
-    table.count = count;
-  }
-  return code;
+  run.constantPower = constantPower;
+  MotionFrame frame;
+  frame.timeLimit = kRunTimeLimit;
+  run.begin(frame, dt, s.decelStartGearMode, s.decelStartGear, table, record, record ? recording->graph : nullptr);
+  run.inertia = run.profile.equivalentTotalMass;
+  frame.run(run);
+  run.finish(frame, table);
+  return run.code;
 }
 
 // The pedaling power that holds the ending velocity on the gradient.

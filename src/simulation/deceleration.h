@@ -14,7 +14,8 @@
 // balance a = (Pt - (Rprev + R) / 2) / (Mi v) holds at every step (no kick
 // from rest), the run ends on v <= endVelocity (the crossing step cut), a
 // deceleration that fades (|a| < 0.00025) ends the run where the power
-// settles, and the gears shift down.
+// settles, the gears shift down, and there is no wheel-spin check: the load
+// shares and rolling coefficients stay as the run began.
 
 #include <string>
 

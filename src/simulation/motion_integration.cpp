@@ -1,5 +1,6 @@
 #include "simulation/motion_integration.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "physics/physics_constants.h"
@@ -18,11 +19,9 @@ int32_t gearCountInTable() {
 
 }  // namespace
 
-double pedalingPowerOnCurve(double maxPower, double cadence) {
-  const double cm = profileRecord().cadencePoweredMax;
-  if (!(cm > 0) || !(cadence > 0) || !(cadence < 2 * cm)) return 0.0;
-  return maxPower / (cm * cm) * (2 * cm - cadence) * cadence;
-}
+double pedalingPowerOnCurve(double maxPower, double cadence) { return PowerCurve(maxPower).at(cadence); }
+
+PowerCurve::PowerCurve(double maxPower) : cm(profileRecord().cadencePoweredMax), scale(maxPower / (cm * cm)) {}
 
 bool assistedRun() { return profileRecord().motorLocation != MotorNone; }
 
@@ -105,6 +104,141 @@ int32_t shiftUp(int32_t& gear, double velocity, double meanResistance) {
     if (velocity - perShift * n < up || !(velocity > up)) break;
   }
   return n;
+}
+
+void MotionGraph::open(GraphRecord& record, int mode, int rowCapacity, int rowStride) {
+  graph = &record;
+  stride = rowStride;
+  record.npoints = rowCapacity;
+  capacity = record.npoints;
+  if (!initGraphRecord(record, mode)) {
+    graph = nullptr;
+    return;
+  }
+  rows = 0;
+  calls = 0;
+}
+
+void MotionGraph::publish(int limit) {
+  if (!graph) return;
+  graph->npoints = std::min(rows, limit);
+  publishGraphRecord(*graph);
+  graph = nullptr;
+}
+
+void PedalingRun::begin(MotionFrame& frame, double dt, int32_t gearMode, int32_t selectedGear, ProcessTable& table,
+                        bool tableRun, GraphRecord* graph) {
+  assisted = assistedRun();
+  record = tableRun;
+  withAssist = assisted && record;
+  gear = startingGear(gearMode, selectedGear, s.startVelocity);
+  frame.h = dt;
+  frame.v = s.startVelocity;
+  // The thrust power that holds the starting velocity: the table's first
+  // row shows it; the resistance before the first step is its signed form.
+  double holding = 0;
+  runPowerForVelocity(PowerBaseThrust, s.startVelocity, holding);
+  frame.resistance = wheelResistancePower(s.startVelocity);
+  made = gearStateAt(gear, frame.v);
+  madeGear = gear;
+  curve = PowerCurve(s.power);
+  if (!record) return;
+  frame.table = &table;
+  frame.rows = MotionFrame::Rows::EveryStep;
+  frame.progress = platform::ProgressRange{s.startVelocity, s.endVelocity, s.startVelocity};
+  frame.progressOf = &frame.v;
+  openPowerBins(bins, s.sectorTime);
+  const double c = made.cadence;
+  s.pedalingPower = holding;
+  s.pedalingTorque = c != 0 ? holding / (c / 60.0 * 2.0 * kPi) : 0.0;
+  s.pedalForce = c != 0 ? s.pedalingTorque / kGravity / (profile.crankLength / 1000.0) : 0.0;
+  if (graph) {
+    motionGraph.open(*graph, kGraphMotion, table.count);
+    if (motionGraph.graph) frame.graph = &motionGraph;
+  }
+}
+
+MotionStep PedalingRun::row(const MotionFrame& frame) const {
+  MotionStep step;
+  step.previousResistancePower = frame.previousResistance;
+  step.resistancePower = frame.resistance;
+  step.velocity = frame.v;
+  step.acceleration = frame.a;
+  step.distance = frame.x;
+  step.time = frame.t;
+  step.frontTeeth = made.chainringTeeth;
+  step.rearTeeth = made.sprocketTeeth;
+  step.ratio = made.ratio;
+  step.cadence = made.cadence;
+  step.gearIndex = madeGear;
+  return step;
+}
+
+void PedalingRun::graphRow(const MotionFrame& frame, double* cells) const {
+  const double row[7] = {frame.t, frame.v * 3.6, frame.x, frame.a, s.pedalingPower, s.pedalingTorque, made.cadence};
+  for (int j = 0; j < 7; ++j) cells[j] = row[j];
+}
+
+GearState PedalingRun::gearAt(double velocity) {
+  if (keptGear != gear) {
+    kept = gearStateAt(gear, 0.0);
+    keptDivisor = profile.wheelCircumference[1] * kept.ratio;
+    keptGear = gear;
+  }
+  GearState state = kept;
+  state.cadence = keptDivisor != 0 ? velocity * 60000.0 / keptDivisor : 0.0;
+  return state;
+}
+
+void PedalingRun::drive(MotionFrame& frame, bool kick, double kickVelocity) {
+  made = gearAt(frame.v);
+  madeGear = gear;
+  paused = pause > 0;
+  if (paused) {
+    clearPowerChain(s);
+    if (assisted) clearAssistChain();
+    pause -= frame.h;
+    return;
+  }
+  if (kick) made.cadence = gearAt(frame.v + kickVelocity).cadence;
+  s.pedalingPower = constantPower ? s.power : curve.at(made.cadence);
+  runChainFromPedals(made, frame.v);
+}
+
+void PedalingRun::account(double dt) {
+  sums.add(dt, withAssist);
+  if (record) accumulatePowerBins(bins, dt, s.pedalingPower);
+}
+
+void PedalingRun::cross(MotionFrame& frame) {
+  const double f = frame.cutAtVelocity(s.endVelocity);
+  sums.cut(frame.h, f, withAssist);
+  frame.showProgress();
+  // The crossing step keeps its row; the final state follows it.
+  frame.nextRow();
+}
+
+void PedalingRun::afterShift(int32_t shifts) {
+  if (shifts > 0) pause = shifts * profile.shiftingTimeLoss;
+}
+
+void PedalingRun::finish(MotionFrame& frame, ProcessTable& table) {
+  const double t = frame.t;
+  s.accel = t > 0 ? (s.endVelocity - s.startVelocity) / t : 0.0;
+  s.sectorTime = t;
+  s.distance = frame.x;
+  s.velocity = frame.v;
+  s.maxAccel = maxAccel;
+  sums.store(t, withAssist);
+  if (!record) {
+    table.count = frame.count;
+    return;
+  }
+  // The final state: where the run ended, beside the chain of its last step
+  // in that step's gear and at its cadence.
+  frame.finishRows(*this);
+  trainingFactors().normalizedPower = normalizedPower(bins);
+  motionGraph.publish(frame.row);
 }
 
 void clearAssistChain() {

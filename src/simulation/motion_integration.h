@@ -1,6 +1,7 @@
 #pragma once
 // Shared pieces of the time-stepped runs (acceleration, deceleration,
-// braking, coasting): the pedaling power curve, the step length rule, the
+// braking, coasting): the run frame every step of them goes through, the
+// pedaling runs' part of it, the pedaling power curve, the step length rule, the
 // starting gear, the signed resistance power at the wheel, the shift-up rule,
 // the running sums of the power chain, the choice between the plain and the
 // e-Assist operations, and the power search scheme that the searches of
@@ -12,13 +13,21 @@
 // rpm; M = riderBikeMass, Mi = equivalentTotalMass (kg, with the rotating
 // wheels).
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 
+#include "base/profile_record.h"
 #include "physics/drivetrain.h"
 #include "physics/gear_table.h"
+#include "physics/resistances.h"
+#include "physics/simulation_state.h"
 #include "platform/platform.h"
+#include "simulation/graph_record.h"
+#include "simulation/process_table.h"
 #include "simulation/result_code.h"
+#include "simulation/training.h"
 
 namespace velkora {
 
@@ -30,6 +39,17 @@ namespace velkora {
 // cadence) gives nothing rather than a negative power, and a profile without
 // a powered-max cadence gives 0.
 double pedalingPowerOnCurve(double maxPower, double cadence);
+
+// The same curve for one maximal power, its scale P / Cm^2 taken once.
+struct PowerCurve {
+  double cm = 0;     // cadencePoweredMax
+  double scale = 0;  // P / Cm^2
+  explicit PowerCurve(double maxPower);
+  double at(double cadence) const {
+    if (!(cm > 0) || !(cadence > 0) || !(cadence < 2 * cm)) return 0.0;
+    return scale * (2 * cm - cadence) * cadence;
+  }
+};
 
 // --- e-Assist twins ----------------------------------------------------------
 //
@@ -109,6 +129,225 @@ struct ChainSums {
 // Zeroes the motor's three momentary values (a shift pause of an assisted
 // run: the motor stops with the rider).
 void clearAssistChain();
+
+// --- the run frame --------------------------------------------------------------------
+//
+// The rows of a graph written once per step (modes 2 to 4): every stride-th
+// step gives a row while the capacity lasts.
+struct MotionGraph {
+  GraphRecord* graph = nullptr;
+  int stride = 1;
+  int capacity = 0;
+  int rows = 0;
+  long calls = 0;
+
+  // A record of rowCapacity rows of the mode, keeping every rowStride-th
+  // step; no graph when the record cannot be had.
+  void open(GraphRecord& record, int mode, int rowCapacity, int rowStride = 1);
+  // One call per step: fill(cells) writes the columns of the row when the
+  // step keeps one.
+  template <typename Fill>
+  void append(Fill&& fill) {
+    if (!graph) return;
+    const long call = calls++;
+    if (call % stride != 0 || rows >= capacity) return;
+    fill(&graph->at(rows, 0));
+    ++rows;
+  }
+  // npoints = the rows written (at most limit), handed to the graph store.
+  void publish(int limit = INT_MAX);
+};
+
+struct MotionFrame;
+
+// What a kind of run need not supply: no terms before the rows, after the
+// step or at the time limit.
+struct MotionKind {
+  void startStep(MotionFrame&) {}
+  void afterStep(MotionFrame&, double) {}
+  void timeUp(MotionFrame&) {}
+};
+
+// The state of a time-stepped run and the frame that every step goes
+// through, whatever moves the bicycle; the kind of run supplies the terms of
+// the steps (its forces, its acceleration, its end) through `run`:
+//   1. kind.startStep, then the rows at the start of the step: the process
+//      row kind.row and the graph row kind.graphRow;
+//   2. kind.drive: the forces at v (the chain, the thrust);
+//   3. the resistance power R at the velocity the step heads for, v + a h,
+//      averaged with the last one: meanResistance = (Rprev + R) / 2;
+//   4. kind.accelerate (frame, meanResistance) sets a; false ends the run
+//      with the state the step began with;
+//   5. the trapezoid rule: dv = a h, x += (v + dv / 2) h, v += dv;
+//   6. kind.ended: true ends the run, after cutting the step that crossed the
+//      ending velocity (cutAtVelocity) or a limit;
+//   7. kind.afterStep (frame, meanResistance), then count + 1, t + h, the
+//      next row, the progress, and at the time limit kind.timeUp.
+// Velocities m/s, distances m, times s, resistance powers W (signed).
+struct MotionFrame {
+  enum class Rows {
+    // A row at the start of every step; a step that does not complete leaves
+    // its row to the final state; the run stops when the table is full.
+    EveryStep,
+    // Every tableStride-th step adds a row while the table has room; the
+    // final state follows the last row; the run goes on past a full table.
+    Thinned,
+  };
+
+  double v = 0, x = 0, t = 0, a = 0;
+  double h = 0;                   // step length
+  double dv = 0;                  // velocity change of the step
+  double stepStartVelocity = 0;   // v before the step moved
+  double resistance = 0;          // R at the end of the last step
+  double previousResistance = 0;
+  int count = 1;                  // steps, as the plain runs count them
+  long steps = 0;                 // steps begun
+  double timeLimit = 900.0;
+
+  ProcessTable* table = nullptr;  // null for a plain run
+  Rows rows = Rows::EveryStep;
+  int row = 0;                    // where the next row goes
+  int tableStride = 1;
+  MotionGraph* graph = nullptr;
+  platform::ProgressRange progress{};
+  const double* progressOf = nullptr;  // &v, &x or &t; null: no progress
+
+  template <typename Kind>
+  void run(Kind& kind) {
+    for (;; ++steps) {
+      kind.startStep(*this);
+      if (!openStep(kind)) break;
+      kind.drive(*this);
+      previousResistance = resistance;
+      resistancePowerAtWheel(v + a * h, resistance);
+      const double meanResistance = (previousResistance + resistance) / 2;
+      if (!kind.accelerate(*this, meanResistance)) break;
+      stepStartVelocity = v;
+      dv = a * h;
+      x += (v + dv / 2) * h;
+      v += dv;
+      if (kind.ended(*this)) break;
+      kind.afterStep(*this, meanResistance);
+      ++count;
+      t += h;
+      nextRow();
+      showProgress();
+      if (t >= timeLimit) {
+        kind.timeUp(*this);
+        break;
+      }
+    }
+  }
+
+  // The rows at the start of a step; false when the table is full and the
+  // rows end the run.
+  template <typename Kind>
+  bool openStep(Kind& kind) {
+    if (table) {
+      if (rows == Rows::EveryStep) {
+        if (row > table->count) return false;
+        recordProcessRow(kind.row(*this), *table, row);
+      } else if (row <= table->count && steps % tableStride == 0) {
+        recordProcessRow(kind.row(*this), *table, row);
+        ++row;
+      }
+    }
+    if (graph) graph->append([&](double* cells) { kind.graphRow(*this, cells); });
+    return true;
+  }
+
+  // The step that crossed `end`: the share f = (v - end) / dv beyond it is
+  // taken back, x -= (end + v) / 2 h f, t += (1 - f) h, v = end. Returns f.
+  double cutAtVelocity(double end) {
+    const double f = (v - end) / dv;
+    x -= (end + v) / 2 * h * f;
+    t += (1 - f) * h;
+    v = end;
+    return f;
+  }
+
+  // A step that ends the run but keeps its row (the crossing step): the
+  // final state goes to the next one.
+  void nextRow() {
+    if (table && rows == Rows::EveryStep) ++row;
+  }
+
+  void showProgress() {
+    if (!progressOf) return;
+    progress.current = *progressOf;
+    platform::stepProgressRange(progress);
+  }
+
+  // The final state as the last row: EveryStep at the row the run ended on
+  // (the table count lowered to it), Thinned after the last row kept.
+  template <typename Kind>
+  void finishRows(Kind& kind) {
+    if (!table) return;
+    if (rows == Rows::EveryStep) {
+      if (row <= table->count) recordProcessRow(kind.row(*this), *table, row);
+      if (row < table->count) table->count = row;
+    } else {
+      const int last = std::min(row, table->count);
+      recordProcessRow(kind.row(*this), *table, last);
+      table->count = last;
+    }
+  }
+};
+
+// --- the pedaling runs ------------------------------------------------------------------
+//
+// Acceleration and deceleration: the rider's power at the cadence of the
+// gear (the curve or a constant power, nothing during a shift pause, when
+// the bicycle coasts) goes through the drivetrain; the chain is summed over
+// the run and cut at the crossing; the table run adds the power bins, the
+// first row's holding power and the graph (mode 2). A row shows the state at
+// the start of a step beside the chain of the step before it, in the gear
+// and at the cadence that chain was made in.
+struct PedalingRun : MotionKind {
+  SimulationState& s = simulationState();
+  const ProfileRecord& profile = profileRecord();
+  bool constantPower = false;
+  bool assisted = false;
+  bool withAssist = false;  // the table run of an assisted profile sums the motor
+  int32_t gear = 0;
+  double pause = 0;         // s of shift pause left
+  bool paused = false;      // the step is a shift pause
+  GearState made{};         // gear state of the chain in SimulationState
+  int32_t madeGear = 0;
+  ChainSums sums;
+  double maxAccel = 0;
+  PowerBins bins;
+  MotionGraph motionGraph;
+  bool record = false;
+  PowerCurve curve{0.0};
+  // gearStateAt of the gear, its teeth, ratio and divisor kept while it lasts.
+  int32_t keptGear = -1;
+  GearState kept{};
+  double keptDivisor = 0;
+  GearState gearAt(double velocity);
+
+  // The frame of a run from startVelocity in steps of dt, from the starting
+  // gear of mode and selection; with a table (the table run) the power bins,
+  // the first row's holding power at the starting cadence, the progress over
+  // the velocities and, with a graph record, the graph.
+  void begin(MotionFrame& frame, double dt, int32_t gearMode, int32_t selectedGear, ProcessTable& table,
+             bool tableRun, GraphRecord* graph);
+
+  MotionStep row(const MotionFrame& frame) const;
+  void graphRow(const MotionFrame& frame, double* cells) const;
+  // The chain of the step at v, pedaled at the cadence of v (of v +
+  // kickVelocity in the kick from rest), or nothing in a shift pause.
+  void drive(MotionFrame& frame, bool kick, double kickVelocity);
+  bool pauseAhead() const { return pause > 0; }
+  // The sums and the power bins of a step the run takes.
+  void account(double dt);
+  // The crossing of endVelocity: the step cut, its row kept.
+  void cross(MotionFrame& frame);
+  void afterShift(int32_t shifts);
+  // The results, the means, the final row, the normalized power and the
+  // graph; a plain run leaves its step count in the table.
+  void finish(MotionFrame& frame, ProcessTable& table);
+};
 
 // --- the search scheme --------------------------------------------------------------------
 //

@@ -1,6 +1,9 @@
 #include "simulation/process_table.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
 
 #include "platform/platform.h"
 
@@ -17,7 +20,64 @@ void release(std::vector<T>& column) {
   std::vector<T>().swap(column);
 }
 
+// printf's "%<width>.3lf": std::to_chars gives the same digits (the exact
+// value rounded half to even, as printf rounds it) without printf's
+// multiple-precision arithmetic; what is not a finite number goes through
+// printf itself.
+void appendFixed3(std::string& out, double value, int width) {
+  char text[512];
+  int n = 0;
+  if (std::isfinite(value)) {
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 3);
+    n = result.ec == std::errc{} ? static_cast<int>(result.ptr - text) : -1;
+  } else {
+    n = -1;
+  }
+  if (n < 0) n = std::snprintf(text, sizeof text, "%.3lf", value);
+  if (n < 0) return;
+  if (n < width) out.append(static_cast<size_t>(width - n), ' ');
+  out.append(text, static_cast<size_t>(std::min<int>(n, sizeof text - 1)));
+}
+
+// printf's "%<width>d".
+void appendInt(std::string& out, int value, int width) {
+  char text[16];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  const int n = static_cast<int>(result.ptr - text);
+  if (n < width) out.append(static_cast<size_t>(width - n), ' ');
+  out.append(text, static_cast<size_t>(n));
+}
+
 }  // namespace
+
+std::string processRowText(const ProcessTable& table, int i) {
+  const size_t k = static_cast<size_t>(i);
+  std::string row;
+  row.reserve(96);
+  appendFixed3(row, table.time[k], 8);
+  row += ',';
+  appendFixed3(row, table.velocity[k] * 3.6, 8);
+  row += ',';
+  appendFixed3(row, table.power[k], 9);
+  row += ',';
+  appendFixed3(row, table.torque[k], 8);
+  row += ',';
+  appendFixed3(row, table.force[k], 8);
+  row += ',';
+  appendFixed3(row, table.accele[k], 8);
+  row += ',';
+  appendFixed3(row, table.distance[k], 8);
+  row += ',';
+  appendInt(row, table.frontTeeth[k], 3);
+  row += '/';
+  appendInt(row, table.rearTeeth[k], 2);
+  row += ',';
+  appendFixed3(row, table.ratio[k], 6);
+  row += ',';
+  appendFixed3(row, table.cadence[k], 8);
+  row += '\n';
+  return row;
+}
 
 bool allocateProcessTable(ProcessTable& table) {
   releaseProcessTable(table);
@@ -103,11 +163,7 @@ void printProcessRows(const ProcessTable& table) {
   if (rows < capacity && table.time[rows] != 0.0) ++rows;
   platform::ProgressRange range{0.0, static_cast<double>(rows), 0.0};
   for (int i = 0; i < rows; ++i) {
-    platform::appendLine(platform::kLowerPane,
-                         "%8.3lf,%8.3lf,%9.3lf,%8.3lf,%8.3lf,%8.3lf,%8.3lf,%3d/%2d,%6.3lf,%8.3lf\n",
-                         table.time[i], table.velocity[i] * 3.6, table.power[i], table.torque[i],
-                         table.force[i], table.accele[i], table.distance[i], table.frontTeeth[i],
-                         table.rearTeeth[i], table.ratio[i], table.cadence[i]);
+    platform::appendToPane(platform::kLowerPane, processRowText(table, i));
     range.current = i;
     platform::stepProgressRange(range);
   }

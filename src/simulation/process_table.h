@@ -5,6 +5,7 @@
 // table run lowers count to the rows it wrote; the executor prints and
 // releases it.
 
+#include <string>
 #include <vector>
 
 namespace velkora {
@@ -83,5 +84,11 @@ void printProcessHeader();
 // Rows 0 .. count - 1, and row count when its time is not 0; moves the
 // progress bar over the rows.
 void printProcessRows(const ProcessTable& table);
+
+// Row i as printProcessRows writes it: exactly the text of
+// "%8.3lf,%8.3lf,%9.3lf,%8.3lf,%8.3lf,%8.3lf,%8.3lf,%3d/%2d,%6.3lf,%8.3lf\n" with time,
+// velocity x 3.6, power, torque, force, accele, distance, front teeth, rear
+// teeth, ratio and cadence. i must be inside the table.
+std::string processRowText(const ProcessTable& table, int i);
 
 }  // namespace velkora

@@ -17,8 +17,11 @@ namespace {
 
 using testing::containsNonFinite;
 using testing::expectGolden;
+using testing::expectPowerFromTorqueAndCadence;
+using testing::expectRowPerStepAndFinal;
 using testing::format;
 using testing::shortened;
+using testing::TableRow;
 using testing::tableRows;
 
 constexpr double kG = 9.80665;
@@ -75,7 +78,8 @@ void AccelerationTest::checkMaxiPowerRun() {
   double x = 0, resistanceEnergy = 0;
   for (size_t i = 1; i < rows.size(); ++i) {
     const double dt = rows[i].time - rows[i - 1].time;
-    ASSERT_GT(dt, 0) << i;
+    // The crossing step may end within the printed digits of its start.
+    ASSERT_TRUE(dt > 0 || i + 1 == rows.size()) << i;
     const double v0 = rows[i - 1].kph / 3.6, v1 = rows[i].kph / 3.6;
     x += (v0 + v1) / 2 * dt;
     resistanceEnergy += (resistance(v0) + resistance(v1)) / 2 * dt;
@@ -213,6 +217,69 @@ TEST_F(AccelerationTest, SprintAgreesWithAnIndependentIntegration) {
   const double normalized = pedalingWhole / ((steps + 1) * dt);
   EXPECT_NEAR(trainingFactors().normalizedPower, normalized, 1e-9);
   EXPECT_NE(text.find(format("\t%s\t\t:%9.3lf W\n", "normalized power", normalized)), std::string::npos);
+}
+
+// Every row of the process table describes one step: the state at its
+// start beside the chain of the step before it, in that step's gear and at
+// the cadence it pedaled (v + 0.025 m/s in the kick from rest, v + 1.4 m/s
+// with constant power). The crossing step keeps its row and the final
+// state follows: count + 1 rows.
+TEST_F(AccelerationTest, EveryTableRowDescribesOneStep) {
+  struct Case {
+    const char* name;
+    int factor;
+    bool assisted;
+    bool climbWithInterval;  // from 20 kph on 5 %, recording every 0.05 s
+  };
+  const Case cases[] = {
+      {"maxi power from rest", 0, false, false},
+      {"constant power from rest", 8, false, false},
+      {"e-Assist", 0, true, false},
+      {"climb from 20 kph", 0, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::setFirstRunSettings();
+    SettingsRecord& w = settings();
+    if (c.climbWithInterval) {
+      w.simInclination[1] = 5;
+      w.simStartVelocity[1] = 20 / 3.6;
+      w.processIntervalMode[0] = 1;
+      w.recordingInterval[0] = 0.05;
+    }
+    applyProfile();
+    if (c.assisted) withAssist();
+    sink.clearRecords();
+    ASSERT_FALSE(isFatal(run(c.factor)));  // constant power spins the wheel at the start
+    const SimulationState& s = state();
+    const auto rows = tableRows(pane());
+    ASSERT_GT(rows.size(), 100u);
+    expectPowerFromTorqueAndCadence(rows);
+    const double dt = rows[1].time - rows[0].time;
+    expectRowPerStepAndFinal(rows, s.sectorTime, dt);
+    EXPECT_NEAR(rows.back().kph, 40.0, 1e-9);
+
+    const double circumference = profile().wheelCircumference[1];
+    const double kick = c.factor == 8 ? 1.4 : 0.025;
+    int shifts = 0;
+    for (size_t i = 1; i < rows.size(); ++i) {
+      const TableRow& made = rows[i];
+      const double from = rows[i - 1].time;
+      if (s.startVelocity == 0 && std::fabs(from - s.initialKickTime) < 1e-3) continue;  // either side
+      const bool kicking = s.startVelocity == 0 && from < s.initialKickTime;
+      const double ratio = double(made.front) / made.rear;
+      const double pedaled = rows[i - 1].kph / 3.6 + (kicking ? kick : 0.0);
+      EXPECT_NEAR(made.cadence, pedaled * 60000 / (circumference * ratio),
+                  5e-4 + 5e-4 / 3.6 * 60000 / (circumference * ratio) + 1e-9)
+          << "row " << i << " at " << made.time << " s";
+      if (made.front != rows[i - 1].front || made.rear != rows[i - 1].rear) {
+        // The first step in the new gear is the shift pause: no power.
+        ++shifts;
+        EXPECT_EQ(made.power, 0.0) << made.time;
+      }
+    }
+    EXPECT_GT(shifts, 0);
+  }
 }
 
 TEST_F(AccelerationTest, SearchesMeetTheirTargets) {

@@ -3,8 +3,10 @@
 #include <cmath>
 
 #include "physics/resistances.h"
+#include "physics/gear_table.h"
 #include "physics/solvers.h"
 #include "report_checks.h"
+#include "simulation/motion_integration.h"
 #include "simulation_fixture.h"
 
 namespace velkora {
@@ -129,6 +131,35 @@ TEST_F(CoastingTest, LimitedRunsEndOnTheirDistanceOrTime) {
   ASSERT_FALSE(rows.empty());
   EXPECT_NEAR(rows.back().time, 30.0, 1e-9);
   EXPECT_EQ(rows.size(), 301u);
+}
+
+// The gear of a row only labels it: the one a rider would be in at the
+// row's velocity, with the cadence of that velocity; the final row too.
+TEST_F(CoastingTest, EveryRowShowsTheCadenceOfItsOwnVelocity) {
+  const double circumference = profile().wheelCircumference[1];
+  for (int target : {0, 1}) {
+    for (int limitation : {0, 1, 2}) {
+      SCOPED_TRACE(format("target %d, limitation %d", target, limitation));
+      test_support::setFirstRunSettings();
+      settings().simStartVelocity[4] = 8;
+      applyProfile();
+      sink.clearRecords();
+      ASSERT_EQ(run(target, limitation), 0u);
+      const auto rows = tableRows(pane());
+      ASSERT_GT(rows.size(), 10u);
+      for (size_t i = 0; i < rows.size(); ++i) {
+        const double ratio = double(rows[i].front) / rows[i].rear;
+        EXPECT_NEAR(rows[i].cadence, rows[i].kph / 3.6 * 60000 / (circumference * ratio),
+                    5e-4 + 5e-4 / 3.6 * 60000 / (circumference * ratio) + 1e-9)
+            << "row " << i << " at " << rows[i].time << " s";
+      }
+      if (limitation == 0) continue;  // the report's velocity is the poised one
+      const GearState last = gearStateAt(findNearestGear(ratioForUsualCadence(state().velocity)), state().velocity);
+      EXPECT_EQ(rows.back().front, last.chainringTeeth);
+      EXPECT_EQ(rows.back().rear, last.sprocketTeeth);
+      EXPECT_NEAR(rows.back().cadence, last.cadence, 5e-4 + 1e-9);
+    }
+  }
 }
 
 // The limited runs once more by their own rules, from the physics core

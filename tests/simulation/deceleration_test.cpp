@@ -6,6 +6,8 @@
 #include "simulation/braking.h"
 #include "platform/headless/dialog_driver.h"
 #include "simulation/graph_store.h"
+#include "physics/solvers.h"
+#include "report_checks.h"
 #include "simulation/motion_dialog.h"
 #include "simulation_fixture.h"
 
@@ -99,6 +101,102 @@ TEST_F(DecelerationTest, MaxiPowerFromSeventyToThirty) {
   EXPECT_GT(tableRows(text), 10);
   // Shifting goes down: the last row is in a lower gear than the first.
   EXPECT_FALSE(testing::containsNonFinite(text));
+}
+
+// Every row of the process table describes one step: the state at its
+// start beside the chain of the step before it, in that step's gear and at
+// the cadence of that step's starting velocity; the crossing step keeps its
+// row and the final state follows (count + 1 rows).
+TEST_F(DecelerationTest, EveryTableRowDescribesOneStep) {
+  struct Case {
+    const char* name;
+    int factor;
+    double power;
+    bool assisted;
+    bool climbWithInterval;  // 4 % from 70 kph, recording every 0.05 s
+  };
+  const Case cases[] = {
+      {"maxi power", 0, 50, false, false},
+      {"constant power", 7, 50, false, false},
+      {"e-Assist", 0, 50, true, false},
+      {"climb", 0, 150, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::setFirstRunSettings();
+    SettingsRecord& w = settings();
+    w.simulationKind = 2;
+    w.simPower[2] = c.power;
+    if (c.assisted) w.motorLocation = 1;
+    if (c.climbWithInterval) {
+      w.simInclination[2] = 4;
+      w.processIntervalMode[1] = 1;
+      w.recordingInterval[1] = 0.05;
+    }
+    applyProfile();
+    ASSERT_FALSE(isFatal(run(c.factor)));
+    const SimulationState& s = state();
+    ASSERT_EQ(s.velocity, s.endVelocity);
+    const auto rows = testing::tableRows(pane());
+    ASSERT_GT(rows.size(), 100u);
+    testing::expectPowerFromTorqueAndCadence(rows);
+    testing::expectRowPerStepAndFinal(rows, s.sectorTime, rows[1].time - rows[0].time);
+    EXPECT_NEAR(rows.back().kph, s.endVelocity * 3.6, 1e-9);
+
+    const double circumference = profile().wheelCircumference[1];
+    int shifts = 0;
+    for (size_t i = 1; i < rows.size(); ++i) {
+      const testing::TableRow& made = rows[i];
+      const double ratio = double(made.front) / made.rear;
+      EXPECT_NEAR(made.cadence, rows[i - 1].kph / 3.6 * 60000 / (circumference * ratio),
+                  5e-4 + 5e-4 / 3.6 * 60000 / (circumference * ratio) + 1e-9)
+          << "row " << i << " at " << made.time << " s";
+      if (made.front != rows[i - 1].front || made.rear != rows[i - 1].rear) {
+        // The first step in the lower gear is the shift pause: no power.
+        ++shifts;
+        EXPECT_LT(made.ratio, rows[i - 1].ratio);
+        EXPECT_EQ(made.power, 0.0) << made.time;
+      }
+    }
+    EXPECT_GT(shifts, 0);
+  }
+}
+
+// Deceleration has no wheel-spin check: the load shares, and with them the
+// rolling and friction coefficients, stay as the set-up left them, in the
+// plain runs, the searches and the table run alike.
+TEST_F(DecelerationTest, LoadSharesStayAsTheRunBegan) {
+  for (int factor : {0, 1, 3, 4, 5, 7}) {
+    SCOPED_TRACE(factor);
+    test_support::setFirstRunSettings();
+    settings().simulationKind = 2;
+    settings().simPower[2] = 100;
+    applyProfile();
+    setupSimulationState();
+    const ProfileRecord before = profile();
+    ASSERT_FALSE(isFatal(run(factor)));
+    ASSERT_EQ(state().braking, 0);
+    EXPECT_EQ(profile().loadShare[0], before.loadShare[0]);
+    EXPECT_EQ(profile().loadShare[1], before.loadShare[1]);
+    EXPECT_EQ(profile().rollingCoefficientCombined, before.rollingCoefficientCombined);
+    EXPECT_EQ(profile().frictionCoefficientCombined, before.frictionCoefficientCombined);
+  }
+  // The first-run search for 50 s, worked with the shares of the set-up.
+  test_support::setFirstRunSettings();
+  settings().simulationKind = 2;
+  applyProfile();
+  ASSERT_EQ(run(3), 0u);
+  EXPECT_NE(pane().find("\tsector time\t\t\t:   49.987 sec\n"), std::string::npos) << pane();
+  // 100 W holds less than 30 kph with those shares, and the run, on the
+  // same shares, gets there.
+  settings().simPower[2] = 100;
+  setupSimulationState();
+  double held = 0;
+  velocityForPower(PowerBasePedaling, held, 100);
+  ASSERT_LT(held, 30 / 3.6);
+  EXPECT_EQ(run(0), 0u);
+  EXPECT_EQ(state().velocity, 30 / 3.6);
+  EXPECT_EQ(pane().find("reached to "), std::string::npos);
 }
 
 TEST_F(DecelerationTest, TargetsAreMet) {

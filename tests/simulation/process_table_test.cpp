@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 
 #include "platform/headless/headless_platform.h"
 
@@ -57,6 +60,45 @@ TEST_F(ProcessTableTest, RowCountRule) {
   // Row count has a time: count + 1 rows.
   EXPECT_EQ(lines(), 3);
   EXPECT_GE(sink.progressPosition(), 50);
+}
+
+// The rows are written without printf; their text must be printf's to the
+// last character: ties of the third decimal (exact binary values such as
+// 0.0625 round half to even), negative values that round to zero, widths
+// overflowed by large values, values that are not numbers, and 300,000
+// values of every magnitude.
+TEST_F(ProcessTableTest, RowTextIsPrintfsText) {
+  const char* format = "%8.3lf,%8.3lf,%9.3lf,%8.3lf,%8.3lf,%8.3lf,%8.3lf,%3d/%2d,%6.3lf,%8.3lf\n";
+  ProcessTable table;
+  table.count = 0;
+  ASSERT_TRUE(allocateProcessTable(table));
+  auto expectSame = [&](double value, int teeth) {
+    for (double* field : {&table.time[0], &table.velocity[0], &table.power[0], &table.torque[0], &table.force[0],
+                          &table.accele[0], &table.distance[0], &table.ratio[0], &table.cadence[0]})
+      *field = value;
+    table.frontTeeth[0] = teeth;
+    table.rearTeeth[0] = -teeth;
+    char expected[4096];
+    std::snprintf(expected, sizeof expected, format, value, value * 3.6, value, value, value, value, value, teeth,
+                  -teeth, value, value);
+    ASSERT_EQ(processRowText(table, 0), expected) << value;
+  };
+  const double edges[] = {0.0, -0.0, 0.0005, -0.0005, 0.0625, -0.0625, 0.1875, 2.0625, 1e-300, -1e-4,
+                          0.9995, 999.9995, 99999.9995, 123456789.0625, 1e15, -1e15, 1e300, -1.7e308,
+                          5e-324, std::nan(""), -std::nan(""), HUGE_VAL, -HUGE_VAL};
+  for (double v : edges) expectSame(v, 51);
+  for (int k = -4000; k <= 4000; ++k) expectSame(k / 16.0, k);  // every tie and its neighbours
+  uint64_t x = 0x9E3779B97F4A7C15u;
+  for (int i = 0; i < 300000; ++i) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    const double mantissa = static_cast<double>(x >> 11) / 9007199254740992.0;  // [0, 1)
+    const int exponent = static_cast<int>(x % 24) - 8;                           // 1e-8 .. 1e15
+    const double v = (x & 1 ? -1 : 1) * mantissa * std::pow(10.0, exponent);
+    expectSame(v, static_cast<int>(x % 1000));
+    if (::testing::Test::HasFailure()) break;
+  }
 }
 
 TEST_F(ProcessTableTest, RowsNeverPastTheTable) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -38,6 +39,29 @@ inline std::vector<TableRow> tableRows(const std::string& pane) {
       rows.push_back(r);
   }
   return rows;
+}
+
+// Power = torque x 2 pi x cadence / 60 in every row, within the printed
+// digits (half a unit of the third decimal in each of the three).
+inline void expectPowerFromTorqueAndCadence(const std::vector<TableRow>& rows) {
+  constexpr double kHalf = 0.0005, kRadPerRpm = 2 * 3.14159265358979323846 / 60;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const TableRow& r = rows[i];
+    const double tolerance =
+        kHalf + kRadPerRpm * (std::fabs(r.cadence) * kHalf + std::fabs(r.torque) * kHalf + kHalf * kHalf) + 1e-9;
+    EXPECT_NEAR(r.power, r.torque * kRadPerRpm * r.cadence, tolerance)
+        << "row " << i << " at " << r.time << " s";
+  }
+}
+
+// The rows of a run of sectorTime in steps of dt: one at the start of every
+// step, the crossing step's included, then the final state (count + 1).
+inline void expectRowPerStepAndFinal(const std::vector<TableRow>& rows, double sectorTime, double dt) {
+  ASSERT_GE(rows.size(), 2u);
+  const size_t steps = static_cast<size_t>(std::ceil(sectorTime / dt - 1e-9));
+  EXPECT_EQ(rows.size(), steps + 1);
+  for (size_t i = 0; i + 1 < rows.size(); ++i) EXPECT_NEAR(rows[i].time, i * dt, 5e-4) << "row " << i;
+  EXPECT_NEAR(rows.back().time, sectorTime, 5e-4);
 }
 
 // The pane with the table rows cut to the first three and the last two
