@@ -127,8 +127,8 @@ void BM_BuilderTwelveHours(benchmark::State& state) {
   setUpProgram(headless);
   const std::vector<uint8_t> bytes = ride_fixture::buildRide(noisyRide(kTwelveHours)).file();
   FitFileBuffer source;
-  if (ReadFitImage(source, bytes.data(), bytes.size()) != 0 ||
-      RunActivityLoad(source, RecordedFieldRule::ValidValue) != 0) {
+  if (readFitImage(source, bytes.data(), bytes.size()) != 0 ||
+      runActivityLoad(source, RecordedFieldRule::ValidValue) != 0) {
     state.SkipWithError("ride not loaded");
     return;
   }
@@ -143,7 +143,7 @@ void BM_BuilderTwelveHours(benchmark::State& state) {
   FitFileBuffer out;
   for (auto _ : state) {
     SizeAnalysedFit(out, source, points, fields);
-    if (out.capacity < static_cast<uint32_t>(out.dataSize)) AllocateFitData(out);
+    if (out.capacity < static_cast<uint32_t>(out.dataSize)) allocateFitData(out);
     if (BuildAnalysedFit(out, source, points, fields, {}, 0) != 0) state.SkipWithError("build failed");
     benchmark::DoNotOptimize(out.data.get());
   }

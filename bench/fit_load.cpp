@@ -85,11 +85,11 @@ void BM_LoadActivity(benchmark::State& state) {
   for (auto _ : state) {
     FitFileBuffer buffer;
     uint32_t code = CheckFitFile(buffer, r.path.c_str());
-    if (code == 0) code = AllocateFitData(buffer);
+    if (code == 0) code = allocateFitData(buffer);
     if (code == 0) code = ReadFitFile(buffer, r.path.c_str());
     platform::showProgress();
     if (code == 0) {
-      code = RunActivityLoad(buffer, noValue ? RecordedFieldRule::ValidValue
+      code = runActivityLoad(buffer, noValue ? RecordedFieldRule::ValidValue
                                              : RecordedFieldRule::Defined);
     }
     std::vector<TrackPoint> points;
@@ -125,7 +125,7 @@ BENCHMARK(BM_Crc)->Unit(benchmark::kMicrosecond);
 FitFileBuffer& loadedRide() {
   static FitFileBuffer buffer = [] {
     FitFileBuffer b;
-    ReadFitImage(b, ride().bytes.data(), ride().bytes.size());
+    readFitImage(b, ride().bytes.data(), ride().bytes.size());
     return b;
   }();
   return buffer;
@@ -165,7 +165,7 @@ BENCHMARK(BM_DecodeTrackPointsNoValue)->Unit(benchmark::kMicrosecond);
 // The walk alone, with a pass that does nothing.
 void BM_EmptyWalk(benchmark::State& state) {
   const FitFileBuffer& buffer = loadedRide();
-  for (auto _ : state) benchmark::DoNotOptimize(WalkFitMessages(buffer, [](const FitMessage&) {}));
+  for (auto _ : state) benchmark::DoNotOptimize(walkFitMessages(buffer, [](const FitMessage&) {}));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * buffer.dataSize);
 }
 BENCHMARK(BM_EmptyWalk)->Unit(benchmark::kMicrosecond);
@@ -175,7 +175,7 @@ void BM_ReadFile(benchmark::State& state) {
   for (auto _ : state) {
     FitFileBuffer buffer;
     CheckFitFile(buffer, ride().path.c_str());
-    AllocateFitData(buffer);
+    allocateFitData(buffer);
     benchmark::DoNotOptimize(ReadFitFile(buffer, ride().path.c_str()));
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *

@@ -87,7 +87,7 @@ bool finitePoints(std::span<const TrackPoint> points) {
 
 void predictAndBuild(FitFileBuffer& source) {
   clearActivityModel();
-  const uint32_t load = RunActivityLoad(source, RecordedFieldRule::ValidValue);
+  const uint32_t load = runActivityLoad(source, RecordedFieldRule::ValidValue);
   if (load != 0 && (load & ResultFitIncoherent) == 0) return;
   const AnalysisOptions options = buildAnalysisOptions(workingSettings(), activityModel().flags);
   std::unique_ptr<TrackPoint[]> storage;
@@ -100,20 +100,20 @@ void predictAndBuild(FitFileBuffer& source) {
   const AnalysedFieldSet fields = analysedFieldSetOf(options);
   FitFileBuffer out;
   if (SizeAnalysedFit(out, source, points, fields) != 0) fail("sizing refused an analysed source");
-  if (AllocateFitData(out) != 0) return;
+  if (allocateFitData(out) != 0) return;
   const SportOverride sport{(options & 2) != 0, static_cast<int>(options % 9)};
   if (BuildAnalysedFit(out, source, points, fields, sport, 1000) != 0) fail("build failed");
   BuildFitHeader(out, source, FitLayout::Modern);
-  ComputeFitFileCrc(out);
+  computeFitFileCrc(out);
 
   std::vector<uint8_t> file(out.header, out.header + 14);
   file.insert(file.end(), out.data.get(), out.data.get() + out.dataSize);
   file.push_back(static_cast<uint8_t>(out.fileCrc));
   file.push_back(static_cast<uint8_t>(out.fileCrc >> 8));
   FitFileBuffer reread;
-  if (ReadFitImage(reread, file.data(), file.size()) != 0) fail("written file not read back");
+  if (readFitImage(reread, file.data(), file.size()) != 0) fail("written file not read back");
   size_t records = 0;
-  const uint32_t walk = WalkFitMessages(reread, [&](const FitMessage& m) {
+  const uint32_t walk = walkFitMessages(reread, [&](const FitMessage& m) {
     if (m.isData() && m.globalMessage() == kFitRecordMessage) ++records;
   });
   if (walk != 0) fail("written file does not walk");
@@ -153,12 +153,12 @@ void RunAnalysedFitInput(const uint8_t* data, size_t size) {
 
   // As a file.
   FitFileBuffer image;
-  if (ReadFitImage(image, data, size) == 0) predictAndBuild(image);
+  if (readFitImage(image, data, size) == 0) predictAndBuild(image);
 
   // As a bare data section.
   if (size > 0 && size < (1u << 20)) {
     FitFileBuffer bare;
-    if (AllocateFitData(bare, static_cast<int32_t>(size)) == 0) {
+    if (allocateFitData(bare, static_cast<int32_t>(size)) == 0) {
       bare.dataSize = static_cast<int32_t>(size);
       std::memcpy(bare.data.get(), data, size);
       bare.header[0] = 14;

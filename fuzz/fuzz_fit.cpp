@@ -1,6 +1,6 @@
 // fuzz-runs: 150000
 // Fuzz target of the FIT codec. Every input goes two ways:
-// - as a file: CheckFitFile, ReadFitFile (and ReadFitImage, which must agree),
+// - as a file: CheckFitFile, ReadFitFile (and readFitImage, which must agree),
 //   then, when the data section was read (also with a CRC mismatch, so the
 //   passes see mutated data), every pass of the activity load;
 // - as a bare data section: every pass, whatever the header would say.
@@ -70,7 +70,7 @@ void runPasses(const FitFileBuffer& buffer) {
   if (scan != 0 && scan != ResultFitReadFailed) fail("scan code");
   const uint32_t coherence = CheckFitCoherence(definitions);
   if (coherence != 0 && (coherence & ~7u) != ResultFitIncoherent) fail("coherence code");
-  LapSessionArrays arrays = AllocateLapSessionArrays();
+  LapSessionArrays arrays = allocateLapSessionArrays();
   const uint32_t laps = DecodeLapsAndSessions(buffer, arrays.sessions, arrays.laps);
   if (laps != scan) fail("walks disagree");
   SummariseActivity(arrays.sessions, arrays.laps);
@@ -92,13 +92,13 @@ void runPasses(const FitFileBuffer& buffer) {
 
   // The speed conversion and the field routines over every field.
   uint8_t field[256];
-  WalkFitMessages(buffer, [&](const FitMessage& m) {
+  walkFitMessages(buffer, [&](const FitMessage& m) {
     if (m.isDefinition()) return;
-    for (unsigned i = 0; i < m.definition->fieldCount; ++i) ConvertSpeedUnit(m, i, field);
+    for (unsigned i = 0; i < m.definition->fieldCount; ++i) convertSpeedUnit(m, i, field);
   });
 
   // The activity load in one call gives the same code as its steps.
-  const uint32_t load = RunActivityLoad(buffer);
+  const uint32_t load = runActivityLoad(buffer);
   if (load != (scan != 0 ? scan : coherence)) fail("load code");
   ReportFitStatus("/fuzz/input.fit", load);
 }
@@ -112,29 +112,29 @@ int RunFitInput(const uint8_t* data, size_t size) {
   if (!path.empty() && writeFile(path, std::vector<uint8_t>(data, data + size))) {
     FitFileBuffer file;
     uint32_t code = CheckFitFile(file, path.c_str());
-    if (code == 0) code = AllocateFitData(file);
+    if (code == 0) code = allocateFitData(file);
     if (code == 0) code = ReadFitFile(file, path.c_str());
     FitFileBuffer image;
-    const uint32_t imageCode = ReadFitImage(image, data, size);
+    const uint32_t imageCode = readFitImage(image, data, size);
     if (code != imageCode) fail("file and image reads disagree");
     ReportFitStatus(path.c_str(), code);
     if (code == 0 || code == ResultFitCrcMismatch) {
       const uint64_t needed =
-          static_cast<uint64_t>(file.dataSize) + static_cast<uint64_t>(FitHeaderSize(file)) + 2;
+          static_cast<uint64_t>(file.dataSize) + static_cast<uint64_t>(fitHeaderSize(file)) + 2;
       if (needed > size) fail("data size past the input");
       runPasses(file);
       // A copy in the other layout with its header and CRC.
       FitFileBuffer copy;
       copy.dataSize = file.dataSize;
-      BuildFitHeader(copy, file, FitHeaderSize(file) == 14 ? FitLayout::Legacy : FitLayout::Modern);
+      BuildFitHeader(copy, file, fitHeaderSize(file) == 14 ? FitLayout::Legacy : FitLayout::Modern);
       copy.data = std::move(file.data);
       copy.capacity = file.capacity;
-      ComputeFitFileCrc(copy);
+      computeFitFileCrc(copy);
     }
   }
   // As a bare data section.
   FitFileBuffer bare;
-  if (AllocateFitData(bare, static_cast<int32_t>(size)) == 0) {
+  if (allocateFitData(bare, static_cast<int32_t>(size)) == 0) {
     bare.dataSize = static_cast<int32_t>(size);
     for (size_t i = 0; i < size; ++i) bare.data[i] = data[i];
     runPasses(bare);

@@ -93,7 +93,7 @@ void runChecks() {
   expectExplained(CheckAnalyseSource(), before);
   before = headless().messages().size();
   slots({{0, "a.fit"}, {1, "out.fit"}});
-  expectExplained(CheckRepairSource(), before);
+  expectExplained(checkRepairSource(), before);
   before = headless().messages().size();
   slots({{0, "a.fit"}, {1, "b.fit"}, {kCombineDestinationSlot, "out.fit"}});
   const uint32_t combine = CheckCombineSources();
@@ -103,7 +103,7 @@ void runChecks() {
 
 void runWalks(const FitFileBuffer& source) {
   FitFileBuffer destination;
-  if (AllocateFitData(destination, source.dataSize) != 0) return;
+  if (allocateFitData(destination, source.dataSize) != 0) return;
   const uint32_t convert = CopyConverted(destination, source, 1, true);
   const uint32_t shift = CopyShifted(destination, source, 2, 93780);
   if (convert != shift) fail("same-size copies disagree");
@@ -118,7 +118,7 @@ void runWalks(const FitFileBuffer& source) {
     options.overrideSport = mask == 7 ? 1 : -1;
     options.thresholdSpeed = mask * 500u;
     FitFileBuffer added;
-    BuildAddedFit(added, source, options, written);
+    buildAddedFit(added, source, options, written);
   }
   for (const DivideMode mode : {DivideMode::Sessions, DivideMode::Laps, DivideMode::RecordDefinitions}) {
     for (uint32_t k = 0; k < 3; ++k) {
@@ -126,7 +126,7 @@ void runWalks(const FitFileBuffer& source) {
       if (BuildDividedPart(counting, source, mode, k == 1 ? 2 : -1, k) != 0) break;
       if (counting.size() > 0x7FFFFFF0u) fail("part size");
       FitFileBuffer part;
-      if (AllocateFitData(part, static_cast<int32_t>(counting.size())) != 0) break;
+      if (allocateFitData(part, static_cast<int32_t>(counting.size())) != 0) break;
       FitOutput out(part.data.get(), part.capacity);
       BuildDividedPart(out, source, mode, k == 1 ? 2 : -1, k);
       if (out.overflowed() || out.size() != counting.size()) fail("divided part sizes disagree");
@@ -152,17 +152,17 @@ int RunFitToolsInput(const uint8_t* data, size_t size) {
   if (!dir.empty() && writeFile(dir + "a.fit", bytes) && writeFile(dir + "b.fit", bytes)) runChecks();
 
   FitFileBuffer image;
-  const uint32_t code = ReadFitImage(image, data, size);
+  const uint32_t code = readFitImage(image, data, size);
   if (code == 0 || code == ResultFitCrcMismatch) runWalks(image);
   FitFileBuffer repaired;
   RepairResult result;
-  if (RepairFitImage(data, size, repaired, result) == 0) {
+  if (repairFitImage(data, size, repaired, result) == 0) {
     if (result.keptBytes + result.droppedBytes > size) fail("repair kept more than the input");
     FitFileBuffer back;
     if (repaired.dataSize > 0) {
       // The repaired section walks cleanly to its end.
       LocalDefinitionTable table{};
-      if (WalkFitMessages(repaired, table, [](const FitMessage&) {}) != 0) fail("repair left a partial message");
+      if (walkFitMessages(repaired, table, [](const FitMessage&) {}) != 0) fail("repair left a partial message");
     }
   }
   headless().clearRecords();

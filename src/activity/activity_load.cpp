@@ -14,15 +14,15 @@ namespace velkora {
 uint32_t LoadActivity() {
   const char* path = activityFilePath();
   FitFileBuffer buffer;
-  if (const uint32_t code = ReadFitSource(buffer, path); code != 0) return code;
+  if (const uint32_t code = readFitSource(buffer, path); code != 0) return code;
   platform::setStatusText("");
   platform::ProgressScope progress;
   // A field counts as recorded only when a record holds a valid value for it:
   // a head unit defines power or cadence fields without any sensor and fills
   // them with the FIT invalid value.
-  const uint32_t code = RunActivityLoad(buffer, RecordedFieldRule::ValidValue);
+  const uint32_t code = runActivityLoad(buffer, RecordedFieldRule::ValidValue);
   progress.end();
-  ReleaseFitData(buffer);
+  releaseFitData(buffer);
   if (code != 0) return ReportFitStatus(path, code);
 
   const ActivityModel& model = activityModel();

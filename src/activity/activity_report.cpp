@@ -382,7 +382,7 @@ void WriteActivitySummaryReport(const ActivityCounts& counts, const ActivitySumm
                                 ActivityReportMode mode) {
   const FieldFlags& f = activityModel().flags;
   const SettingsRecord& settings = workingSettings();
-  const std::string name = printableText(FitFileName(activityPath ? activityPath : ""));
+  const std::string name = printableText(fitFileName(activityPath ? activityPath : ""));
   const bool analysed = mode == ActivityReportMode::Analysed;
 
   platform::clearPane(kLowerPane);

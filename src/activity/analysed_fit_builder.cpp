@@ -373,7 +373,7 @@ void writeSummary(const FitMessage& m, SummaryAccumulator& a, const Appended& ap
     std::memcpy(field, m.content + offset, f.size);
     offset += f.size;
     if (global == kFitSessionMessage && f.number == 5) {
-      if (sport.on && f.size > 0) PutFieldValue32(field, SportChoiceValue(sport.choice), arch, f.size);
+      if (sport.on && f.size > 0) PutFieldValue32(field, sportChoiceValue(sport.choice), arch, f.size);
     } else if (const SummaryQuantity* q = summaryQuantity(global, f.number)) {
       putSummaryField(field, *q, a, arch, f.size);
     }
@@ -455,7 +455,7 @@ uint32_t SizeAnalysedFit(FitFileBuffer& destination, const FitFileBuffer& source
   if (!prepareWalk(walk)) return ResultFitReadFailed;
   uint64_t size = 0;
   std::size_t index = 0;
-  const uint32_t code = WalkFitMessages(walkProgressBar(), source, *walk.table, [&](const FitMessage& m) {
+  const uint32_t code = walkFitMessages(walkProgressBar(), source, *walk.table, [&](const FitMessage& m) {
     if (m.isDefinition()) {
       Appended& a = walk.appended[m.localType];
       appendedFor(*m.definition, *m.index, fields, a);
@@ -492,7 +492,7 @@ uint32_t BuildAnalysedFit(FitFileBuffer& destination, const FitFileBuffer& sourc
   Output out(destination.data.get(), static_cast<uint32_t>(destination.dataSize));
   BuildState st;
   std::size_t index = 0;
-  const uint32_t code = WalkFitMessages(walkProgressBar(), source, *walk.table, [&](const FitMessage& m) {
+  const uint32_t code = walkFitMessages(walkProgressBar(), source, *walk.table, [&](const FitMessage& m) {
     if (out.failed()) return;
     if (m.isDefinition()) {
       Appended& a = walk.appended[m.localType];

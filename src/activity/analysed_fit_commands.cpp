@@ -78,21 +78,21 @@ uint32_t writeAnalysedFile(const FitFileBuffer& source, std::span<const TrackPoi
   if (const uint32_t code = SizeAnalysedFit(out, source, points, fields); code != 0) {
     return ReportFitStatus(reportPath, code);
   }
-  if (const uint32_t code = AllocateFitData(out); code != 0) {
+  if (const uint32_t code = allocateFitData(out); code != 0) {
     return ReportFitStatus(reportPath, ResultFitCreateFailed);
   }
   const SportOverride sport{s.createOptions[3] != 0, s.createOptions[4]};
   const uint32_t code = BuildAnalysedFit(out, source, points, fields, sport,
                                          activityModel().analysedSummary.totalTimerTime);
   if (code != 0) {
-    ReleaseFitData(out);
+    releaseFitData(out);
     return ReportFitStatus(reportPath, code);
   }
   BuildFitHeader(out, source, layoutOf(s));
-  ComputeFitFileCrc(out);
+  computeFitFileCrc(out);
   // The source is never replaced by its own output.
   const bool written = !sameFile(destination, reportPath) && WriteFitFile(out, destination) == 0;
-  ReleaseFitData(out);
+  releaseFitData(out);
   if (!written) return ReportFitStatus(destination, ResultFitSaveFailed);
   if (paneTellsResult) {
     ReportFitResult(destination, ResultFitSavedPrediction);
@@ -106,7 +106,7 @@ uint32_t writeAnalysedFile(const FitFileBuffer& source, std::span<const TrackPoi
 FieldNumberSet validRecordFields(const FitFileBuffer& source) {
   FieldNumberSet valid{};
   const uint8_t wanted[] = {253, 0, 1, 2, 5, 6, 13, 4, 7};
-  WalkFitMessages(walkProgressBar(), source, [&](const FitMessage& m) {
+  walkFitMessages(walkProgressBar(), source, [&](const FitMessage& m) {
     if (m.isDefinition() || m.globalMessage() != kFitRecordMessage) return;
     if (m.isCompressed()) valid.add(253);  // the header records the time
     for (uint8_t n : wanted)
@@ -243,7 +243,7 @@ int runAtOneStrokeDialog(int /*commandId*/) {
 
 uint32_t DeriveSourceFlags(ToolFileSlot& slot) {
   FitFileBuffer source;
-  if (const uint32_t code = ReadFitSource(source, slot.path, FitSourceFailure::Quiet); code != 0) {
+  if (const uint32_t code = readFitSource(source, slot.path, FitSourceFailure::Quiet); code != 0) {
     return kDeriveReadFailed | code;
   }
   ClearLocalDefinitions();
@@ -261,7 +261,7 @@ uint32_t DeriveSourceFlags(ToolFileSlot& slot) {
     model = loaded;
     ClearLocalDefinitions();
   }
-  ReleaseFitData(source);
+  releaseFitData(source);
   if (code != 0) return kDeriveReadFailed | code;
   if (coherence != 0) return coherence;
 
@@ -333,7 +333,7 @@ uint32_t CheckAtOneStrokeSource(ToolFileSlot* slots, bool withDestination) {
 uint32_t CreateAnalysedFit() {
   const char* path = activityFilePath();
   FitFileBuffer source;
-  if (const uint32_t code = ReadFitSource(source, path); code != 0) return code;
+  if (const uint32_t code = readFitSource(source, path); code != 0) return code;
   const AnalysisOptions options = buildAnalysisOptions(workingSettings(), activityModel().flags);
   platform::setStatusText("");
   platform::ProgressScope progress;
@@ -360,13 +360,13 @@ uint32_t AnalyseAndCreateAtOneStroke() {
   sourcePath[kFitPathCapacity - 1] = destination[kFitPathCapacity - 1] = '\0';
 
   FitFileBuffer source;
-  if (const uint32_t code = ReadFitSource(source, sourcePath); code != 0) return code;
+  if (const uint32_t code = readFitSource(source, sourcePath); code != 0) return code;
   platform::setStatusText("");
   platform::ProgressScope progress;
   platform::setProgress(0);
   // The load (flags and mode as 901 sets them), without its report; the
   // image read once serves the load, the analysis and the builder.
-  if (const uint32_t code = RunActivityLoad(source, RecordedFieldRule::ValidValue); code != 0) {
+  if (const uint32_t code = runActivityLoad(source, RecordedFieldRule::ValidValue); code != 0) {
     progress.end();
     return ReportFitStatus(sourcePath, code);
   }
@@ -386,7 +386,7 @@ uint32_t AnalyseAndCreateAtOneStroke() {
   }
   code = writeAnalysedFile(source, points, options, destination, sourcePath, false);
   progress.end();
-  ReleaseFitData(source);
+  releaseFitData(source);
   if (code != 0) return code;
   if (options & kPredictCadenceOption) model.flags.cadenceFlags |= 7;
   if (options & kPredictPowerOption) model.flags.powerFlags |= 7;

@@ -164,7 +164,7 @@ AnalysisOptions expressAnalysisOptions(const SettingsRecord& settings, const Fie
 uint32_t expressSourceData() {
   const char* path = activityFilePath();
   FitFileBuffer buffer;
-  if (const uint32_t code = ReadFitSource(buffer, path); code != 0) return code;
+  if (const uint32_t code = readFitSource(buffer, path); code != 0) return code;
   ActivityModel& model = activityModel();
   const AnalysisOptions options = expressAnalysisOptions(workingSettings(), model.flags);
 

@@ -502,7 +502,7 @@ uint32_t analyseAndPredictSource(FitFileBuffer& source, AnalysisOptions options,
   points = {};
   storage = allocatePoints(count);
   if (!storage) {
-    ReleaseFitData(source);
+    releaseFitData(source);
     return ResultFitReadFailed;
   }
   const std::span<TrackPoint> span(storage.get(), count);
@@ -521,7 +521,7 @@ uint32_t analyseAndPredictSource(FitFileBuffer& source, AnalysisOptions options,
 uint32_t analyseAndPredict() {
   const char* path = activityFilePath();
   FitFileBuffer buffer;
-  if (const uint32_t code = ReadFitSource(buffer, path); code != 0) return code;
+  if (const uint32_t code = readFitSource(buffer, path); code != 0) return code;
   ActivityModel& model = activityModel();
   const AnalysisOptions options = buildAnalysisOptions(workingSettings(), model.flags);
 

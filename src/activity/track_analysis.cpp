@@ -502,12 +502,12 @@ uint32_t analyseTrack(FitFileBuffer& source, std::span<TrackPoint> points,
                       AnalysisOptions options, AnalysisLimits limits) {
   if (const uint32_t code = DecodeTrackPoints(source, points, FitInvalidValues::NoValue);
       code != 0) {
-    ReleaseFitData(source);
+    releaseFitData(source);
     return code;
   }
   const SettingsRecord& settings = workingSettings();
   if (markEffectiveSectors(points, settings.gpsThresholdSpeed / 3.6, options) != 0) {
-    ReleaseFitData(source);
+    releaseFitData(source);
     return ResultFitNoEffectiveSector;
   }
   const bool express = limits == AnalysisLimits::Express;

@@ -33,8 +33,8 @@ uint32_t readCalibrationRide(const std::string& path, CalibrationRide& ride) {
     ride.name += (u < 0x20 || u == 0x7f) ? '?' : c;
   }
   FitFileBuffer buffer;
-  uint32_t code = ReadFitSource(buffer, path.c_str(), FitSourceFailure::Quiet);
-  if (code == 0) code = RunActivityLoad(buffer, RecordedFieldRule::ValidValue);
+  uint32_t code = readFitSource(buffer, path.c_str(), FitSourceFailure::Quiet);
+  if (code == 0) code = runActivityLoad(buffer, RecordedFieldRule::ValidValue);
   if (code == 0) {
     ActivityModel& model = activityModel();
     const SettingsRecord& settings = workingSettings();
@@ -55,7 +55,7 @@ uint32_t readCalibrationRide(const std::string& path, CalibrationRide& ride) {
       for (std::size_t i = 0; i < points.size(); ++i) ride.analysisInclination[i] = points[i].inclination;
     }
   }
-  ReleaseFitData(buffer);
+  releaseFitData(buffer);
   activityModel() = keep;
   if (code != 0) ride.points.clear();
   return code;

@@ -48,9 +48,9 @@ static_assert(byteStep(0, 0) == 0);
 
 }  // namespace
 
-uint16_t FitCrc16Byte(uint16_t crc, uint8_t byte) { return byteStep(crc, byte); }
+uint16_t fitCrc16Byte(uint16_t crc, uint8_t byte) { return byteStep(crc, byte); }
 
-uint16_t FitCrc16Update(uint16_t crc, const uint8_t* bytes, size_t count) {
+uint16_t fitCrc16Update(uint16_t crc, const uint8_t* bytes, size_t count) {
   const auto& t = kSlices.t;
   size_t i = 0;
   for (; i + 16 <= count; i += 16) {
@@ -71,8 +71,8 @@ uint16_t FitCrc16Update(uint16_t crc, const uint8_t* bytes, size_t count) {
 uint16_t FitCrc16(const uint8_t* header, size_t headerCount, const uint8_t* data,
                   size_t dataCount) {
   uint16_t crc = 0;
-  if (header && headerCount) crc = FitCrc16Update(crc, header, headerCount);
-  if (data && dataCount) crc = FitCrc16Update(crc, data, dataCount);
+  if (header && headerCount) crc = fitCrc16Update(crc, header, headerCount);
+  if (data && dataCount) crc = fitCrc16Update(crc, data, dataCount);
   return crc;
 }
 

@@ -12,12 +12,12 @@ namespace velkora {
 uint16_t FitCrc16(const uint8_t* header, size_t headerCount, const uint8_t* data,
                   size_t dataCount);
 
-// Continues a CRC over more bytes; FitCrc16 = FitCrc16Update(
-// FitCrc16Update(0, header), data).
-uint16_t FitCrc16Update(uint16_t crc, const uint8_t* bytes, size_t count);
+// Continues a CRC over more bytes; FitCrc16 = fitCrc16Update(
+// fitCrc16Update(0, header), data).
+uint16_t fitCrc16Update(uint16_t crc, const uint8_t* bytes, size_t count);
 
 // The published nibble-at-a-time step for one byte: low nibble, then high
-// nibble. FitCrc16Update gives the same result, only faster.
-uint16_t FitCrc16Byte(uint16_t crc, uint8_t byte);
+// nibble. fitCrc16Update gives the same result, only faster.
+uint16_t fitCrc16Byte(uint16_t crc, uint8_t byte);
 
 }  // namespace velkora

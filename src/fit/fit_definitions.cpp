@@ -17,13 +17,13 @@ void ClearLocalDefinitions(LocalDefinitionTable& table) { std::memset(&table, 0,
 
 void ClearLocalDefinitions() { ClearLocalDefinitions(g_table); }
 
-uint32_t DefinitionDeveloperBytes(const LocalDefinition& definition) {
+uint32_t definitionDeveloperBytes(const LocalDefinition& definition) {
   uint32_t sum = 0;
   for (unsigned i = 0; i < definition.devFieldCount; ++i) sum += definition.devFields[i].size;
   return sum;
 }
 
-void BuildFieldIndex(const LocalDefinition& definition, FieldIndex& index) {
+void buildFieldIndex(const LocalDefinition& definition, FieldIndex& index) {
   std::memset(&index, 0, sizeof index);
   uint32_t offset = 0;
   for (unsigned i = 0; i < definition.fieldCount; ++i) {
@@ -33,7 +33,7 @@ void BuildFieldIndex(const LocalDefinition& definition, FieldIndex& index) {
   }
 }
 
-uint32_t StoreLocalDefinition(LocalDefinitionTable& table, const uint8_t* data, uint32_t position,
+uint32_t storeLocalDefinition(LocalDefinitionTable& table, const uint8_t* data, uint32_t position,
                               uint32_t end) {
   // Fixed part: header, reserved, architecture, global number (2), count.
   if (end - position < 6) return 0;
@@ -74,7 +74,7 @@ uint32_t StoreLocalDefinition(LocalDefinitionTable& table, const uint8_t* data, 
     offset += f.size;
   }
   table.fieldBytes[type] = offset;
-  table.contentSize[type] = offset + DefinitionDeveloperBytes(d);
+  table.contentSize[type] = offset + definitionDeveloperBytes(d);
   return length;
 }
 

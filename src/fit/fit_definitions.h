@@ -76,9 +76,9 @@ struct FieldIndex {
 };
 
 // Builds the index of a definition (for copies kept beyond a walk).
-void BuildFieldIndex(const LocalDefinition& definition, FieldIndex& index);
+void buildFieldIndex(const LocalDefinition& definition, FieldIndex& index);
 // Sum of the developer field sizes.
-uint32_t DefinitionDeveloperBytes(const LocalDefinition& definition);
+uint32_t definitionDeveloperBytes(const LocalDefinition& definition);
 
 // The state of one walk: 16 slots by local type and the content of the last
 // data message of each type. All-zero (ClearLocalDefinitions) means: no
@@ -102,7 +102,7 @@ void ClearLocalDefinitions();
 // Parses the definition message at data[position] (end = data section size)
 // into its slot of the table and returns its length in bytes, or 0 when it
 // would run past end.
-uint32_t StoreLocalDefinition(LocalDefinitionTable& table, const uint8_t* data, uint32_t position,
+uint32_t storeLocalDefinition(LocalDefinitionTable& table, const uint8_t* data, uint32_t position,
                               uint32_t end);
 
 }  // namespace velkora

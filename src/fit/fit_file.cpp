@@ -28,10 +28,10 @@ bool fitsInFile(const uint8_t* header, uint64_t fileSize) {
 }
 
 uint32_t verifyCrc(const FitFileBuffer& buffer) {
-  const uint16_t crc = FitCrc16(buffer.header, static_cast<size_t>(FitHeaderSize(buffer)),
+  const uint16_t crc = FitCrc16(buffer.header, static_cast<size_t>(fitHeaderSize(buffer)),
                                 buffer.data.get(), static_cast<size_t>(buffer.dataSize));
   if (crc == buffer.fileCrc) return ResultFitOk;
-  buffer.diagnostic.set(static_cast<uint64_t>(FitHeaderSize(buffer)) + static_cast<uint64_t>(buffer.dataSize),
+  buffer.diagnostic.set(static_cast<uint64_t>(fitHeaderSize(buffer)) + static_cast<uint64_t>(buffer.dataSize),
                         "file CRC mismatch");
   buffer.diagnostic.crc = true;
   buffer.diagnostic.storedCrc = buffer.fileCrc;
@@ -59,7 +59,7 @@ void takeVersions(FitFileBuffer& buffer) {
 
 }  // namespace
 
-uint32_t AllocateFitData(FitFileBuffer& buffer, int32_t size) {
+uint32_t allocateFitData(FitFileBuffer& buffer, int32_t size) {
   buffer.data.reset();
   buffer.capacity = 0;
   if (size < 0) return ResultFitReadFailed;
@@ -71,23 +71,23 @@ uint32_t AllocateFitData(FitFileBuffer& buffer, int32_t size) {
   return ResultFitOk;
 }
 
-void ReleaseFitData(FitFileBuffer& buffer) {
+void releaseFitData(FitFileBuffer& buffer) {
   buffer.data.reset();
   buffer.capacity = 0;
 }
 
-std::string_view FitFileName(std::string_view path) {
+std::string_view fitFileName(std::string_view path) {
   const size_t slash = path.rfind('/');
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-std::string_view FitFileExtension(std::string_view path) {
-  const std::string_view name = FitFileName(path);
+std::string_view fitFileExtension(std::string_view path) {
+  const std::string_view name = fitFileName(path);
   const size_t dot = name.rfind('.');
   return dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
 }
 
-std::string FormatFitDiagnostic(const FitDiagnostic& d) {
+std::string formatFitDiagnostic(const FitDiagnostic& d) {
   if (!d.present) return std::string();
   char line[160];
   if (d.crc) {
@@ -101,7 +101,7 @@ std::string FormatFitDiagnostic(const FitDiagnostic& d) {
 
 uint32_t CheckFitFile(FitFileBuffer& buffer, const char* path) {
   buffer.diagnostic.clear();
-  const std::string_view extension = FitFileExtension(path ? path : "");
+  const std::string_view extension = fitFileExtension(path ? path : "");
   // "tcx", "gpx" and "kml" are known but not supported; only fit/FIT pass.
   if (extension != "fit" && extension != "FIT") return ResultFitNotFitFile;
 
@@ -139,7 +139,7 @@ uint32_t ReadFitFile(FitFileBuffer& buffer, const char* path) {
       buffer.capacity < static_cast<uint32_t>(buffer.dataSize)) {
     return failAt(buffer, ResultFitReadFailed, 4, kChanged);
   }
-  const uint64_t dataStart = static_cast<uint64_t>(FitHeaderSize(buffer));
+  const uint64_t dataStart = static_cast<uint64_t>(fitHeaderSize(buffer));
   if (!file.readExactly(buffer.data.get(), static_cast<size_t>(buffer.dataSize))) {
     return failAt(buffer, ResultFitReadFailed, dataStart, kShortData);
   }
@@ -151,15 +151,15 @@ uint32_t ReadFitFile(FitFileBuffer& buffer, const char* path) {
   return verifyCrc(buffer);
 }
 
-uint32_t ReadWholeFitFile(FitFileBuffer& buffer, const char* path) {
+uint32_t readWholeFitFile(FitFileBuffer& buffer, const char* path) {
   uint32_t code = CheckFitFile(buffer, path);
-  if (code == ResultFitOk) code = AllocateFitData(buffer);
+  if (code == ResultFitOk) code = allocateFitData(buffer);
   if (code == ResultFitOk) code = ReadFitFile(buffer, path);
-  if (code != ResultFitOk) ReleaseFitData(buffer);
+  if (code != ResultFitOk) releaseFitData(buffer);
   return code;
 }
 
-uint32_t ReadFitImage(FitFileBuffer& buffer, const uint8_t* bytes, size_t size) {
+uint32_t readFitImage(FitFileBuffer& buffer, const uint8_t* bytes, size_t size) {
   buffer.diagnostic.clear();
   if (bytes == nullptr || size < static_cast<size_t>(kFitHeaderCapacity)) {
     return failAt(buffer, ResultFitReadFailed, 0, kShortHeader);
@@ -174,7 +174,7 @@ uint32_t ReadFitImage(FitFileBuffer& buffer, const uint8_t* bytes, size_t size) 
     buffer.header[12] = 0;
     buffer.header[13] = 0;
   }
-  if (const uint32_t code = AllocateFitData(buffer); code != ResultFitOk) return code;
+  if (const uint32_t code = allocateFitData(buffer); code != ResultFitOk) return code;
   std::memcpy(buffer.data.get(), bytes + headerSize, static_cast<size_t>(buffer.dataSize));
   buffer.fileCrc = readU16LE(bytes + headerSize + buffer.dataSize);
   return verifyCrc(buffer);

@@ -56,12 +56,12 @@ struct FitDiagnostic {
 // One line: "byte 1234: a data message runs past the end of the data
 // section", or "byte 771: file CRC 0x1234 stored, 0xABCD computed"; "" when
 // there is none.
-std::string FormatFitDiagnostic(const FitDiagnostic& diagnostic);
+std::string formatFitDiagnostic(const FitDiagnostic& diagnostic);
 
 struct FitFileBuffer {
   int32_t dataSize = 0;                    // data section length, from the header
   uint8_t header[kFitHeaderCapacity] = {};  // as stored; bytes 12-13 zero for 12-byte headers
-  std::unique_ptr<uint8_t[]> data;         // dataSize bytes, zero-filled (AllocateFitData)
+  std::unique_ptr<uint8_t[]> data;         // dataSize bytes, zero-filled (allocateFitData)
   uint32_t capacity = 0;                   // bytes allocated at data
   uint16_t fileCrc = 0;                    // the two bytes after the data section
   uint8_t protocolVersion = 0;             // header byte 1
@@ -72,15 +72,15 @@ struct FitFileBuffer {
 };
 
 // Header size as the header's first byte says: 14, or 12 for any other value.
-inline int FitHeaderSize(const FitFileBuffer& buffer) { return buffer.header[0] == 14 ? 14 : 12; }
+inline int fitHeaderSize(const FitFileBuffer& buffer) { return buffer.header[0] == 14 ? 14 : 12; }
 
 // Allocates `size` zero bytes at buffer.data (size < 0 or no memory: code 4).
-uint32_t AllocateFitData(FitFileBuffer& buffer, int32_t size);
+uint32_t allocateFitData(FitFileBuffer& buffer, int32_t size);
 // Allocates buffer.dataSize bytes.
-inline uint32_t AllocateFitData(FitFileBuffer& buffer) {
-  return AllocateFitData(buffer, buffer.dataSize);
+inline uint32_t allocateFitData(FitFileBuffer& buffer) {
+  return allocateFitData(buffer, buffer.dataSize);
 }
-void ReleaseFitData(FitFileBuffer& buffer);
+void releaseFitData(FitFileBuffer& buffer);
 
 // Accepts or refuses a source before anything is allocated; fills header
 // (14 bytes as read) and dataSize. Codes: 1 extension other than fit/FIT or
@@ -96,20 +96,20 @@ uint32_t CheckFitFile(FitFileBuffer& buffer, const char* path);
 uint32_t ReadFitFile(FitFileBuffer& buffer, const char* path);
 
 // The open-check-read steps of every command that works on a source file:
-// CheckFitFile, AllocateFitData, ReadFitFile. On success (0) buffer holds the
+// CheckFitFile, allocateFitData, ReadFitFile. On success (0) buffer holds the
 // file whole with its CRC verified; on failure its data section is released
 // and the reader's code (1, 2, 4, 8) is returned. Reporting the failure is
-// the caller's (ReadFitSource in ride/fit_source.h).
-uint32_t ReadWholeFitFile(FitFileBuffer& buffer, const char* path);
+// the caller's (readFitSource in ride/fit_source.h).
+uint32_t readWholeFitFile(FitFileBuffer& buffer, const char* path);
 
 // CheckFitFile (from the signature on) and ReadFitFile over an image already
 // in memory; allocates buffer.data itself. Used by the fuzz targets and for
 // tests; the same rules and codes as the two file calls.
-uint32_t ReadFitImage(FitFileBuffer& buffer, const uint8_t* bytes, size_t size);
+uint32_t readFitImage(FitFileBuffer& buffer, const uint8_t* bytes, size_t size);
 
 // The shown file name: the text after the last '/', or the whole path.
-std::string_view FitFileName(std::string_view path);
+std::string_view fitFileName(std::string_view path);
 // The extension without its '.', "" when the file name has no '.'.
-std::string_view FitFileExtension(std::string_view path);
+std::string_view fitFileExtension(std::string_view path);
 
 }  // namespace velkora

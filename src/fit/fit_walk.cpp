@@ -14,7 +14,7 @@ void WalkProgress::report(uint32_t position) {
 }
 
 uint32_t walkFailed(const FitFileBuffer& buffer, uint32_t position, const char* what) {
-  buffer.diagnostic.set(static_cast<uint64_t>(FitHeaderSize(buffer)) + position, what);
+  buffer.diagnostic.set(static_cast<uint64_t>(fitHeaderSize(buffer)) + position, what);
   return ResultFitReadFailed;
 }
 
@@ -76,7 +76,7 @@ bool elementInvalid(const BaseTypeInfo& info, const uint8_t* p, bool bigEndian) 
 
 }  // namespace
 
-bool IsFitValueInvalid(uint8_t baseType, const uint8_t* bytes, uint32_t size, bool bigEndian) {
+bool isFitValueInvalid(uint8_t baseType, const uint8_t* bytes, uint32_t size, bool bigEndian) {
   const unsigned number = baseType & 0x1F;
   if (number >= 17 || size == 0) return false;
   const BaseTypeInfo& info = kBaseTypes[number];

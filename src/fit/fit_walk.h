@@ -4,7 +4,7 @@
 // analysed-file builder). A pass is a callback that receives one FitMessage
 // per message, in file order:
 //
-//   uint32_t code = WalkFitMessages(buffer, [&](const FitMessage& m) {
+//   uint32_t code = walkFitMessages(buffer, [&](const FitMessage& m) {
 //     if (m.isDefinition()) return;                    // slot already stored
 //     if (m.globalMessage() == kFitRecordMessage && m.has(253)) {
 //       const uint32_t timestamp = m.u32(253);
@@ -61,7 +61,7 @@
 // in the data section, header byte first. A data message's fields lie at
 // m.content in definition order (m.definition->fields, their sizes adding up
 // to m.fieldBytes), its developer field bytes after them. Copies of a
-// definition kept beyond the walk get their own FieldIndex (BuildFieldIndex).
+// definition kept beyond the walk get their own FieldIndex (buildFieldIndex).
 
 #include <cstdint>
 #include <cstring>
@@ -77,10 +77,10 @@ enum class FitHeaderKind : uint8_t { Definition, Normal, Compressed };
 // True when the bytes of a field of `size` bytes hold the FIT invalid value of
 // its base type (every element invalid, for arrays). A size that is not a
 // whole number of elements, or an unknown base type, is never invalid.
-bool IsFitValueInvalid(uint8_t baseType, const uint8_t* bytes, uint32_t size, bool bigEndian);
+bool isFitValueInvalid(uint8_t baseType, const uint8_t* bytes, uint32_t size, bool bigEndian);
 
 // The same, with the single values of the common base types decided inline.
-inline bool IsFitValueInvalidInline(uint8_t baseType, const uint8_t* p, uint32_t size,
+inline bool isFitValueInvalidInline(uint8_t baseType, const uint8_t* p, uint32_t size,
                                     bool bigEndian) {
   switch (baseType & 0x1F) {
     case 0:   // enum
@@ -107,7 +107,7 @@ inline bool IsFitValueInvalidInline(uint8_t baseType, const uint8_t* p, uint32_t
     default:
       break;
   }
-  return IsFitValueInvalid(baseType, p, size, bigEndian);
+  return isFitValueInvalid(baseType, p, size, bigEndian);
 }
 
 struct FitMessage {
@@ -158,7 +158,7 @@ struct FitMessage {
   bool isValid(uint8_t field) const {
     const FieldLocation& f = index->fields[field];
     if (!f.offsetPlusOne) return false;
-    return !IsFitValueInvalidInline(f.baseType, content + (f.offsetPlusOne - 1u), f.size,
+    return !isFitValueInvalidInline(f.baseType, content + (f.offsetPlusOne - 1u), f.size,
                                     bigEndian());
   }
   // The developer field bytes (never interpreted).
@@ -238,7 +238,7 @@ class WalkProgress {
 // Returns 0, or 4 (ResultFitReadFailed) as described above; a message that
 // runs past the end of the section leaves its position in buffer.diagnostic.
 template <class OnMessage>
-uint32_t WalkFitMessages(FitProgress progressSink, const FitFileBuffer& buffer,
+uint32_t walkFitMessages(FitProgress progressSink, const FitFileBuffer& buffer,
                          LocalDefinitionTable& table, OnMessage&& onMessage) {
   ClearLocalDefinitions(table);
   if (buffer.dataSize < 1) return buffer.dataSize == 0 ? ResultFitOk : ResultFitReadFailed;
@@ -259,7 +259,7 @@ uint32_t WalkFitMessages(FitProgress progressSink, const FitFileBuffer& buffer,
       m.timeOffset = h & 0x1F;
     } else if (h & 0x40) {
       type = h & 0x0F;
-      const uint32_t length = StoreLocalDefinition(table, data, p, end);
+      const uint32_t length = storeLocalDefinition(table, data, p, end);
       if (length == 0) return detail::walkFailed(buffer, p, "a definition message runs past the end of the data section");
       m.kind = FitHeaderKind::Definition;
       m.headerByte = h;
@@ -313,20 +313,20 @@ uint32_t WalkFitMessages(FitProgress progressSink, const FitFileBuffer& buffer,
 
 // The same over the process-wide table (the load sequence).
 template <class OnMessage>
-uint32_t WalkFitMessages(FitProgress progress, const FitFileBuffer& buffer, OnMessage&& onMessage) {
-  return WalkFitMessages(progress, buffer, localDefinitionTable(),
+uint32_t walkFitMessages(FitProgress progress, const FitFileBuffer& buffer, OnMessage&& onMessage) {
+  return walkFitMessages(progress, buffer, localDefinitionTable(),
                          static_cast<OnMessage&&>(onMessage));
 }
 
 // The same without progress.
 template <class OnMessage>
-uint32_t WalkFitMessages(const FitFileBuffer& buffer, LocalDefinitionTable& table,
+uint32_t walkFitMessages(const FitFileBuffer& buffer, LocalDefinitionTable& table,
                          OnMessage&& onMessage) {
-  return WalkFitMessages(FitProgress{}, buffer, table, static_cast<OnMessage&&>(onMessage));
+  return walkFitMessages(FitProgress{}, buffer, table, static_cast<OnMessage&&>(onMessage));
 }
 template <class OnMessage>
-uint32_t WalkFitMessages(const FitFileBuffer& buffer, OnMessage&& onMessage) {
-  return WalkFitMessages(FitProgress{}, buffer, localDefinitionTable(),
+uint32_t walkFitMessages(const FitFileBuffer& buffer, OnMessage&& onMessage) {
+  return walkFitMessages(FitProgress{}, buffer, localDefinitionTable(),
                          static_cast<OnMessage&&>(onMessage));
 }
 

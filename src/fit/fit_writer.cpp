@@ -12,7 +12,7 @@ namespace velkora {
 
 void BuildFitHeader(FitFileBuffer& destination, const FitFileBuffer& source, FitLayout layout) {
   std::memset(destination.header, 0, sizeof destination.header);
-  std::memcpy(destination.header, source.header, static_cast<size_t>(FitHeaderSize(source)));
+  std::memcpy(destination.header, source.header, static_cast<size_t>(fitHeaderSize(source)));
   switch (layout) {
     case FitLayout::Legacy: destination.header[0] = 12; break;
     case FitLayout::Modern: destination.header[0] = 14; break;
@@ -24,9 +24,9 @@ void BuildFitHeader(FitFileBuffer& destination, const FitFileBuffer& source, Fit
   destination.profileVersion = readU16LE(destination.header + 2);
 }
 
-void ComputeFitFileCrc(FitFileBuffer& buffer) {
+void computeFitFileCrc(FitFileBuffer& buffer) {
   const size_t size = buffer.dataSize > 0 ? static_cast<size_t>(buffer.dataSize) : 0;
-  buffer.fileCrc = FitCrc16(buffer.header, static_cast<size_t>(FitHeaderSize(buffer)),
+  buffer.fileCrc = FitCrc16(buffer.header, static_cast<size_t>(fitHeaderSize(buffer)),
                             buffer.data.get(), size);
 }
 
@@ -37,7 +37,7 @@ uint32_t WriteFitFile(const FitFileBuffer& buffer, const char* path) {
   uint8_t crc[2];
   writeU16LE(crc, buffer.fileCrc);
   const bool written = writeFileAtomically(
-      path, {ByteRange{buffer.header, static_cast<size_t>(FitHeaderSize(buffer))},
+      path, {ByteRange{buffer.header, static_cast<size_t>(fitHeaderSize(buffer))},
              ByteRange{buffer.data.get(), size}, ByteRange{crc, 2}});
   return written ? 0 : 1;
 }
@@ -72,19 +72,19 @@ const SportChoice kSportChoices[kSportChoiceCount] = {
     {"swiming", 5},   {"walking", 6},   {"sedentary", 8}, {"all", 254},
 };
 
-uint8_t SportChoiceValue(int index) {
+uint8_t sportChoiceValue(int index) {
   if (index < 0 || index >= kSportChoiceCount) return 0;
   return kSportChoices[index].value;
 }
 
-const char* SportLabel(uint8_t value) {
+const char* sportLabel(uint8_t value) {
   for (const SportChoice& c : kSportChoices) {
     if (c.value == value) return c.label;
   }
   return nullptr;
 }
 
-int SportFieldOf(uint16_t globalMessage) {
+int sportFieldOf(uint16_t globalMessage) {
   if (globalMessage == kFitSessionMessage) return 5;
   if (globalMessage == kFitLapMessage) return 25;
   return -1;
@@ -118,7 +118,7 @@ SpeedForm speedFormOf(uint16_t message, uint8_t field) {
 
 }  // namespace
 
-bool ConvertSpeedUnit(const FitMessage& m, unsigned fieldPosition, uint8_t* destinationField) {
+bool convertSpeedUnit(const FitMessage& m, unsigned fieldPosition, uint8_t* destinationField) {
   const LocalDefinition& d = *m.definition;
   if (fieldPosition >= d.fieldCount) return false;
   const FitFieldDefinition& f = d.fields[fieldPosition];

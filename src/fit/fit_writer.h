@@ -5,9 +5,9 @@
 // conversion, and the destination path rules.
 //
 // A destination is a FitFileBuffer whose data section the tool fills
-// (AllocateFitData zero-fills it). Once its dataSize is final:
+// (allocateFitData zero-fills it). Once its dataSize is final:
 // BuildFitHeader, then fileCrc = FitCrc16(header, header size, data,
-// dataSize) (ComputeFitFileCrc), then WriteFitFile.
+// dataSize) (computeFitFileCrc), then WriteFitFile.
 
 #include <cstdint>
 #include <string>
@@ -30,7 +30,7 @@ enum class FitLayout {
 void BuildFitHeader(FitFileBuffer& destination, const FitFileBuffer& source, FitLayout layout);
 
 // fileCrc := CRC of the header bytes (12 or 14) and the data section.
-void ComputeFitFileCrc(FitFileBuffer& buffer);
+void computeFitFileCrc(FitFileBuffer& buffer);
 
 // Writes header, data section and file CRC (little-endian) to path through
 // the atomic writer (app/file_io.h): complete or absent, an existing
@@ -54,11 +54,11 @@ struct SportChoice {
 };
 extern const SportChoice kSportChoices[kSportChoiceCount];
 // The FIT value of a combo index; an index outside 0..8 gives 0 ("generic").
-uint8_t SportChoiceValue(int index);
+uint8_t sportChoiceValue(int index);
 // The label that names a FIT sport value, nullptr for a value not offered.
-const char* SportLabel(uint8_t value);
+const char* sportLabel(uint8_t value);
 // The field that the override writes: session 5, lap 25; -1 otherwise.
-int SportFieldOf(uint16_t globalMessage);
+int sportFieldOf(uint16_t globalMessage);
 
 // --- speed unit conversion ("convert speed unit to 'mps' from 'kph'") ----------
 // When field `fieldPosition` (index in the definition) of the data message m
@@ -68,7 +68,7 @@ int SportFieldOf(uint16_t globalMessage);
 //   session 14, 15 (u16), 124, 125 (u32); lap 13, 14 (u16), 110, 111 (u32);
 //   record 6 (u16), 17 (its first byte; the other bytes 0), 32 (s16),
 //   73 (u32).
-bool ConvertSpeedUnit(const FitMessage& m, unsigned fieldPosition, uint8_t* destinationField);
+bool convertSpeedUnit(const FitMessage& m, unsigned fieldPosition, uint8_t* destinationField);
 
 // --- numbered parts ------------------------------------------------------------
 // base "_" number extension: the base is the path without the extension of

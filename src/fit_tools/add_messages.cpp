@@ -25,7 +25,7 @@ uint32_t AddMessagesDialog::checkSource(MessageKinds& kinds) { return CheckAddSo
 
 uint32_t CheckAddSource(MessageKinds& kinds) {
   clearToolSlotInfo();
-  if (CheckActivitySource(0, "failed to read a source file which might be an invalid structure")) {
+  if (checkActivitySource(0, "failed to read a source file which might be an invalid structure")) {
     return 1;
   }
   bool warned = false;
@@ -321,7 +321,7 @@ uint32_t buildInto(FitOutput& out, const FitFileBuffer& source, const AddOptions
                    const Plan& plan) {
   const MessageKinds& kinds = options.kinds;
   // 1. The file_id definitions and messages.
-  uint32_t code = WalkFitMessages(walkProgressBar(), source, [&](const FitMessage& m) {
+  uint32_t code = walkFitMessages(walkProgressBar(), source, [&](const FitMessage& m) {
     if (m.globalMessage() != kFitFileIdMessage) return;
     uint8_t* copy = copyMessage(out, m);
     if (m.isData()) markManufacturer(copy, m);
@@ -351,7 +351,7 @@ uint32_t buildInto(FitOutput& out, const FitFileBuffer& source, const AddOptions
     if (kinds.lap) writeData(out, plan.lapType, arch, lap);
     if (kinds.session) writeData(out, plan.sessionType, arch, session);
   };
-  code = WalkFitMessages(walkProgressBar(), source, [&](const FitMessage& m) {
+  code = walkFitMessages(walkProgressBar(), source, [&](const FitMessage& m) {
     const uint16_t global = m.globalMessage();
     if (m.isDefinition()) {
       if (global == kFitFileIdMessage) return;
@@ -409,7 +409,7 @@ uint32_t buildInto(FitOutput& out, const FitFileBuffer& source, const AddOptions
   } else if (plan.sourceHasActivity) {
     // The source's own activity messages are kept, after the new summaries,
     // with the number of sessions the file now holds.
-    code = WalkFitMessages(walkProgressBar(), source, [&](const FitMessage& m) {
+    code = walkFitMessages(walkProgressBar(), source, [&](const FitMessage& m) {
       if (m.globalMessage() != kFitActivityMessage) return;
       uint8_t* copy = copyMessage(out, m);
       if (m.isData()) putField32(copy, m, 1, sessions);
@@ -420,13 +420,13 @@ uint32_t buildInto(FitOutput& out, const FitFileBuffer& source, const AddOptions
 
 }  // namespace
 
-uint32_t BuildAddedFit(FitFileBuffer& destination, const FitFileBuffer& source,
+uint32_t buildAddedFit(FitFileBuffer& destination, const FitFileBuffer& source,
                        const AddOptions& options, uint32_t& written) {
   written = 0;
   Plan plan;
   uint32_t usedTypes = 0;
   uint32_t recordDefinitions = 0;
-  const uint32_t code = WalkFitMessages(walkProgressBar(), source, [&](const FitMessage& m) {
+  const uint32_t code = walkFitMessages(walkProgressBar(), source, [&](const FitMessage& m) {
     if (m.isDefinition()) {
       usedTypes |= 1u << m.localType;
       if (m.globalMessage() == kFitRecordMessage) ++recordDefinitions;
@@ -458,7 +458,7 @@ uint32_t BuildAddedFit(FitFileBuffer& destination, const FitFileBuffer& source,
   FitOutput counting;
   if (const uint32_t c = buildInto(counting, source, options, plan); c != ResultFitOk) return c;
   if (counting.size() > 0x7FFFFFF0u) return ResultFitReadFailed;
-  if (const uint32_t c = AllocateFitData(destination, static_cast<int32_t>(counting.size()));
+  if (const uint32_t c = allocateFitData(destination, static_cast<int32_t>(counting.size()));
       c != ResultFitOk) {
     return c;
   }
@@ -474,7 +474,7 @@ uint32_t AddMessages() {
   const int32_t* o = w.addOptions;
   AddOptions options;
   options.kinds = {o[0] != 0, o[1] != 0, o[2] != 0};
-  options.sport = SportChoiceValue(o[6]);
+  options.sport = sportChoiceValue(o[6]);
   options.overrideSport = sportOverride(o[5], o[6]);
   const double threshold = std::trunc(w.gpsThresholdSpeed * 1000.0 / 3.6);
   options.thresholdSpeed =
@@ -482,7 +482,7 @@ uint32_t AddMessages() {
 
   const char* sourcePath = toolSlotPath(0);
   FitFileBuffer source;
-  if (const uint32_t code = ReadFitSource(source, sourcePath); code != 0) return code;
+  if (const uint32_t code = readFitSource(source, sourcePath); code != 0) return code;
   if (const uint32_t code = ScanSourceInfo(source, toolSlot(0).info); code != 0) {
     return ReportFitStatus(sourcePath, code);
   }
@@ -490,7 +490,7 @@ uint32_t AddMessages() {
   platform::showProgress();
   FitFileBuffer destination;
   uint32_t written = 0;
-  const uint32_t code = BuildAddedFit(destination, source, options, written);
+  const uint32_t code = buildAddedFit(destination, source, options, written);
   platform::hideProgress();
   if (code != 0) return ReportFitStatus(sourcePath, code);
   const char* destinationPath = toolSlotPath(1);

@@ -49,7 +49,7 @@ struct AddOptions {
 // Builds the destination data section (sized by a counting run first) into
 // destination (allocated here); written = its size. 0, 4 (walk), or 1024
 // when the source leaves too few free local types.
-uint32_t BuildAddedFit(FitFileBuffer& destination, const FitFileBuffer& source,
+uint32_t buildAddedFit(FitFileBuffer& destination, const FitFileBuffer& source,
                        const AddOptions& options, uint32_t& written);
 
 int runAddMessagesDialog(int commandId);

@@ -206,8 +206,8 @@ void WriteHexLine(std::string& text, const uint8_t* bytes, uint32_t count) {
 
 void WriteFitDump(std::string& text, const FitFileBuffer& buffer) {
   text += "-- file header --\n";
-  WriteHexLine(text, buffer.header, static_cast<uint32_t>(FitHeaderSize(buffer)));
-  WalkFitMessages(walkProgressBar(), buffer, [&](const FitMessage& m) {
+  WriteHexLine(text, buffer.header, static_cast<uint32_t>(fitHeaderSize(buffer)));
+  walkFitMessages(walkProgressBar(), buffer, [&](const FitMessage& m) {
     const uint16_t global = m.globalMessage();
     const LocalDefinition& d = *m.definition;
     if (m.isDefinition()) {
@@ -250,7 +250,7 @@ void WriteFitDump(std::string& text, const FitFileBuffer& buffer) {
 uint32_t AnalyseFitFile() {
   const char* sourcePath = toolSlotPath(0);
   FitFileBuffer source;
-  if (const uint32_t code = ReadFitSource(source, sourcePath); code != 0) return code;
+  if (const uint32_t code = readFitSource(source, sourcePath); code != 0) return code;
   if (const uint32_t code = ScanSourceInfo(source, toolSlot(0).info); code != 0) {
     return ReportFitStatus(sourcePath, code);
   }
@@ -274,8 +274,8 @@ uint32_t AnalyseFitFile() {
   }
   // The pane tells no failure this run did not have.
   if (!LowerPaneHoldsFitFailure()) return 0;
-  const std::string sourceName(FitFileName(sourcePath));
-  const std::string destinationName(FitFileName(destinationPath));
+  const std::string sourceName(fitFileName(sourcePath));
+  const std::string destinationName(fitFileName(destinationPath));
   platform::clearPane(platform::kLowerPane);
   platform::appendToPane(platform::kLowerPane,
                          platform::formatText("\n\tanalysed the fit file '%s' to '%s'\n",

@@ -121,7 +121,7 @@ int runCombineDialog(int) {
   return platform::runModalDialog(dialog);
 }
 
-std::vector<int> CombineOrder() {
+std::vector<int> combineOrder() {
   std::vector<int> order;
   for (int k = 0; k < kCombineSourceSlots; ++k) {
     if (toolSlot(k).used) order.push_back(k);
@@ -144,7 +144,7 @@ uint32_t combineInto(FitOutput& out, const std::vector<FitFileBuffer>& sources, 
                      uint32_t timerSum, uint32_t sessionSum, size_t& failed) {
   const size_t last = sources.size() - 1;
   for (size_t i = 0; i < sources.size(); ++i) {
-    const uint32_t code = WalkFitMessages(walkProgressBar(), sources[i], [&](const FitMessage& m) {
+    const uint32_t code = walkFitMessages(walkProgressBar(), sources[i], [&](const FitMessage& m) {
       const uint16_t global = m.globalMessage();
       if (global == kFitActivityMessage || (i > 0 && global == kFitFileIdMessage)) return;
       uint8_t* copy = copyMessage(out, m);
@@ -157,7 +157,7 @@ uint32_t combineInto(FitOutput& out, const std::vector<FitFileBuffer>& sources, 
       return code;
     }
   }
-  const uint32_t code = WalkFitMessages(walkProgressBar(), sources[last], [&](const FitMessage& m) {
+  const uint32_t code = walkFitMessages(walkProgressBar(), sources[last], [&](const FitMessage& m) {
     if (m.globalMessage() != kFitActivityMessage) return;
     uint8_t* copy = copyMessage(out, m);
     if (m.isDefinition()) return;
@@ -171,14 +171,14 @@ uint32_t combineInto(FitOutput& out, const std::vector<FitFileBuffer>& sources, 
 }  // namespace
 
 uint32_t CombineFitFiles() {
-  const std::vector<int> order = CombineOrder();
+  const std::vector<int> order = combineOrder();
   const char* destinationPath = toolSlotPath(kCombineDestinationSlot);
   if (order.size() < 2) return ReportFitStatus(destinationPath, ResultFitCombineFailed);
   std::vector<FitFileBuffer> sources(order.size());
   uint32_t timerSum = 0, sessionSum = 0;
   for (size_t i = 0; i < order.size(); ++i) {
     const char* path = toolSlotPath(order[i]);
-    if (const uint32_t code = ReadFitSource(sources[i], path); code != 0) return code;
+    if (const uint32_t code = readFitSource(sources[i], path); code != 0) return code;
     if (sameFile(path, destinationPath)) return ReportFitStatus(destinationPath, ResultFitCombineFailed);
     timerSum += toolSlot(order[i]).info.activityTimer;
     sessionSum += toolSlot(order[i]).info.sessionCount;
@@ -193,7 +193,7 @@ uint32_t CombineFitFiles() {
   }
   if (counting.size() > 0x7FFFFFF0u) return ReportFitStatus(destinationPath, ResultFitCreateFailed);
   FitFileBuffer destination;
-  if (AllocateFitData(destination, static_cast<int32_t>(counting.size())) != 0) {
+  if (allocateFitData(destination, static_cast<int32_t>(counting.size())) != 0) {
     return ReportFitStatus(destinationPath, ResultFitCreateFailed);
   }
   platform::setStatusText("");

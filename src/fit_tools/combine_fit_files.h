@@ -38,7 +38,7 @@ class CombineDialog : public ToolDialog {
 uint32_t CheckCombineSources();
 
 // The used source slots in the order they are combined.
-std::vector<int> CombineOrder();
+std::vector<int> combineOrder();
 
 int runCombineDialog(int commandId);
 uint32_t CombineFitFiles();

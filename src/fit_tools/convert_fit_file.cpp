@@ -94,7 +94,7 @@ int runConvertDialog(int) {
 uint32_t CopyConverted(FitFileBuffer& destination, const FitFileBuffer& source, int sport,
                        bool convertSpeed) {
   FitOutput out(destination.data.get(), destination.capacity);
-  const uint32_t code = WalkFitMessages(walkProgressBar(), source, [&](const FitMessage& m) {
+  const uint32_t code = walkFitMessages(walkProgressBar(), source, [&](const FitMessage& m) {
     uint8_t* copy = copyMessage(out, m);
     if (m.isDefinition() || copy == nullptr) return;
     const uint16_t global = m.globalMessage();
@@ -104,7 +104,7 @@ uint32_t CopyConverted(FitFileBuffer& destination, const FitFileBuffer& source, 
                          global == kFitRecordMessage)) {
       uint32_t offset = 0;
       for (unsigned i = 0; i < m.definition->fieldCount; ++i) {
-        ConvertSpeedUnit(m, i, copy + 1 + offset);
+        convertSpeedUnit(m, i, copy + 1 + offset);
         offset += m.definition->fields[i].size;
       }
     }

@@ -66,7 +66,7 @@ DivideMode divideModeOf(const SourceInfo& info, uint32_t& parts) {
 
 uint32_t CheckDivideSource() {
   clearToolSlotInfo();
-  if (CheckActivitySource(0, "failed to read a source file which might be invalid structure")) {
+  if (checkActivitySource(0, "failed to read a source file which might be invalid structure")) {
     return 1;
   }
   uint32_t parts = 0;
@@ -118,7 +118,7 @@ uint32_t BuildDividedPart(FitOutput& out, const FitFileBuffer& source, DivideMod
     written[type] = sourceDefinition[type] + 1;
   };
 
-  return WalkFitMessages(walkProgressBar(), source, [&](const FitMessage& m) {
+  return walkFitMessages(walkProgressBar(), source, [&](const FitMessage& m) {
     const uint16_t global = m.globalMessage();
     if (m.isDefinition()) {
       sourceDefinition[m.localType] = m.position;
@@ -193,7 +193,7 @@ uint32_t BuildDividedPart(FitOutput& out, const FitFileBuffer& source, DivideMod
 uint32_t DivideFitFile() {
   const char* sourcePath = toolSlotPath(0);
   FitFileBuffer source;
-  if (const uint32_t code = ReadFitSource(source, sourcePath); code != 0) return code;
+  if (const uint32_t code = readFitSource(source, sourcePath); code != 0) return code;
   if (const uint32_t code = ScanSourceInfo(source, toolSlot(0).info); code != 0) {
     return ReportFitStatus(sourcePath, code);
   }
@@ -212,7 +212,7 @@ uint32_t DivideFitFile() {
     uint32_t code = BuildDividedPart(counting, source, mode, sport, k);
     FitFileBuffer part;
     if (code == 0 && (counting.size() > 0x7FFFFFF0u ||
-                      AllocateFitData(part, static_cast<int32_t>(counting.size())) != 0)) {
+                      allocateFitData(part, static_cast<int32_t>(counting.size())) != 0)) {
       code = ResultFitReadFailed;
     }
     FitOutput out(part.data.get(), part.capacity);
@@ -228,7 +228,7 @@ uint32_t DivideFitFile() {
       platform::hideProgress();
       return ReportFitStatus(sourcePath, ResultFitDivideFailed);
     }
-    names.emplace_back(FitFileName(path));
+    names.emplace_back(fitFileName(path));
   }
   platform::hideProgress();
   ReportDivideResult(names);

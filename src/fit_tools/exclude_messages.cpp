@@ -7,7 +7,7 @@
 
 namespace velkora::fit_tools {
 
-uint32_t CheckActivitySource(int slot, const char* readFailure) {
+uint32_t checkActivitySource(int slot, const char* readFailure) {
   const char* path = toolSlotPath(slot);
   if (!pathExists(path)) {
     refuseWithError("not existing a source file");
@@ -114,7 +114,7 @@ uint32_t ExcludeMessagesDialog::checkSource(MessageKinds& kinds) { return CheckE
 
 uint32_t CheckExcludeSource(MessageKinds& kinds) {
   clearToolSlotInfo();
-  if (CheckActivitySource(0, "failed to read a source file which might be an invalid structure")) {
+  if (checkActivitySource(0, "failed to read a source file which might be an invalid structure")) {
     return 1;
   }
   int laps = 0, sessions = 0, activities = 0;
@@ -149,7 +149,7 @@ int runExcludeMessagesDialog(int) {
 uint32_t CopyWithoutKinds(FitFileBuffer& destination, const FitFileBuffer& source,
                           const MessageKinds& kinds, int sport, uint32_t& written) {
   FitOutput out(destination.data.get(), destination.capacity);
-  const uint32_t code = WalkFitMessages(walkProgressBar(), source, [&](const FitMessage& m) {
+  const uint32_t code = walkFitMessages(walkProgressBar(), source, [&](const FitMessage& m) {
     const uint16_t global = m.globalMessage();
     if ((kinds.lap && global == kFitLapMessage) || (kinds.session && global == kFitSessionMessage) ||
         (kinds.activity && global == kFitActivityMessage)) {

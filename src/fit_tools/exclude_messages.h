@@ -87,6 +87,6 @@ uint32_t ExcludeMessages();
 // The checks that open every activity source check of 907, 908 and 909:
 // exists, CheckFitFile, ReadSourceInfo into slot 0, file type 4. The buffer
 // is released again. 0 accepted, 1 refused (message shown).
-uint32_t CheckActivitySource(int slot, const char* readFailure);
+uint32_t checkActivitySource(int slot, const char* readFailure);
 
 }  // namespace velkora::fit_tools

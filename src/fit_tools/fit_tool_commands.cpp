@@ -29,7 +29,7 @@ void registerFitToolCommands() {
   registerPreparation(992, runAnalyseFitDialog);
   registerDriver(992, AnalyseFitFile);
   registerPreparation(kRepairCommand, runRepairDialog);
-  registerDriver(kRepairCommand, RepairFitFile);
+  registerDriver(kRepairCommand, repairFitFile);
 }
 
 }  // namespace velkora

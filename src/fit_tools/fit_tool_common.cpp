@@ -95,7 +95,7 @@ void markManufacturer(uint8_t* copy, const FitMessage& m) {
 
 void overrideSport(uint8_t* copy, const FitMessage& m, int sport) {
   if (copy == nullptr || sport < 0) return;
-  const int field = SportFieldOf(m.globalMessage());
+  const int field = sportFieldOf(m.globalMessage());
   if (field < 0) return;
   forEachField(*m.definition, [&](const FitFieldDefinition& f, uint32_t offset) {
     if (f.number != field || f.size == 0) return;
@@ -115,7 +115,7 @@ uint32_t writeToolOutput(FitFileBuffer& destination, uint32_t size, const FitFil
                          FitLayout layout, const char* path) {
   destination.dataSize = static_cast<int32_t>(size);
   BuildFitHeader(destination, source, layout);
-  ComputeFitFileCrc(destination);
+  computeFitFileCrc(destination);
   return WriteFitFile(destination, path);
 }
 
@@ -123,12 +123,12 @@ uint32_t runCopyTool(FitLayout layout, const CopyWalk& walk, uint32_t successCod
                      uint32_t failureCode) {
   const char* sourcePath = toolSlotPath(0);
   FitFileBuffer source;
-  if (const uint32_t code = ReadFitSource(source, sourcePath); code != 0) return code;
+  if (const uint32_t code = readFitSource(source, sourcePath); code != 0) return code;
   if (const uint32_t code = ScanSourceInfo(source, toolSlot(0).info); code != 0) {
     return ReportFitStatus(sourcePath, code);
   }
   FitFileBuffer destination;
-  if (const uint32_t code = AllocateFitData(destination, source.dataSize); code != 0) {
+  if (const uint32_t code = allocateFitData(destination, source.dataSize); code != 0) {
     return ReportFitStatus(sourcePath, code);
   }
   platform::setStatusText("");

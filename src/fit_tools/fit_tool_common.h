@@ -54,7 +54,7 @@ FitLayout layoutOf(int32_t convert, int32_t modern);
 
 // The sport written by "specify sport type": -1 when it is off.
 inline int sportOverride(int32_t on, int32_t choice) {
-  return on ? SportChoiceValue(choice) : -1;
+  return on ? sportChoiceValue(choice) : -1;
 }
 
 // --- the destination ---------------------------------------------------------------

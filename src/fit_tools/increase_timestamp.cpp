@@ -98,7 +98,7 @@ bool isShiftedField(uint16_t global, uint8_t field) {
 uint32_t CopyShifted(FitFileBuffer& destination, const FitFileBuffer& source, int sport,
                      uint32_t shift) {
   FitOutput out(destination.data.get(), destination.capacity);
-  const uint32_t code = WalkFitMessages(walkProgressBar(), source, [&](const FitMessage& m) {
+  const uint32_t code = walkFitMessages(walkProgressBar(), source, [&](const FitMessage& m) {
     uint8_t* copy = copyMessage(out, m);
     if (m.isDefinition() || copy == nullptr) return;
     const uint16_t global = m.globalMessage();

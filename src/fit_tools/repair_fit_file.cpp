@@ -35,7 +35,7 @@ bool hasFitHeader(const uint8_t* bytes, size_t size) {
 
 }  // namespace
 
-uint32_t CheckRepairSource() {
+uint32_t checkRepairSource() {
   clearToolSlotInfo();
   const char* source = toolSlotPath(0);
   if (!pathExists(source)) {
@@ -44,7 +44,7 @@ uint32_t CheckRepairSource() {
   }
   uint8_t header[14] = {};
   size_t got = 0;
-  const std::string_view extension = FitFileExtension(source);
+  const std::string_view extension = fitFileExtension(source);
   if ((extension != "fit" && extension != "FIT") ||
       !readFilePrefix(source, header, sizeof header, got) || !hasFitHeader(header, got)) {
     refuseWithError("detect an invalid source file structure");
@@ -58,7 +58,7 @@ uint32_t CheckRepairSource() {
   return 0;
 }
 
-bool RepairDialog::accept(int) { return CheckRepairSource() == 0; }
+bool RepairDialog::accept(int) { return checkRepairSource() == 0; }
 
 bool RepairDialog::storeInputs() { return true; }  // paths only
 
@@ -94,7 +94,7 @@ bool StrictReading::accepts(const FitMessage& m) {
   return true;
 }
 
-uint32_t RepairFitImage(const uint8_t* bytes, size_t size, FitFileBuffer& repaired,
+uint32_t repairFitImage(const uint8_t* bytes, size_t size, FitFileBuffer& repaired,
                         RepairResult& result) {
   result = {};
   if (bytes == nullptr || !hasFitHeader(bytes, size)) return ResultFitReadFailed;
@@ -107,7 +107,7 @@ uint32_t RepairFitImage(const uint8_t* bytes, size_t size, FitFileBuffer& repair
   FitFileBuffer source;
   std::memset(source.header, 0, sizeof source.header);
   std::memcpy(source.header, bytes, headerSize);
-  if (AllocateFitData(source, static_cast<int32_t>(available)) != ResultFitOk) return ResultFitReadFailed;
+  if (allocateFitData(source, static_cast<int32_t>(available)) != ResultFitOk) return ResultFitReadFailed;
   source.dataSize = static_cast<int32_t>(available);
   if (available > 0) std::memcpy(source.data.get(), bytes + headerSize, available);
   // Every message the walk reads whole is kept up to the first one that runs
@@ -115,7 +115,7 @@ uint32_t RepairFitImage(const uint8_t* bytes, size_t size, FitFileBuffer& repair
   LocalDefinitionTable table{};
   StrictReading strict;
   bool stopped = false;
-  WalkFitMessages(walkProgressBar(), source, table, [&](const FitMessage& m) {
+  walkFitMessages(walkProgressBar(), source, table, [&](const FitMessage& m) {
     if (stopped) return;
     if (!strict.accepts(m)) {
       stopped = true;
@@ -125,17 +125,17 @@ uint32_t RepairFitImage(const uint8_t* bytes, size_t size, FitFileBuffer& repair
     result.keptBytes = m.position + m.size;
   });
   result.droppedBytes = static_cast<uint32_t>(available) - result.keptBytes;
-  if (AllocateFitData(repaired, static_cast<int32_t>(result.keptBytes)) != ResultFitOk) {
+  if (allocateFitData(repaired, static_cast<int32_t>(result.keptBytes)) != ResultFitOk) {
     return ResultFitReadFailed;
   }
   if (result.keptBytes > 0) std::memcpy(repaired.data.get(), source.data.get(), result.keptBytes);
   repaired.dataSize = static_cast<int32_t>(result.keptBytes);
   BuildFitHeader(repaired, source, FitLayout::Keep);
-  ComputeFitFileCrc(repaired);
+  computeFitFileCrc(repaired);
   return ResultFitOk;
 }
 
-uint32_t RepairFitFile() {
+uint32_t repairFitFile() {
   const char* sourcePath = toolSlotPath(0);
   const char* destinationPath = toolSlotPath(1);
   InputFile file(sourcePath);
@@ -152,11 +152,11 @@ uint32_t RepairFitFile() {
   platform::showProgress();
   FitFileBuffer repaired;
   RepairResult result;
-  const uint32_t code = RepairFitImage(bytes.get(), size, repaired, result);
+  const uint32_t code = repairFitImage(bytes.get(), size, repaired, result);
   platform::hideProgress();
   if (code != 0) return ReportFitStatus(sourcePath, code);
   if (result.messages == 0) {
-    const std::string source(FitFileName(sourcePath));
+    const std::string source(fitFileName(sourcePath));
     platform::clearPane(platform::kLowerPane);
     platform::appendLine(platform::kLowerPane,
                          "\n\tnothing to repair: the fit file '%s' holds no complete message\n",
@@ -169,8 +169,8 @@ uint32_t RepairFitFile() {
   if (sameFile(destinationPath, sourcePath) || WriteFitFile(repaired, destinationPath) != 0) {
     return ReportFitStatus(destinationPath, ResultFitCreateFailed);
   }
-  const std::string source = printableText(FitFileName(sourcePath));
-  const std::string destination = printableText(FitFileName(destinationPath));
+  const std::string source = printableText(fitFileName(sourcePath));
+  const std::string destination = printableText(fitFileName(destinationPath));
   platform::clearPane(platform::kLowerPane);
   platform::appendLine(platform::kLowerPane, "\n\trepaired the fit file '%s' to '%s'\n", source.c_str(),
                        destination.c_str());

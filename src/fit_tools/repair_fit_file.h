@@ -33,7 +33,7 @@ class RepairDialog : public ToolDialog {
 
 // Slot 0 exists and has a FIT header (".FIT", 12 or 14 bytes); slot 1 passes
 // CheckDestinationPath. 0 accepted, 1 refused.
-uint32_t CheckRepairSource();
+uint32_t checkRepairSource();
 
 // The rules of a strict reader, message by message in file order: a data
 // message needs a definition of its local type; every field of a definition
@@ -60,10 +60,10 @@ struct RepairResult {
 
 // The kept part of an image of a damaged file (header first). 0, or 4 when
 // it has no FIT header. `repaired` holds no message when result.messages is 0.
-uint32_t RepairFitImage(const uint8_t* bytes, size_t size, FitFileBuffer& repaired,
+uint32_t repairFitImage(const uint8_t* bytes, size_t size, FitFileBuffer& repaired,
                         RepairResult& result);
 
 int runRepairDialog(int commandId);
-uint32_t RepairFitFile();
+uint32_t repairFitFile();
 
 }  // namespace velkora::fit_tools

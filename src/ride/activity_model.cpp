@@ -74,7 +74,7 @@ uint32_t ScanFitFile(const FitFileBuffer& buffer, std::span<LocalDefinition> rec
   bool latSeen = false, longSeen = false;
   RecordClock clock;
 
-  const uint32_t code = WalkFitMessages(walkProgressBar(), buffer, [&](const FitMessage& m) {
+  const uint32_t code = walkFitMessages(walkProgressBar(), buffer, [&](const FitMessage& m) {
     if (m.isDefinition()) {
       ++c.definitionCount;
       if (m.globalMessage() == kFitRecordMessage) {
@@ -180,7 +180,7 @@ uint32_t CheckFitCoherence(std::span<const LocalDefinition> recordDefinitions) {
   return code;
 }
 
-LapSessionArrays AllocateLapSessionArrays() {
+LapSessionArrays allocateLapSessionArrays() {
   const ActivityCounts& c = g_model.counts;
   LapSessionArrays arrays;
   arrays.sessions.assign(std::min(c.sessionCount, kMaxSessions) + 1, LapSessionSummary{});
@@ -243,7 +243,7 @@ uint32_t DecodeLapsAndSessions(const FitFileBuffer& buffer, std::span<LapSession
   size_t si = 0;
   size_t li = 0;
 
-  const uint32_t code = WalkFitMessages(walkProgressBar(), buffer, [&](const FitMessage& m) {
+  const uint32_t code = walkFitMessages(walkProgressBar(), buffer, [&](const FitMessage& m) {
     if (m.isDefinition()) return;
     switch (m.globalMessage()) {
       case kFitFileIdMessage:
@@ -426,13 +426,13 @@ void SetAnalysisMode() {
   g_model.analysisMode = mode;
 }
 
-uint32_t RunActivityLoad(const FitFileBuffer& buffer, RecordedFieldRule rule) {
+uint32_t runActivityLoad(const FitFileBuffer& buffer, RecordedFieldRule rule) {
   ClearLocalDefinitions();
   ResetActivity();
   LocalDefinition definitions[kRecordDefinitionCopies];
   if (const uint32_t code = ScanFitFile(buffer, definitions); code != 0) return code;
   if (const uint32_t code = CheckFitCoherence(definitions); code != 0) return code;
-  LapSessionArrays arrays = AllocateLapSessionArrays();
+  LapSessionArrays arrays = allocateLapSessionArrays();
   if (const uint32_t code = DecodeLapsAndSessions(buffer, arrays.sessions, arrays.laps);
       code != 0) {
     return code;
@@ -448,7 +448,7 @@ uint32_t ScanSourceInfo(const FitFileBuffer& buffer, SourceInfo& info) {
   RecordTimeline timeline;
   uint32_t records = 0;
   RecordClock clock;
-  const uint32_t code = WalkFitMessages(walkProgressBar(), buffer, [&](const FitMessage& m) {
+  const uint32_t code = walkFitMessages(walkProgressBar(), buffer, [&](const FitMessage& m) {
     if (m.isDefinition()) {
       if (m.globalMessage() != kFitRecordMessage) return;
       ++info.recordDefinitionCount;
@@ -510,13 +510,13 @@ uint32_t ReadSourceInfo(FitFileBuffer& source, ToolFileSlot& slot) {
   std::memcpy(path, slot.path, sizeof path);
   path[kFitPathCapacity - 1] = '\0';
   if (CheckFitFile(source, path) != ResultFitOk) return ResultFitNotFitFile;
-  if (const uint32_t code = AllocateFitData(source); code != ResultFitOk) return code;
+  if (const uint32_t code = allocateFitData(source); code != ResultFitOk) return code;
   uint32_t code = ReadFitFile(source, path);
   if (code == ResultFitOk) {
     ClearLocalDefinitions();
     code = ScanSourceInfo(source, slot.info);
   }
-  ReleaseFitData(source);
+  releaseFitData(source);
   return code;
 }
 

@@ -5,7 +5,7 @@
 // path slots of the FIT file tools. One process-wide ActivityModel holds the
 // loaded activity (and its analysed copies) until the next load.
 //
-// The load sequence (RunActivityLoad runs steps 1-6 after CheckFitFile and
+// The load sequence (runActivityLoad runs steps 1-6 after CheckFitFile and
 // ReadFitFile have succeeded):
 //   1 ClearLocalDefinitions, ResetActivity
 //   2 ScanFitFile           0 or 4
@@ -265,7 +265,7 @@ struct LapSessionArrays {
   std::vector<LapSessionSummary> sessions;
   std::vector<LapSessionSummary> laps;
 };
-LapSessionArrays AllocateLapSessionArrays();
+LapSessionArrays allocateLapSessionArrays();
 
 // Fills one entry per session and lap (the last entry of each array takes the
 // records after the last message); sets fileType, totalTimerTime from the
@@ -299,7 +299,7 @@ void SetAnalysisMode();
 // Steps 1-6 of the load sequence over a buffer read by ReadFitFile; returns
 // the first non-zero code (the flags and mode keep the last successful
 // load's values then).
-uint32_t RunActivityLoad(const FitFileBuffer& buffer,
+uint32_t runActivityLoad(const FitFileBuffer& buffer,
                          RecordedFieldRule rule = RecordedFieldRule::Defined);
 
 // --- sources of the FIT tools -------------------------------------------------

@@ -33,7 +33,7 @@ uint32_t CheckDestinationPath(std::string& path) {
     refuse(kNoDirectory);
     return 1;
   }
-  const std::string_view name = FitFileName(path);
+  const std::string_view name = fitFileName(path);
   if (name.empty()) {
     refuse(kNoFileName);
     return 1;

@@ -26,10 +26,10 @@ const ProcessStateSlot kDiagnosticsSlot(resetDiagnostics);
 }  // namespace
 
 void keepFitDiagnostic(const char* path, const FitFileBuffer& buffer) {
-  const std::string text = FormatFitDiagnostic(buffer.diagnostic);
+  const std::string text = formatFitDiagnostic(buffer.diagnostic);
   if (text.empty()) return;
   std::string line;
-  for (const char c : FitFileName(path ? path : "")) {
+  for (const char c : fitFileName(path ? path : "")) {
     line += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
   }
   line += ": " + text + "\n";
@@ -47,8 +47,8 @@ std::string takeFitDiagnostics() {
   return text;
 }
 
-uint32_t ReadFitSource(FitFileBuffer& buffer, const char* path, FitSourceFailure failure) {
-  const uint32_t code = ReadWholeFitFile(buffer, path);
+uint32_t readFitSource(FitFileBuffer& buffer, const char* path, FitSourceFailure failure) {
+  const uint32_t code = readWholeFitFile(buffer, path);
   if (code == ResultFitOk) return code;
   keepFitDiagnostic(path, buffer);
   return failure == FitSourceFailure::Report ? ReportFitStatus(path, code) : code;

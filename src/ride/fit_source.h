@@ -10,17 +10,17 @@
 
 namespace velkora {
 
-// How ReadFitSource tells of a refused source.
+// How readFitSource tells of a refused source.
 enum class FitSourceFailure {
   Report,  // ReportFitStatus writes the code's pane and status texts
   Quiet,   // only the code is returned
 };
 
-// ReadWholeFitFile (fit_file.h); on failure the data section is released and
+// readWholeFitFile (fit_file.h); on failure the data section is released and
 // the reader's code (1, 2, 4, 8) is returned, reported first unless Quiet.
 // A failure with a position leaves "NAME: byte N: ..." as the last FIT
 // diagnostic either way.
-uint32_t ReadFitSource(FitFileBuffer& buffer, const char* path,
+uint32_t readFitSource(FitFileBuffer& buffer, const char* path,
                        FitSourceFailure failure = FitSourceFailure::Report);
 
 // Keeps "NAME: <diagnostic>" of buffer when it has one (file name without

@@ -90,7 +90,7 @@ uint32_t ReportFitStatus(const char* path, uint32_t code) {
     case ResultFitIncoherent | 4:
     case ResultFitIncoherent | 5:
     case ResultFitIncoherent | 6:
-      reportIncoherence(code, printableText(FitFileName(given)));
+      reportIncoherence(code, printableText(fitFileName(given)));
       return code;
     default:
       break;
@@ -98,7 +98,7 @@ uint32_t ReportFitStatus(const char* path, uint32_t code) {
   for (const StatusText& t : kTexts) {
     if (t.code != code) continue;
     // The divide success text names the written files as given, not a path.
-    const std::string name = printableText(code == ResultFitDivided ? given : std::string(FitFileName(given)));
+    const std::string name = printableText(code == ResultFitDivided ? given : std::string(fitFileName(given)));
     if (t.pane != nullptr) {
       platform::clearPane(platform::kLowerPane);
       platform::appendToPane(platform::kLowerPane, format(t.pane, name));
@@ -124,7 +124,7 @@ uint32_t ReportFitResult(const char* path, uint32_t code) {
   for (const StatusText& t : kTexts) {
     if (t.code != code) continue;
     const std::string given = path ? path : "";
-    const std::string name = code == ResultFitDivided ? given : std::string(FitFileName(given));
+    const std::string name = code == ResultFitDivided ? given : std::string(fitFileName(given));
     // The status text without its "status : ".
     const std::string text = format(t.status, name);
     const std::string prefix = "status : ";

@@ -23,7 +23,7 @@ class Decoder {
 
   void onMessage(const FitMessage& m) {
     if (m.isDefinition()) return;
-    if (m.isCompressed()) reference_ = CompressedTimestamp(reference_, m.timeOffset);
+    if (m.isCompressed()) reference_ = compressedTimestamp(reference_, m.timeOffset);
     if (m.globalMessage() != kFitRecordMessage) return;
     const FieldIndex& x = *m.index;
     if (next_ >= points_.size()) {
@@ -67,7 +67,7 @@ class Decoder {
     const uint32_t offset = f.offsetPlusOne - 1u;
     raw = m.readAt(offset, width);
     valid = !noValue_ ||
-            !IsFitValueInvalidInline(f.baseType, m.content + offset, f.size, m.bigEndian());
+            !isFitValueInvalidInline(f.baseType, m.content + offset, f.size, m.bigEndian());
     return true;
   }
 
@@ -99,7 +99,7 @@ class Decoder {
 uint32_t DecodeTrackPoints(const FitFileBuffer& buffer, std::span<TrackPoint> points,
                            FitInvalidValues invalid) {
   Decoder decoder(points, invalid == FitInvalidValues::NoValue);
-  return WalkFitMessages(walkProgressBar(), buffer, [&](const FitMessage& m) { decoder.onMessage(m); });
+  return walkFitMessages(walkProgressBar(), buffer, [&](const FitMessage& m) { decoder.onMessage(m); });
 }
 
 }  // namespace velkora

@@ -44,7 +44,7 @@ uint32_t DecodeTrackPoints(const FitFileBuffer& buffer, std::span<TrackPoint> po
                            FitInvalidValues invalid = FitInvalidValues::Decode);
 
 // The compressed-timestamp rule above.
-inline uint32_t CompressedTimestamp(uint32_t reference, uint8_t offset) {
+inline uint32_t compressedTimestamp(uint32_t reference, uint8_t offset) {
   uint32_t ts = (reference & ~0x1Fu) + offset;
   if (offset < (reference & 0x1Fu)) ts += 0x20;
   return ts;
@@ -59,7 +59,7 @@ class RecordClock {
   // Call for every data message, in file order; true for a record that
   // carries a time, with that time.
   bool recordTime(const FitMessage& m, uint32_t& time) {
-    if (m.isCompressed()) reference_ = CompressedTimestamp(reference_, m.timeOffset);
+    if (m.isCompressed()) reference_ = compressedTimestamp(reference_, m.timeOffset);
     if (m.globalMessage() != kFitRecordMessage) return false;
     if (m.has(253)) reference_ = m.u32(253);
     else if (!m.isCompressed()) return false;

@@ -217,7 +217,7 @@ TEST_F(AnalysedCommands, CreateTheAnalysedFile) {
   out = test_support::readBack(test_support::readBytes(tmp.file("modern.fit")));
   ASSERT_EQ(out.code, 0u);
   EXPECT_EQ(out.headerSize, 14);
-  EXPECT_EQ(out.of(18)[0]->values.at(5), SportChoiceValue(0));
+  EXPECT_EQ(out.of(18)[0]->values.at(5), sportChoiceValue(0));
   EXPECT_EQ(workingSettings().createOptions[1], 1);
   EXPECT_EQ(workingSettings().createOptions[2], 1);
 }

@@ -31,12 +31,12 @@ inline BuiltFile buildAnalysedFile(const FitFileBuffer& source, std::span<const 
   FitFileBuffer out;
   built.sizeCode = SizeAnalysedFit(out, source, points, fields);
   if (built.sizeCode != 0) return built;
-  if (AllocateFitData(out) != 0) return built;
+  if (allocateFitData(out) != 0) return built;
   built.buildCode = BuildAnalysedFit(out, source, points, fields, sport, timer);
   if (built.buildCode != 0) return built;
   BuildFitHeader(out, source, layout);
-  ComputeFitFileCrc(out);
-  const int header = FitHeaderSize(out);
+  computeFitFileCrc(out);
+  const int header = fitHeaderSize(out);
   built.bytes.assign(out.header, out.header + header);
   built.bytes.insert(built.bytes.end(), out.data.get(), out.data.get() + out.dataSize);
   built.bytes.push_back(static_cast<uint8_t>(out.fileCrc));
@@ -70,10 +70,10 @@ struct ReadFile {
 inline ReadFile readBack(const std::vector<uint8_t>& bytes) {
   ReadFile file;
   FitFileBuffer buffer;
-  file.code = ReadFitImage(buffer, bytes.data(), bytes.size());
+  file.code = readFitImage(buffer, bytes.data(), bytes.size());
   if (file.code != 0) return file;
-  file.headerSize = FitHeaderSize(buffer);
-  file.code = WalkFitMessages(buffer, [&](const FitMessage& m) {
+  file.headerSize = fitHeaderSize(buffer);
+  file.code = walkFitMessages(buffer, [&](const FitMessage& m) {
     if (m.isDefinition()) {
       file.definitions.push_back(*m.definition);
       return;

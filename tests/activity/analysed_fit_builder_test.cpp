@@ -299,7 +299,7 @@ TEST_F(AnalysedFitBuilder, BigEndianSourceKeepsItsByteOrder) {
   }
   const auto& session = only(out, 18);
   EXPECT_EQ(static_cast<int32_t>(session.values.at(253)), static_cast<int32_t>(ride.samples[0].timestamp));
-  EXPECT_EQ(session.values.at(5), SportChoiceValue(0));
+  EXPECT_EQ(session.values.at(5), sportChoiceValue(0));
   EXPECT_GT(session.values.at(20), 50u);  // appended power average, big-endian
   EXPECT_LT(session.values.at(20), 1000u);
 }
@@ -341,20 +341,20 @@ TEST_F(AnalysedFitBuilder, FailureCodes) {
   ASSERT_EQ(SizeAnalysedFit(out, r.source, r.points, kAddPower), 0u);
   for (const int32_t delta : {-1, 1}) {
     FitFileBuffer wrong;
-    ASSERT_EQ(AllocateFitData(wrong, out.dataSize + delta), 0u);
+    ASSERT_EQ(allocateFitData(wrong, out.dataSize + delta), 0u);
     wrong.dataSize = out.dataSize + delta;
     EXPECT_EQ(BuildAnalysedFit(wrong, r.source, r.points, kAddPower, {}, 0), 64u) << delta;
   }
   // A source whose last message runs past its data section: 4.
   FitFileBuffer cut;
   const int32_t size = r.source.dataSize - 3;
-  ASSERT_EQ(AllocateFitData(cut, size), 0u);
+  ASSERT_EQ(allocateFitData(cut, size), 0u);
   cut.dataSize = size;
   std::memcpy(cut.data.get(), r.source.data.get(), static_cast<size_t>(size));
   FitFileBuffer sized;
   EXPECT_EQ(SizeAnalysedFit(sized, cut, r.points, kAddPower), 4u);
   FitFileBuffer full;
-  ASSERT_EQ(AllocateFitData(full, out.dataSize), 0u);
+  ASSERT_EQ(allocateFitData(full, out.dataSize), 0u);
   EXPECT_EQ(BuildAnalysedFit(full, cut, r.points, kAddPower, {}, 0), 4u);
   // Fewer points than records (the file changed since the load): the rest
   // count as outside every sector.

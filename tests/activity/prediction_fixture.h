@@ -64,9 +64,9 @@ struct PredictedRide {
 // predicts it with the working settings.
 inline void predictImage(const std::vector<uint8_t>& bytes, PredictedRide& out) {
   clearActivityModel();
-  out.code = ReadFitImage(out.source, bytes.data(), bytes.size());
+  out.code = readFitImage(out.source, bytes.data(), bytes.size());
   if (out.code != 0) return;
-  out.code = RunActivityLoad(out.source, RecordedFieldRule::ValidValue);
+  out.code = runActivityLoad(out.source, RecordedFieldRule::ValidValue);
   if (out.code != 0) return;
   out.options = buildAnalysisOptions(workingSettings(), activityModel().flags);
   out.code = analyseAndPredictSource(out.source, out.options, out.storage, out.points);

@@ -80,12 +80,12 @@ TEST_F(FitCorpus, EveryFileHasItsOutcome) {
     ASSERT_EQ(CheckFitFile(buffer, file.c_str()), e.check);
     if (e.check != 0) continue;
     EXPECT_LE(static_cast<uint64_t>(buffer.dataSize), std::filesystem::file_size(file));
-    ASSERT_EQ(AllocateFitData(buffer), 0u);
+    ASSERT_EQ(allocateFitData(buffer), 0u);
     ASSERT_EQ(ReadFitFile(buffer, file.c_str()), e.read);
     if (e.read != 0) continue;
 
     platform::showProgress();
-    ASSERT_EQ(RunActivityLoad(buffer), e.load);
+    ASSERT_EQ(runActivityLoad(buffer), e.load);
     const ActivityModel& model = activityModel();
     EXPECT_EQ(model.counts.recordCount, e.records);
     if (e.load != 0) {
@@ -111,7 +111,7 @@ TEST_F(FitCorpus, EveryFileHasItsOutcome) {
       EXPECT_EQ(points.front().timestamp, model.summary.firstTimestamp);
     }
 
-    ASSERT_EQ(RunActivityLoad(buffer, RecordedFieldRule::ValidValue), 0u);
+    ASSERT_EQ(runActivityLoad(buffer, RecordedFieldRule::ValidValue), 0u);
     EXPECT_EQ(model.analysisMode, e.validMode);
   }
   EXPECT_GE(files, 1);
@@ -122,9 +122,9 @@ TEST_F(FitCorpus, LongRideSummaryMatchesItsSession) {
   if (!std::filesystem::exists(file)) GTEST_SKIP();
   FitFileBuffer buffer;
   ASSERT_EQ(CheckFitFile(buffer, file.c_str()), 0u);
-  ASSERT_EQ(AllocateFitData(buffer), 0u);
+  ASSERT_EQ(allocateFitData(buffer), 0u);
   ASSERT_EQ(ReadFitFile(buffer, file.c_str()), 0u);
-  ASSERT_EQ(RunActivityLoad(buffer), 0u);
+  ASSERT_EQ(runActivityLoad(buffer), 0u);
   const ActivityCounts& c = activityModel().counts;
   const ActivitySummary& s = activityModel().summary;
   EXPECT_EQ(c.fileType, 4);
@@ -151,9 +151,9 @@ TEST_F(FitCorpus, BigEndianExampleDecodes) {
   if (!std::filesystem::exists(file)) GTEST_SKIP();
   FitFileBuffer buffer;
   ASSERT_EQ(CheckFitFile(buffer, file.c_str()), 0u);
-  ASSERT_EQ(AllocateFitData(buffer), 0u);
+  ASSERT_EQ(allocateFitData(buffer), 0u);
   ASSERT_EQ(ReadFitFile(buffer, file.c_str()), 0u);
-  ASSERT_EQ(RunActivityLoad(buffer), 0u);
+  ASSERT_EQ(runActivityLoad(buffer), 0u);
   const ActivitySummary& s = activityModel().summary;
   EXPECT_EQ(s.firstTimestamp, 702940946u);
   EXPECT_EQ(s.lastTimestamp, 702940959u);

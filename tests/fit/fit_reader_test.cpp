@@ -36,8 +36,8 @@ TEST(FitCrc16, FastPathEqualsNibbleSteps) {
   for (auto& b : bytes) b = static_cast<uint8_t>(random());
   for (size_t length : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 999u, 1000u}) {
     uint16_t slow = 0;
-    for (size_t i = 0; i < length; ++i) slow = FitCrc16Byte(slow, bytes[i]);
-    EXPECT_EQ(FitCrc16Update(0, bytes.data(), length), slow) << length;
+    for (size_t i = 0; i < length; ++i) slow = fitCrc16Byte(slow, bytes[i]);
+    EXPECT_EQ(fitCrc16Update(0, bytes.data(), length), slow) << length;
   }
 }
 
@@ -108,9 +108,9 @@ TEST_F(FitReaderFiles, BothHeaderLayoutsPassTheCrcOfTheirOwnHeader) {
     FitFileBuffer buffer;
     ASSERT_EQ(CheckFitFile(buffer, path.c_str()), 0u);
     EXPECT_EQ(buffer.dataSize, static_cast<int32_t>(image.dataSection().size()));
-    ASSERT_EQ(AllocateFitData(buffer), 0u);
+    ASSERT_EQ(allocateFitData(buffer), 0u);
     EXPECT_EQ(ReadFitFile(buffer, path.c_str()), 0u) << headerSize;
-    EXPECT_EQ(FitHeaderSize(buffer), headerSize == 14 ? 14 : 12);
+    EXPECT_EQ(fitHeaderSize(buffer), headerSize == 14 ? 14 : 12);
     EXPECT_EQ(buffer.protocolVersion, 0x10);
     EXPECT_EQ(buffer.profileVersion, 2093);
     EXPECT_EQ(std::memcmp(buffer.data.get(), image.dataSection().data(),
@@ -139,7 +139,7 @@ TEST_F(FitReaderFiles, ReadFitFileFailures) {
     const std::string path = put("hcrc.fit", bytes);
     FitFileBuffer buffer;
     ASSERT_EQ(CheckFitFile(buffer, path.c_str()), 0u);
-    ASSERT_EQ(AllocateFitData(buffer), 0u);
+    ASSERT_EQ(allocateFitData(buffer), 0u);
     EXPECT_EQ(ReadFitFile(buffer, path.c_str()), 0u);
   }
   // A changed data byte: CRC mismatch.
@@ -149,7 +149,7 @@ TEST_F(FitReaderFiles, ReadFitFileFailures) {
     const std::string path = put("crc.fit", bytes);
     FitFileBuffer buffer;
     ASSERT_EQ(CheckFitFile(buffer, path.c_str()), 0u);
-    ASSERT_EQ(AllocateFitData(buffer), 0u);
+    ASSERT_EQ(allocateFitData(buffer), 0u);
     EXPECT_EQ(ReadFitFile(buffer, path.c_str()), 8u);
   }
   // The file grew between the check and the read: its header no longer
@@ -158,7 +158,7 @@ TEST_F(FitReaderFiles, ReadFitFileFailures) {
     const std::string path = put("grow.fit", good);
     FitFileBuffer buffer;
     ASSERT_EQ(CheckFitFile(buffer, path.c_str()), 0u);
-    ASSERT_EQ(AllocateFitData(buffer), 0u);
+    ASSERT_EQ(allocateFitData(buffer), 0u);
     FitImage bigger = smallActivity();
     bigger.data(1, {1001, 0});
     put("grow.fit", bigger.file(14));
@@ -169,7 +169,7 @@ TEST_F(FitReaderFiles, ReadFitFileFailures) {
     const std::string path = put("cut.fit", good);
     FitFileBuffer buffer;
     ASSERT_EQ(CheckFitFile(buffer, path.c_str()), 0u);
-    ASSERT_EQ(AllocateFitData(buffer), 0u);
+    ASSERT_EQ(allocateFitData(buffer), 0u);
     put("cut.fit", std::vector<uint8_t>(good.begin(), good.end() - 4));
     EXPECT_EQ(ReadFitFile(buffer, path.c_str()), 4u);
   }
@@ -195,7 +195,7 @@ TEST_F(FitReaderFiles, TrailingBytesAfterTheFileCrcAreNotRead) {
   const std::string path = put("chained.fit", chained);
   FitFileBuffer buffer;
   ASSERT_EQ(CheckFitFile(buffer, path.c_str()), 0u);
-  ASSERT_EQ(AllocateFitData(buffer), 0u);
+  ASSERT_EQ(allocateFitData(buffer), 0u);
   EXPECT_EQ(ReadFitFile(buffer, path.c_str()), 0u);
   EXPECT_EQ(static_cast<size_t>(buffer.dataSize), smallActivity().dataSection().size());
 }
@@ -239,7 +239,7 @@ TEST_F(FitSourceTest, OpenCheckReadWithTheReadersCodesAndTexts) {
     for (const FitSourceFailure failure : {FitSourceFailure::Report, FitSourceFailure::Quiet}) {
       headless.setStatusText("before");
       FitFileBuffer buffer;
-      EXPECT_EQ(ReadFitSource(buffer, path.c_str(), failure), c.code);
+      EXPECT_EQ(readFitSource(buffer, path.c_str(), failure), c.code);
       EXPECT_EQ(headless.statusText(), failure == FitSourceFailure::Report ? c.status : "before");
       EXPECT_EQ(takeFitDiagnostics(), c.diagnostic);
       if (c.code == 0) {
@@ -288,8 +288,8 @@ TEST(FitFilePaths, NameAndExtension) {
       {"/a/b.c.fit", "b.c.fit", "fit"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FitFileName(c.path), c.name) << c.path;
-    EXPECT_EQ(FitFileExtension(c.path), c.extension) << c.path;
+    EXPECT_EQ(fitFileName(c.path), c.name) << c.path;
+    EXPECT_EQ(fitFileExtension(c.path), c.extension) << c.path;
   }
 }
 

@@ -34,7 +34,7 @@ class WithPlatform : public ::testing::Test {
 // A buffer read from an in-memory image; the code is checked by the caller.
 inline FitFileBuffer loadImage(const std::vector<uint8_t>& bytes, uint32_t* code = nullptr) {
   FitFileBuffer buffer;
-  const uint32_t c = ReadFitImage(buffer, bytes.data(), bytes.size());
+  const uint32_t c = readFitImage(buffer, bytes.data(), bytes.size());
   if (code) *code = c;
   return buffer;
 }

@@ -20,7 +20,7 @@ using fixture::FitImage;
 // A buffer holding exactly the given data section (no header or CRC check).
 FitFileBuffer section(const std::vector<uint8_t>& bytes) {
   FitFileBuffer buffer;
-  EXPECT_EQ(AllocateFitData(buffer, static_cast<int32_t>(bytes.size())), 0u);
+  EXPECT_EQ(allocateFitData(buffer, static_cast<int32_t>(bytes.size())), 0u);
   buffer.dataSize = static_cast<int32_t>(bytes.size());
   if (!bytes.empty()) std::memcpy(buffer.data.get(), bytes.data(), bytes.size());
   return buffer;
@@ -36,7 +36,7 @@ struct Seen {
 
 std::vector<Seen> walk(const FitFileBuffer& buffer, uint32_t& code) {
   std::vector<Seen> seen;
-  code = WalkFitMessages(buffer, [&](const FitMessage& m) {
+  code = walkFitMessages(buffer, [&](const FitMessage& m) {
     seen.push_back({m.kind, m.localType, m.globalMessage(), m.position, m.size});
   });
   return seen;
@@ -117,7 +117,7 @@ TEST(FitWalk, DeveloperFieldsLengthenTheContentAndAreSkipped) {
   FitFileBuffer buffer = section(image.dataSection());
   std::vector<uint32_t> timestamps;
   std::vector<uint32_t> sizes;
-  const uint32_t code = WalkFitMessages(buffer, [&](const FitMessage& m) {
+  const uint32_t code = walkFitMessages(buffer, [&](const FitMessage& m) {
     if (m.isDefinition()) {
       EXPECT_EQ(m.definition->devFieldCount, 2);
       EXPECT_EQ(m.size, 6u + 6u + 1u + 6u);
@@ -142,7 +142,7 @@ TEST(FitWalk, BigEndianTwinDecodesTheSameValues) {
     FitFileBuffer buffer = section(image.dataSection());
     std::vector<uint32_t> out;
     uint16_t global = 0;
-    EXPECT_EQ(WalkFitMessages(buffer,
+    EXPECT_EQ(walkFitMessages(buffer,
                               [&](const FitMessage& m) {
                                 global = m.globalMessage();
                                 if (m.isDefinition()) return;
@@ -164,7 +164,7 @@ TEST(FitWalk, FieldLookupAndWidths) {
   image.define(0, 20, {f8(3), f8(253), f16(2), f8(3)});
   image.data(0, {10, 0x11, 0x3322, 20});
   FitFileBuffer buffer = section(image.dataSection());
-  WalkFitMessages(buffer, [&](const FitMessage& m) {
+  walkFitMessages(buffer, [&](const FitMessage& m) {
     if (m.isDefinition()) return;
     EXPECT_EQ(m.u8(3), 20);
     EXPECT_EQ(m.offsetOf(3), 4);
@@ -187,7 +187,7 @@ TEST(FitWalk, WideReadsAtTheEndOfTheContentStayInTheBuffer) {
   image.data(0, values);
   FitFileBuffer buffer = section(image.dataSection());
   uint32_t contentSize = 0;
-  EXPECT_EQ(WalkFitMessages(buffer,
+  EXPECT_EQ(walkFitMessages(buffer,
                             [&](const FitMessage& m) {
                               if (m.isDefinition()) return;
                               contentSize = m.contentSize;
@@ -206,7 +206,7 @@ TEST(FitWalk, WideReadsPastTheContentSeeWhatTheLastContentHolds) {
   image.define(1, 20, {f8(253)}).data(1, {0x99});  // another type: nothing left there
   FitFileBuffer buffer = section(image.dataSection());
   std::vector<uint32_t> reads;
-  EXPECT_EQ(WalkFitMessages(buffer,
+  EXPECT_EQ(walkFitMessages(buffer,
                             [&](const FitMessage& m) {
                               if (m.isData() && m.globalMessage() == 20) reads.push_back(m.u32(253));
                             }),
@@ -227,7 +227,7 @@ TEST(FitWalk, ContentOver255BytesIsReadFromTheImage) {
   image.define(5, 21, {f8(0)}).data(5, {9});
   FitFileBuffer buffer = section(image.dataSection());
   int seen = 0;
-  const uint32_t code = WalkFitMessages(buffer, [&](const FitMessage& m) {
+  const uint32_t code = walkFitMessages(buffer, [&](const FitMessage& m) {
     if (m.isDefinition() || m.globalMessage() != 20) return;
     ++seen;
     EXPECT_EQ(m.contentSize, 404u);
@@ -243,7 +243,7 @@ TEST(FitWalk, EveryWalkStartsFromAClearedTable) {
   FitImage image;
   image.define(0, 20, {f32(253)}).data(0, {5});
   FitFileBuffer first = section(image.dataSection());
-  EXPECT_EQ(WalkFitMessages(first, [](const FitMessage&) {}), 0u);
+  EXPECT_EQ(walkFitMessages(first, [](const FitMessage&) {}), 0u);
   EXPECT_EQ(localDefinitionTable().definitions[0].globalMessage, 20);  // left for SetFieldFlags
   // A data message of type 0 alone: its type is undefined in this walk, so
   // the message is one byte and the remaining four bytes are messages too.
@@ -264,14 +264,14 @@ TEST(FitWalk, WalksOverTheirOwnTablesDoNotDisturbEachOther) {
   b.define(0, 21, {f8(0), f8(1), f32(253)}).data(0, {1, 2, 500});
   FitFileBuffer first = section(a.dataSection());
   FitFileBuffer second = section(b.dataSection());
-  EXPECT_EQ(WalkFitMessages(first, [](const FitMessage&) {}), 0u);  // the global table: a's
+  EXPECT_EQ(walkFitMessages(first, [](const FitMessage&) {}), 0u);  // the global table: a's
   LocalDefinitionTable outer{}, inner{};
   std::vector<uint32_t> outerTimes, innerTimes;
-  const uint32_t code = WalkFitMessages(first, outer, [&](const FitMessage& m) {
+  const uint32_t code = walkFitMessages(first, outer, [&](const FitMessage& m) {
     if (m.isDefinition()) return;
     outerTimes.push_back(m.u32(253));
     EXPECT_EQ(m.globalMessage(), 20);
-    EXPECT_EQ(WalkFitMessages(second, inner,
+    EXPECT_EQ(walkFitMessages(second, inner,
                               [&](const FitMessage& n) {
                                 if (n.isData()) innerTimes.push_back(n.u32(253));
                               }),
@@ -304,13 +304,13 @@ TEST(FitWalk, ProgressCrossesOnlyWhenThePercentageChanges) {
                            s.last = percent;
                          },
                          &seen};
-  EXPECT_EQ(WalkFitMessages(sink, buffer, [](const FitMessage&) {}), 0u);
+  EXPECT_EQ(walkFitMessages(sink, buffer, [](const FitMessage&) {}), 0u);
   EXPECT_GE(seen.updates, 99);
   EXPECT_LE(seen.updates, 101);  // 0 through 100
   EXPECT_TRUE(seen.rising);
   EXPECT_EQ(seen.last, 100);
   // Without a sink the walk reports nothing and reads the same.
-  EXPECT_EQ(WalkFitMessages(buffer, [](const FitMessage&) {}), 0u);
+  EXPECT_EQ(walkFitMessages(buffer, [](const FitMessage&) {}), 0u);
 }
 
 TEST(FitWalk, AMessagePastTheEndLeavesItsOffset) {
@@ -323,9 +323,9 @@ TEST(FitWalk, AMessagePastTheEndLeavesItsOffset) {
   const std::vector<uint8_t> whole = image.dataSection();
   // The second record loses its last two bytes.
   FitFileBuffer buffer = section(std::vector<uint8_t>(whole.begin(), whole.begin() + (whole.size() - 2)));
-  EXPECT_EQ(WalkFitMessages(buffer, [](const FitMessage&) {}), 4u);
-  EXPECT_EQ(FormatFitDiagnostic(buffer.diagnostic),
-            "byte " + std::to_string(FitHeaderSize(buffer) + second) +
+  EXPECT_EQ(walkFitMessages(buffer, [](const FitMessage&) {}), 4u);
+  EXPECT_EQ(formatFitDiagnostic(buffer.diagnostic),
+            "byte " + std::to_string(fitHeaderSize(buffer) + second) +
                 ": a data message runs past the end of the data section");
 }
 
@@ -359,7 +359,7 @@ TEST(FitValidity, InvalidValuesByBaseType) {
       {0x1F, {0xFF}, false, false},                   // unknown base type
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(IsFitValueInvalid(c.baseType, c.bytes.data(), static_cast<uint32_t>(c.bytes.size()),
+    EXPECT_EQ(isFitValueInvalid(c.baseType, c.bytes.data(), static_cast<uint32_t>(c.bytes.size()),
                                 c.bigEndian),
               c.invalid)
         << std::hex << int(c.baseType) << " size " << c.bytes.size();

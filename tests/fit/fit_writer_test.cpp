@@ -42,11 +42,11 @@ FitImage sample() {
 // A destination copied from a source, with its header in a layout.
 FitFileBuffer copyOf(const FitFileBuffer& source, FitLayout layout) {
   FitFileBuffer destination;
-  EXPECT_EQ(AllocateFitData(destination, source.dataSize), 0u);
+  EXPECT_EQ(allocateFitData(destination, source.dataSize), 0u);
   destination.dataSize = source.dataSize;
   std::memcpy(destination.data.get(), source.data.get(), static_cast<size_t>(source.dataSize));
   BuildFitHeader(destination, source, layout);
-  ComputeFitFileCrc(destination);
+  computeFitFileCrc(destination);
   return destination;
 }
 
@@ -97,9 +97,9 @@ TEST_F(WriteFitFileTest, RoundTripInBothLayouts) {
     // Read back: accepted with its CRC and the same data section.
     FitFileBuffer back;
     ASSERT_EQ(CheckFitFile(back, path.c_str()), 0u);
-    ASSERT_EQ(AllocateFitData(back), 0u);
+    ASSERT_EQ(allocateFitData(back), 0u);
     ASSERT_EQ(ReadFitFile(back, path.c_str()), 0u);
-    EXPECT_EQ(FitHeaderSize(back), headerSize);
+    EXPECT_EQ(fitHeaderSize(back), headerSize);
     EXPECT_EQ(std::memcmp(back.data.get(), legacy.data.get(), static_cast<size_t>(d.dataSize)), 0);
   }
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.fit"});  // no temporary left
@@ -200,20 +200,20 @@ TEST(SportChoice, ValuesAndLabels) {
   const uint8_t values[] = {0, 1, 2, 3, 4, 5, 6, 8, 254};
   for (int i = 0; i < kSportChoiceCount; ++i) {
     EXPECT_STREQ(kSportChoices[i].label, labels[i]);
-    EXPECT_EQ(SportChoiceValue(i), values[i]);
-    EXPECT_STREQ(SportLabel(values[i]), labels[i]);
+    EXPECT_EQ(sportChoiceValue(i), values[i]);
+    EXPECT_STREQ(sportLabel(values[i]), labels[i]);
   }
-  EXPECT_EQ(SportChoiceValue(7), 8);    // sedentary
-  EXPECT_EQ(SportChoiceValue(8), 254);  // all
-  EXPECT_EQ(SportChoiceValue(-1), 0);
-  EXPECT_EQ(SportChoiceValue(9), 0);
-  EXPECT_EQ(SportLabel(7), nullptr);
-  EXPECT_EQ(SportFieldOf(18), 5);
-  EXPECT_EQ(SportFieldOf(19), 25);
-  EXPECT_EQ(SportFieldOf(20), -1);
+  EXPECT_EQ(sportChoiceValue(7), 8);    // sedentary
+  EXPECT_EQ(sportChoiceValue(8), 254);  // all
+  EXPECT_EQ(sportChoiceValue(-1), 0);
+  EXPECT_EQ(sportChoiceValue(9), 0);
+  EXPECT_EQ(sportLabel(7), nullptr);
+  EXPECT_EQ(sportFieldOf(18), 5);
+  EXPECT_EQ(sportFieldOf(19), 25);
+  EXPECT_EQ(sportFieldOf(20), -1);
 }
 
-TEST(ConvertSpeedUnit, ConvertedFieldsAndCopiedOnes) {
+TEST(convertSpeedUnit, ConvertedFieldsAndCopiedOnes) {
   struct Case {
     uint16_t global;
     fixture::Field field;
@@ -241,17 +241,17 @@ TEST(ConvertSpeedUnit, ConvertedFieldsAndCopiedOnes) {
     image.define(0, c.global, {f8(200), c.field}, c.bigEndian).data(0, {1, c.value});
     FitFileBuffer buffer = load(image.file(14));
     bool seen = false;
-    WalkFitMessages(buffer, [&](const FitMessage& m) {
+    walkFitMessages(buffer, [&](const FitMessage& m) {
       if (m.isDefinition()) return;
       seen = true;
       std::vector<uint8_t> out(c.field.size, 0xEE);
-      EXPECT_FALSE(ConvertSpeedUnit(m, 0, out.data()));
-      const bool converted = ConvertSpeedUnit(m, 1, out.data());
+      EXPECT_FALSE(convertSpeedUnit(m, 0, out.data()));
+      const bool converted = convertSpeedUnit(m, 1, out.data());
       EXPECT_EQ(converted, c.converted) << c.global << "/" << int(c.field.number);
       const std::vector<uint8_t> expected =
           converted ? c.written : std::vector<uint8_t>(c.field.size, 0xEE);
       EXPECT_EQ(out, expected) << c.global << "/" << int(c.field.number);
-      EXPECT_FALSE(ConvertSpeedUnit(m, 2, out.data()));  // past the definition
+      EXPECT_FALSE(convertSpeedUnit(m, 2, out.data()));  // past the definition
     });
     EXPECT_TRUE(seen);
   }

@@ -74,7 +74,7 @@ TEST_F(CombineTest, SourceChecks) {
       EXPECT_EQ(messageTexts(), std::vector<std::string>{"error: " + c.message});
     }
   }
-  EXPECT_EQ(fit_tools::CombineOrder(), (std::vector<int>{2, 0}));  // morning first
+  EXPECT_EQ(fit_tools::combineOrder(), (std::vector<int>{2, 0}));  // morning first
 }
 
 TEST_F(CombineTest, TheLowerPaneTellsTheLastRun) {
@@ -260,7 +260,7 @@ int developerFieldsDescribedBeforeUse(const FitFileBuffer& buffer) {
   std::set<std::pair<uint32_t, uint32_t>> described;
   int uses = 0;
   LocalDefinitionTable table{};
-  const uint32_t code = WalkFitMessages(buffer, table, [&](const FitMessage& m) {
+  const uint32_t code = walkFitMessages(buffer, table, [&](const FitMessage& m) {
     if (m.isDefinition()) return;
     if (m.globalMessage() == 207) ids.insert(m.u8(3));
     if (m.globalMessage() == 206) described.insert({m.u8(0), m.u8(1)});

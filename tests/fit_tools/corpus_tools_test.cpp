@@ -84,7 +84,7 @@ const Tool kTools[] = {
      },
      true},
     {"repair",
-     [] { return fit_tools::CheckRepairSource() == 0 && fit_tools::RepairFitFile() == 0; }, false},
+     [] { return fit_tools::checkRepairSource() == 0 && fit_tools::repairFitFile() == 0; }, false},
 };
 
 class CorpusTools : public ToolTest, public ::testing::WithParamInterface<Tool> {};

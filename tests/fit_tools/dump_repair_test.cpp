@@ -113,8 +113,8 @@ TEST_F(RepairTest, KeepsTheCompleteMessagesOfDamagedFiles) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     slots({put(c.name, c.bytes), tmp.file("fixed.fit")});
-    ASSERT_EQ(fit_tools::CheckRepairSource(), 0u);
-    ASSERT_EQ(fit_tools::RepairFitFile(), 0u);
+    ASSERT_EQ(fit_tools::checkRepairSource(), 0u);
+    ASSERT_EQ(fit_tools::repairFitFile(), 0u);
     EXPECT_EQ(headless.statusText(), "status : repaired a fit file to 'fixed.fit'");
     char line[200];
     std::snprintf(line, sizeof line, "\tkept %u complete messages (%u bytes), dropped %u bytes\n",
@@ -129,7 +129,7 @@ TEST_F(RepairTest, KeepsTheCompleteMessagesOfDamagedFiles) {
     }
   }
   slots({put("notfit.fit", std::vector<uint8_t>(20, 0)), tmp.file("x.fit")});
-  EXPECT_EQ(fit_tools::CheckRepairSource(), 1u);
+  EXPECT_EQ(fit_tools::checkRepairSource(), 1u);
   EXPECT_EQ(messageTexts().back(), "error: detect an invalid source file structure");
 }
 
@@ -170,8 +170,8 @@ TEST_F(RepairTest, StopsAtTheFirstMessageAStrictReaderRefuses) {
     records(image, 4, 2);
     const uint32_t total = static_cast<uint32_t>(image.dataSection().size());
     slots({put("damaged.fit", image.file(14)), tmp.file("fixed.fit")});
-    ASSERT_EQ(fit_tools::CheckRepairSource(), 0u);
-    ASSERT_EQ(fit_tools::RepairFitFile(), 0u);
+    ASSERT_EQ(fit_tools::checkRepairSource(), 0u);
+    ASSERT_EQ(fit_tools::repairFitFile(), 0u);
     const FitFileBuffer fixed = readBack(tmp.file("fixed.fit"));
     // The ride's 3 definitions and 2 + 4 data messages before the insert.
     EXPECT_EQ(static_cast<uint32_t>(fixed.dataSize), c.keepsAll ? total : before);
@@ -187,8 +187,8 @@ TEST_F(RepairTest, StopsAtTheFirstMessageAStrictReaderRefuses) {
     std::filesystem::remove(tmp.file("fixed.fit"));
     headless.clearRecords();
     slots({put("empty.fit", FitImage().raw(data).file(14)), tmp.file("fixed.fit")});
-    ASSERT_EQ(fit_tools::CheckRepairSource(), 0u);
-    EXPECT_EQ(fit_tools::RepairFitFile(), 4u);
+    ASSERT_EQ(fit_tools::checkRepairSource(), 0u);
+    EXPECT_EQ(fit_tools::repairFitFile(), 4u);
     EXPECT_EQ(headless.statusText(), "status : nothing to repair in the fit file 'empty.fit'");
     EXPECT_NE(headless.paneText(1).find("nothing to repair"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(tmp.file("fixed.fit")));
@@ -203,8 +203,8 @@ TEST_F(RepairTest, CorpusFilesTheLoadRefuses) {
     std::strcpy(activityFilePath(), path.c_str());
     EXPECT_NE(LoadActivity(), 0u);
     slots({path, tmp.file("fixed.fit")});
-    ASSERT_EQ(fit_tools::CheckRepairSource(), 0u);
-    ASSERT_EQ(fit_tools::RepairFitFile(), 0u);
+    ASSERT_EQ(fit_tools::checkRepairSource(), 0u);
+    ASSERT_EQ(fit_tools::repairFitFile(), 0u);
     std::strcpy(activityFilePath(), tmp.file("fixed.fit").c_str());
     EXPECT_EQ(LoadActivity(), 0u) << headless.statusText();
     VELKORA_REQUIRE_FIT_SDK();

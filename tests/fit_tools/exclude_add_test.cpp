@@ -18,7 +18,7 @@ using platform::DialogDriver;
 std::vector<LocalDefinition> definitionsOf(const FitFileBuffer& buffer, uint16_t global) {
   std::vector<LocalDefinition> out;
   LocalDefinitionTable table{};
-  WalkFitMessages(buffer, table, [&](const FitMessage& m) {
+  walkFitMessages(buffer, table, [&](const FitMessage& m) {
     if (m.isDefinition() && m.globalMessage() == global) out.push_back(*m.definition);
   });
   return out;

@@ -100,7 +100,7 @@ class ToolTest : public ::testing::Test {
 // A written FIT file read back whole (code 0 expected).
 inline FitFileBuffer readBack(const std::string& path) {
   FitFileBuffer buffer;
-  EXPECT_EQ(ReadFitSource(buffer, path.c_str(), FitSourceFailure::Quiet), 0u) << path;
+  EXPECT_EQ(readFitSource(buffer, path.c_str(), FitSourceFailure::Quiet), 0u) << path;
   return buffer;
 }
 
@@ -119,7 +119,7 @@ struct Decoded {
 inline std::vector<Decoded> decode(const FitFileBuffer& buffer) {
   std::vector<Decoded> out;
   LocalDefinitionTable table{};
-  const uint32_t code = WalkFitMessages(buffer, table, [&](const FitMessage& m) {
+  const uint32_t code = walkFitMessages(buffer, table, [&](const FitMessage& m) {
     if (m.isDefinition()) return;
     Decoded d{m.globalMessage(), {}};
     fit_tools::forEachField(*m.definition, [&](const FitFieldDefinition& f, uint32_t offset) {

@@ -36,11 +36,11 @@ std::string writeCopy(const std::vector<uint8_t>& sourceFile, FitLayout layout,
                       const std::string& path) {
   FitFileBuffer source = fixture::loadImage(sourceFile);
   FitFileBuffer destination;
-  EXPECT_EQ(AllocateFitData(destination, source.dataSize), 0u);
+  EXPECT_EQ(allocateFitData(destination, source.dataSize), 0u);
   destination.dataSize = source.dataSize;
   std::memcpy(destination.data.get(), source.data.get(), static_cast<size_t>(source.dataSize));
   BuildFitHeader(destination, source, layout);
-  ComputeFitFileCrc(destination);
+  computeFitFileCrc(destination);
   EXPECT_EQ(WriteFitFile(destination, path.c_str()), 0u);
   return path;
 }

@@ -191,7 +191,7 @@ TEST_F(ActivityLoad, RecordWeightedAveragesAndSums) {
   const FitFileBuffer buffer = load(sessionsFile(
       {{1000, 140, 170, 2000000, 1900000, 1000000, -3}, {3000, 120, 180, 1600000, 1600000, 2600000, 9}},
       3600000));
-  ASSERT_EQ(RunActivityLoad(buffer), 0u);
+  ASSERT_EQ(runActivityLoad(buffer), 0u);
   const ActivitySummary& s = model.summary;
   EXPECT_EQ(s.avgHeartRate, 125);
   EXPECT_EQ(s.maxHeartRate, 180);
@@ -218,7 +218,7 @@ TEST_F(ActivityLoad, TimerSumWithoutActivityAndRecordsAfterTheLastSession) {
   // in the divisor but weigh nothing.
   const FitFileBuffer buffer =
       load(sessionsFile({{100, 150, 160, 1000, 1000, 100, 0}, {100, 130, 140, 1000, 2000, 200, 0}}, -1, 200));
-  ASSERT_EQ(RunActivityLoad(buffer), 0u);
+  ASSERT_EQ(runActivityLoad(buffer), 0u);
   const ActivitySummary& s = model.summary;
   EXPECT_EQ(s.totalTimerTime, 3000u);
   EXPECT_EQ(s.avgHeartRate, (100 * 150 + 100 * 130) / 400);
@@ -226,10 +226,10 @@ TEST_F(ActivityLoad, TimerSumWithoutActivityAndRecordsAfterTheLastSession) {
 }
 
 TEST_F(ActivityLoad, AverageSpeedFromEntriesWithoutTimerAndSaturated) {
-  ASSERT_EQ(RunActivityLoad(load(sessionsFile({{10, 0, 0, 0, 0, 5, 0}}, -1))), 0u);
+  ASSERT_EQ(runActivityLoad(load(sessionsFile({{10, 0, 0, 0, 0, 5, 0}}, -1))), 0u);
   EXPECT_EQ(model.summary.avgSpeed, 5000);  // the sessions' average speed
   clearActivityModel();
-  ASSERT_EQ(RunActivityLoad(load(sessionsFile({{10, 0, 0, 0, 1, 4000000000u, 0}}, -1))), 0u);
+  ASSERT_EQ(runActivityLoad(load(sessionsFile({{10, 0, 0, 0, 1, 4000000000u, 0}}, -1))), 0u);
   EXPECT_EQ(model.summary.avgSpeed, 65535);
 }
 
@@ -242,7 +242,7 @@ TEST_F(ActivityLoad, InvalidSessionValuesAreNoValues) {
   image.data(1, {2, 1000000, no32, no32, no16, no16, no8, no8, no8, no8, no16, no16, no16, no16, no16,
                  no8, 0x7F});
   image.data(3, {no32});
-  ASSERT_EQ(RunActivityLoad(load(image)), 0u);
+  ASSERT_EQ(runActivityLoad(load(image)), 0u);
   const ActivitySummary& s = model.summary;
   EXPECT_EQ(s.totalElapsedTime, 3000000u);
   EXPECT_EQ(s.totalTimerTime, 1900000u);  // the sessions' sum, not 0xFFFFFFFF
@@ -265,7 +265,7 @@ TEST_F(ActivityLoad, PositionsOfTheFirstAndLastValidFix) {
   image.define(4, 20, {f32(253), s32(0), s32(1)});
   image.data(4, {10, noFix, noFix}).data(4, {11, 100, 200}).data(4, {12, 101, 201});
   image.data(4, {13, 102, 202}).data(4, {14, noFix, noFix});
-  ASSERT_EQ(RunActivityLoad(load(image)), 0u);
+  ASSERT_EQ(runActivityLoad(load(image)), 0u);
   EXPECT_EQ(model.summary.firstLat, 100);
   EXPECT_EQ(model.summary.firstLong, 200);
   EXPECT_EQ(model.summary.lastLat, 102);
@@ -278,7 +278,7 @@ TEST_F(ActivityLoad, PositionsOfTheFirstAndLastValidFix) {
   FitImage none;
   none.define(4, 20, {f32(253), s32(0), s32(1)});
   none.data(4, {10, noFix, noFix}).data(4, {11, noFix, noFix});
-  ASSERT_EQ(RunActivityLoad(load(none)), 0u);
+  ASSERT_EQ(runActivityLoad(load(none)), 0u);
   EXPECT_EQ(model.summary.firstLat, 0);
   EXPECT_EQ(model.summary.lastLong, 0);
   EXPECT_EQ(model.flags.positionFlags, 0x11);
@@ -293,7 +293,7 @@ TEST_F(ActivityLoad, LapsWhenThereIsNoSession) {
   image.data(4, {9});
   image.data(4, {10});
   image.data(2, {2, 10, 10, 100, 0, 0, 160, 170});
-  ASSERT_EQ(RunActivityLoad(load(image)), 0u);
+  ASSERT_EQ(runActivityLoad(load(image)), 0u);
   EXPECT_EQ(model.summary.avgHeartRate, (4 * 100 + 2 * 160) / 6);
   EXPECT_EQ(model.summary.maxHeartRate, 170);
   EXPECT_EQ(model.summary.lapCountShort, 2);
@@ -305,7 +305,7 @@ TEST_F(ActivityLoad, RecordsWithoutSessionOrLapKeepOnlyTheScan) {
   image.define(0, 0, {f8(0)}).data(0, {4});
   image.define(4, 20, {f32(253), s32(0), s32(1), f32(5), f16(6)});
   image.data(4, {10, 1, 2, 0, 0}).data(4, {13, 3, 4, 100, 1000});
-  ASSERT_EQ(RunActivityLoad(load(image)), 0u);
+  ASSERT_EQ(runActivityLoad(load(image)), 0u);
   const ActivitySummary& s = model.summary;
   EXPECT_EQ(s.firstTimestamp, 10u);
   EXPECT_EQ(s.lastTimestamp, 13u);
@@ -321,7 +321,7 @@ TEST_F(ActivityLoad, SessionsAndLapsWithoutRecordsHaveZeroAverages) {
   FitImage image;
   defineSummaryMessages(image);
   image.data(1, {2, 10, 10, 100, 5000, 6000, 140, 150});
-  ASSERT_EQ(RunActivityLoad(load(image)), 0u);
+  ASSERT_EQ(runActivityLoad(load(image)), 0u);
   EXPECT_EQ(model.summary.avgHeartRate, 0);
   EXPECT_EQ(model.summary.maxHeartRate, 150);
 }
@@ -346,7 +346,7 @@ TEST_F(ActivityLoad, MoreThan255SessionsAnd16RecordDefinitionsAreCapped) {
   EXPECT_EQ(model.counts.recordDefinitionCount, 21u);
   EXPECT_EQ(model.counts.recordCount, 300u);
   EXPECT_EQ(CheckFitCoherence(std::span<const LocalDefinition>(copies, kRecordDefinitionCopies)), 0u);
-  LapSessionArrays arrays = AllocateLapSessionArrays();
+  LapSessionArrays arrays = allocateLapSessionArrays();
   ASSERT_EQ(arrays.sessions.size(), 256u);
   ASSERT_EQ(DecodeLapsAndSessions(buffer, arrays.sessions, arrays.laps), 0u);
   EXPECT_EQ(model.summary.sessionCountShort, 255);
@@ -371,7 +371,7 @@ TEST_F(ActivityLoad, FieldFlagsFromTheRecordDefinitions) {
   image.data(4, {10, 5, 0, 2600, 0, 0, 20, 100, 80, 1, 200, 2});
   image.data(4, {11, 6, 7, 2600, 0, 0, 20, 100, 80, 1, 200, 2});
   image.data(1, {1000, 0, 0, 100, 150, 0, 80, 90, 0, 300, 0, 0, 2600, 0, 0});
-  ASSERT_EQ(RunActivityLoad(load(image)), 0u);
+  ASSERT_EQ(runActivityLoad(load(image)), 0u);
   const FieldFlags& f = model.flags;
   EXPECT_EQ(f.isActivityFile, 1);
   EXPECT_EQ(f.hasRecords, 1);
@@ -402,7 +402,7 @@ TEST_F(ActivityLoad, FieldFlagsWhenOneLocalTypeServesEveryMessage) {
   image.define(0, 18, {f8(5), f32(7), f8(16)}).data(0, {2, 2000, 131});
   image.define(0, 34, {f32(0)}).data(0, {2000});
   const FitFileBuffer buffer = load(image);
-  ASSERT_EQ(RunActivityLoad(buffer, RecordedFieldRule::ValidValue), 0u);
+  ASSERT_EQ(runActivityLoad(buffer, RecordedFieldRule::ValidValue), 0u);
   const FieldFlags& f = model.flags;
   EXPECT_EQ(f.timestampFlags & 1, 1);
   EXPECT_EQ(f.positionFlags & 0x11, 0x11);
@@ -414,7 +414,7 @@ TEST_F(ActivityLoad, FieldFlagsWhenOneLocalTypeServesEveryMessage) {
   EXPECT_EQ(model.analysisMode, kAnalysisPossible);
   // Under the plain rule the cadence counts as defined.
   clearActivityModel();
-  ASSERT_EQ(RunActivityLoad(buffer), 0u);
+  ASSERT_EQ(runActivityLoad(buffer), 0u);
   EXPECT_EQ(model.flags.cadenceFlags & 1, 1);
   EXPECT_EQ(model.analysisMode, kNothingToPredict);
 }
@@ -444,7 +444,7 @@ TEST_F(ActivityLoad, AnalysisMode) {
       image.define(2, 20, defs);
       image.data(2, {});
     }
-    ASSERT_EQ(RunActivityLoad(load(image)), 0u) << k.name;
+    ASSERT_EQ(runActivityLoad(load(image)), 0u) << k.name;
     EXPECT_EQ(model.analysisMode, k.mode) << k.name;
   }
 }
@@ -457,12 +457,12 @@ TEST_F(ActivityLoad, RecordedMeansHoldingAValidValueUnderTheValidValueRule) {
   image.data(2, {1, 5000, 0xFF, 0xFFFF, 0x7FFFFFFF});
   image.data(2, {2, 5000, 85, 0xFFFF, 0x7FFFFFFF});
   const FitFileBuffer buffer = load(image);
-  ASSERT_EQ(RunActivityLoad(buffer), 0u);
+  ASSERT_EQ(runActivityLoad(buffer), 0u);
   EXPECT_EQ(model.analysisMode, kNothingToPredict);
   EXPECT_TRUE(model.validRecordFields.contains(4));
   EXPECT_FALSE(model.validRecordFields.contains(7));
   EXPECT_FALSE(model.validRecordFields.contains(0));
-  ASSERT_EQ(RunActivityLoad(buffer, RecordedFieldRule::ValidValue), 0u);
+  ASSERT_EQ(runActivityLoad(buffer, RecordedFieldRule::ValidValue), 0u);
   EXPECT_EQ(model.flags.cadenceFlags & 1, 1);
   EXPECT_EQ(model.flags.powerFlags, 0);
   EXPECT_EQ(model.flags.positionFlags, 0);
@@ -473,17 +473,17 @@ TEST_F(ActivityLoad, FailedLoadKeepsTheLastFlagsAndMode) {
   FitImage good;
   good.define(0, 0, {f8(0)}).data(0, {4});
   good.define(1, 20, {f32(253), f16(6)}).data(1, {1, 2});
-  ASSERT_EQ(RunActivityLoad(load(good)), 0u);
+  ASSERT_EQ(runActivityLoad(load(good)), 0u);
   const FieldFlags before = model.flags;
   FitImage bad = good;
   bad.raw({0x41, 0});  // a definition cut off
-  EXPECT_EQ(RunActivityLoad(load(bad)), 4u);
+  EXPECT_EQ(runActivityLoad(load(bad)), 4u);
   EXPECT_EQ(std::memcmp(&before, &model.flags, sizeof before), 0);
   EXPECT_EQ(model.analysisMode, kAnalysisPossible);
   // Incoherent: stops before the flags too.
   FitImage incoherent = good;
   incoherent.define(2, 20, {f32(253)});  // signature 253 against 255
-  EXPECT_EQ(RunActivityLoad(load(incoherent)), 0x8004u);
+  EXPECT_EQ(runActivityLoad(load(incoherent)), 0x8004u);
   EXPECT_EQ(model.counts.recordDefinitionCount, 2u);
 }
 

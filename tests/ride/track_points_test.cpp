@@ -69,7 +69,7 @@ TEST(DecodeTrackPoints, CompressedTimestamps) {
       {31, 30, 62},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(CompressedTimestamp(c.reference, c.offset), c.expected);
+    EXPECT_EQ(compressedTimestamp(c.reference, c.offset), c.expected);
     FitImage image;
     image.define(0, 20, {f32(253), f8(3)});
     image.define(3, 20, {f8(3)});
@@ -79,7 +79,7 @@ TEST(DecodeTrackPoints, CompressedTimestamps) {
     std::vector<TrackPoint> points(3, TrackPoint{});
     ASSERT_EQ(DecodeTrackPoints(load(image), points), 0u);
     EXPECT_EQ(points[1].timestamp, c.expected) << c.reference << "+" << int(c.offset);
-    EXPECT_EQ(points[2].timestamp, CompressedTimestamp(c.expected, (c.offset + 1) & 0x1F));
+    EXPECT_EQ(points[2].timestamp, compressedTimestamp(c.expected, (c.offset + 1) & 0x1F));
     EXPECT_DOUBLE_EQ(points[2].heartRate, 3.0);
   }
 }
