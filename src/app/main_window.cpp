@@ -120,6 +120,7 @@ std::vector<MenuNode> buildMenuBar() {
                   item("Divide A Fit File\tCtrl + Shift + V", 908),
                   item("Exclude Messages\tCtrl + Shift + X", 909),
                   item("Repair A Fit File", 911),
+                  item("Unify Record Definitions", 912),
               }),
       subMenu("Option(&O)", {item("Preference\tCtrl + K", 325)}),
       subMenu("Help(&H)", {item("About\tCtrl + Q", 302)}),

@@ -40,6 +40,7 @@ constexpr FileUse kFileUses[] = {
     {909, "SOURCE.fit OUT.fit"},
     {910, "RIDE.fit OUT.fit"},
     {911, "BROKEN.fit FIXED.fit"},
+    {912, "SOURCE.fit OUT.fit"},
     {991, "SOURCE.fit OUT.fit"},
     {992, "SOURCE.fit DUMP.csv"},
 };

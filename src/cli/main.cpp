@@ -247,7 +247,9 @@ int writeGraph(const std::string& name, const std::string& path) {
   return 0;
 }
 
-bool isFitTool(CommandId id) { return (id >= 905 && id <= 909) || id == 911 || id == 991 || id == 992; }
+bool isFitTool(CommandId id) {
+  return (id >= 905 && id <= 909) || id == 911 || id == 912 || id == 991 || id == 992;
+}
 
 // The FIT tools' dialogs: the FILE arguments fill the path rows, sources
 // first and the destination last, then the accept button runs the dialog's

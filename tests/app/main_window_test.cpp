@@ -186,6 +186,7 @@ TEST(MainWindowMenu, TreeMatchesTheMenuResource) {
       {gps, "Divide A Fit File\tCtrl + Shift + V", 908},
       {gps, "Exclude Messages\tCtrl + Shift + X", 909},
       {gps, "Repair A Fit File", 911},
+      {gps, "Unify Record Definitions", 912},
       {"Option(&O)", "Preference\tCtrl + K", 325},
       {"Help(&H)", "About\tCtrl + Q", 302},
   };
