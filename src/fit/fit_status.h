@@ -7,9 +7,14 @@
 // whose text (the list of written files) is shown as given.
 
 #include <cstdint>
+#include <string>
 
 namespace velkora {
 
 uint32_t ReportFitStatus(const char* path, uint32_t code);
+
+// The text the status line would show for a code, without its "status : "
+// and without touching any pane ("" for 0 and for a code without a text).
+std::string FitStatusMessage(const char* path, uint32_t code);
 
 }  // namespace velkora

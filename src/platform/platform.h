@@ -121,6 +121,9 @@ void showProgress();
 // percentage changes.
 void setProgress(int percent);
 void hideProgress();
+// While muted, the calling thread's show / set / hide progress calls do
+// nothing (the workers of a pipeline that runs on many threads).
+void muteProgressOnThisThread(bool muted);
 
 // A part of a long job: start and end in the job's own units.
 struct ProgressRange {
