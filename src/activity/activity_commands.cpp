@@ -1,6 +1,7 @@
 #include "activity/activity_commands.h"
 
 #include "activity/activity_load.h"
+#include "activity/activity_options.h"
 #include "activity/analysed_fit_commands.h"
 #include "activity/express_source_data.h"
 #include "activity/prediction.h"
@@ -9,6 +10,7 @@
 namespace velkora {
 
 void registerActivityCommands() {
+  keepActivityOptions();
   registerDriver(901, LoadActivity);
   registerDriver(902, expressSourceData);
   registerPreparation(902, runExpressSourceDataDialog);

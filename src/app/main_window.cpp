@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/parameter_file.h"
+#include "base/extension_settings.h"
 #include "base/process_state.h"
 #include "platform/dialog_model.h"
 #include "platform/platform.h"
@@ -271,7 +272,10 @@ bool onMainWindowCreated(MainWindowHost& host) {
   tellWhereSettingsLive();
   // A parameter file that could not be read or held values out of range is
   // not passed over in silence.
-  const std::string notice = parameterFileNotice();
+  std::string notice = parameterFileNotice();
+  // The options file beside it is untrusted as well: what it held that was
+  // ignored is told.
+  if (notice.empty()) notice = extensionSettingsNotice();
   if (!notice.empty()) platform::setStatusText(notice);
   platform::current().focusPane(platform::kUpperPane);
   for (CommandId id : {902, 903, 904}) platform::current().enableMenuItem(id, false);

@@ -22,6 +22,7 @@
 #include "app/settings.h"
 #include "app/settings_fields.h"
 #include "app/file_io.h"
+#include "base/extension_settings.h"
 #include "cli/command_help.h"
 #include "cli/command_names.h"
 #include "cli/graph_svg.h"
@@ -42,6 +43,7 @@ const char kUsage[] =
     "usage: velkora-cli fields [--settings FILE] [--set NAME=VALUE]...\n"
     "       velkora-cli run COMMAND [--settings FILE] [--set NAME=VALUE]... [--save]\n"
     "                   [--graph FILE.svg] [FILE...]\n"
+    "       velkora-cli options [--settings FILE] [--option KEY=VALUE]...\n"
     "       velkora-cli commands\n"
     "       velkora-cli help COMMAND\n"
     "       velkora-cli --version\n"
@@ -49,7 +51,9 @@ const char kUsage[] =
     "COMMAND is a command id (801) or its menu entry in kebab case\n"
     "(power-and-velocity, load-activity-fit-file, all-profile). NAME is a\n"
     "settings field as 'velkora-cli fields' lists it (simVelocity[0]), VALUE in\n"
-    "stored units. The parameter file is written only with --save.\n";
+    "stored units. The parameter file is written only with --save.\n"
+    "--option KEY=VALUE (any sub-command) sets an option of the options file\n"
+    "beside the parameter file for this run; 'velkora-cli options' lists them.\n";
 
 // The headless platform, counting the hand-backs of the worker: a worker
 // command that was handed over always comes back through runOnMainThread.
@@ -73,7 +77,11 @@ struct Options {
   bool save = false;
   std::string graphFile;
   std::vector<std::string> files;
+  std::vector<std::string> extensionOverrides;  // --option KEY=VALUE
 };
+
+// --option KEY=VALUE given before the sub-command.
+std::vector<std::string> g_leadingOptions;
 
 int badUsage(const std::string& message) {
   std::fprintf(stderr, "velkora-cli: %s\n", message.c_str());
@@ -106,6 +114,11 @@ int parseOptions(int argc, char** argv, bool allowSave, Options& options,
       options.settingsGiven = true;
     } else if (arg.starts_with("--set=")) {
       options.sets.emplace_back(arg.substr(6));
+    } else if (arg == "--option") {
+      if (i + 1 >= argc) return badUsage("--option needs KEY=VALUE");
+      options.extensionOverrides.emplace_back(argv[++i]);
+    } else if (arg.starts_with("--option=")) {
+      options.extensionOverrides.emplace_back(arg.substr(9));
     } else if (arg == "--save" && allowSave) {
       options.save = true;
     } else if (arg == "--graph" && allowSave) {
@@ -161,6 +174,31 @@ int applySet(const std::string& assignment, SettingsRecord& settings) {
   return 0;
 }
 
+// Applies one --option KEY=VALUE for the run; 0 or the exit code of bad usage.
+int applyExtensionOverride(const std::string& assignment) {
+  const size_t eq = assignment.find('=');
+  if (eq == std::string::npos || eq == 0)
+    return badUsage("malformed --option '" + assignment + "' (expected KEY=VALUE)");
+  const std::string key = assignment.substr(0, eq);
+  if (!isExtensionOption(key)) return badUsage("unknown option '" + key + "' (see 'velkora-cli options')");
+  if (!setExtensionValue(key, assignment.substr(eq + 1)))
+    return badUsage("bad value '" + assignment.substr(eq + 1) + "' for option '" + key + "'");
+  return 0;
+}
+
+// The options file beside the parameter file, then the run's --option values.
+int loadExtensionOptions(const Options& options) {
+  loadExtensionSettings(extensionSettingsPath());
+  for (const std::string& warning : extensionSettingsWarnings())
+    std::fprintf(stderr, "velkora-cli: %s\n", warning.c_str());
+  for (const std::vector<std::string>* list :
+       std::initializer_list<const std::vector<std::string>*>{&g_leadingOptions, &options.extensionOverrides}) {
+    for (const std::string& assignment : *list)
+      if (const int code = applyExtensionOverride(assignment)) return code;
+  }
+  return 0;
+}
+
 // The settings as the desktop program starts with them, with the overrides.
 int loadSettings(const Options& options) {
   if (options.settingsGiven) {
@@ -173,6 +211,7 @@ int loadSettings(const Options& options) {
   readParameterFile();
   const std::string notice = parameterFileNotice();
   if (!notice.empty()) std::fprintf(stderr, "%s\n", notice.c_str());
+  if (const int code = loadExtensionOptions(options)) return code;
   placeWindow();
   if (!parameterFileState().found) applyDefaults(savedSettings());
   for (const std::string& assignment : options.sets) {
@@ -201,6 +240,28 @@ int runFields(int argc, char** argv) {
     }
   }
   platform::install(nullptr);
+  return 0;
+}
+
+// velkora-cli options [--settings FILE] [--option KEY=VALUE]...: every option
+// of the options file with the value in effect and its meaning.
+int runOptions(int argc, char** argv) {
+  Options options;
+  std::vector<std::string> positional;
+  if (const int code = parseOptions(argc, argv, false, options, positional)) return code;
+  if (!positional.empty()) return badUsage("'options' takes no argument '" + positional[0] + "'");
+  if (!options.sets.empty()) return badUsage("'options' takes no --set");
+  CliPlatform headless;
+  platform::install(&headless);
+  const int code = loadSettings(options);
+  platform::install(nullptr);
+  if (code != 0) return code;
+  std::printf("options file: %s\n", extensionSettingsPath().c_str());
+  for (const ExtensionOption& option : extensionOptions()) {
+    const std::string value = extensionValue(option.key);
+    std::printf("%-24s = %-12s %s (default %s)\n", option.key.c_str(), value.c_str(), option.meaning.c_str(),
+                option.defaultValue.empty() ? "empty" : option.defaultValue.c_str());
+  }
   return 0;
 }
 
@@ -448,6 +509,14 @@ int runHelp(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   using namespace velkora::cli;
+  // --option KEY=VALUE before the sub-command holds for it as well.
+  while (argc >= 3 && (std::string_view(argv[1]) == "--option" || std::string_view(argv[1]).starts_with("--option="))) {
+    const std::string_view first = argv[1];
+    const int used = first == "--option" ? 2 : 1;
+    g_leadingOptions.emplace_back(first == "--option" ? std::string(argv[2]) : std::string(first.substr(9)));
+    for (int i = 1; i + used < argc; ++i) argv[i] = argv[i + used];
+    argc -= used;
+  }
   if (argc < 2) return badUsage("no sub-command");
   const std::string_view sub = argv[1];
   if (sub == "--help" || sub == "-h" || (sub == "help" && argc == 2)) {
@@ -466,6 +535,7 @@ int main(int argc, char** argv) {
   }
   if (sub == "help" && argc > 2) return runHelp(argc, argv);
   if (sub == "fields") return runFields(argc, argv);
+  if (sub == "options") return runOptions(argc, argv);
   if (sub == "run") return runCommand(argc, argv);
   return badUsage("unknown sub-command '" + std::string(sub) + "'");
 }

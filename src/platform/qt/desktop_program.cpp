@@ -11,6 +11,7 @@
 #include "app/parameter_file.h"
 #include "app/settings.h"
 #include "app/settings_record.h"
+#include "base/extension_settings.h"
 #include "platform/platform.h"
 #include "platform/qt/main_window_widget.h"
 #include "platform/qt/qt_platform.h"
@@ -57,6 +58,7 @@ int runDesktopProgram(int argc, char** argv) {
   platform::install(&qtPlatform);
 
   readParameterFile();
+  loadExtensionSettings(extensionSettingsPath());
   placeWindow();
 
   const std::string lockPath = SingleInstance::defaultLockPath();
