@@ -5,9 +5,9 @@ foreach(_f IN LISTS _folders)
   file(GLOB _files ${SOURCE_DIR}/src/${_f}/*.h ${SOURCE_DIR}/src/${_f}/*.cpp)
   foreach(_file IN LISTS _files)
     file(STRINGS ${_file} _lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](Q[A-Za-z]|Qt|platform/qt/|views/)")
-    # The graph geometry is the one plain C++ unit of views/ (its own library,
-    # checked for Qt links at configure time).
-    list(FILTER _lines EXCLUDE REGEX "\"views/graph_geometry\\.h\"")
+    # The graph and season chart geometries are the plain C++ units of views/
+    # (their own library, checked for Qt links at configure time).
+    list(FILTER _lines EXCLUDE REGEX "\"views/(graph_geometry|season_chart)\\.h\"")
     if(_lines)
       list(APPEND _bad "${_file}: ${_lines}")
     endif()

@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-liberation2 fontconfig
   xvfb xauth
-  poppler-utils
+  poppler-utils librsvg2-bin
   dpkg-dev desktop-file-utils appstream man-db
   nlohmann-json3-dev
 )

@@ -8,6 +8,7 @@
 
 #include "activity/activity_report.h"
 #include "activity/express_source_data.h"
+#include "activity/likely_range.h"
 #include "activity/prediction.h"
 #include "activity/track_analysis.h"
 #include "app/settings.h"
@@ -54,9 +55,13 @@ void takeSummary(RideSummary& row, const ActivitySummary& s, const FieldFlags& f
   if (f.cadenceFlags & 1) row.avgCadence = s.avgCadence;
 }
 
-// The likely range of a predicted average power. The calibration of the
-// rider owns it; until it is there the range stays empty.
-void predictedPowerRange(RideSummary& /*row*/) {}
+// The likely range of a predicted average power, for the profile in use.
+void predictedPowerRange(RideSummary& row) {
+  if (!row.avgPowerW) return;
+  const PowerRange range = likelyAveragePowerRange(*row.avgPowerW);
+  row.powerLowW = range.low;
+  row.powerHighW = range.high;
+}
 
 }  // namespace
 
@@ -124,7 +129,7 @@ std::string IsoUtcTime(uint32_t fitTimestamp) {
   const int64_t day = doy - (153 * mp + 2) / 5 + 1;
   const int64_t month = mp < 10 ? mp + 3 : mp - 9;
   const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-  char text[32];
+  char text[96];
   std::snprintf(text, sizeof text, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lldZ", static_cast<long long>(year),
                 static_cast<long long>(month), static_cast<long long>(day),
                 static_cast<long long>(seconds / 3600), static_cast<long long>(seconds / 60 % 60),
@@ -135,10 +140,16 @@ std::string IsoUtcTime(uint32_t fitTimestamp) {
 RideSummary summariseRide(const std::string& path) {
   RideSummary row;
   row.file = path;
+  // A refused ride keeps its name, start and sport; its figures stay empty.
   auto refuse = [&](uint32_t code) {
-    row.result = code;
-    row.message = FitStatusMessage(path.c_str(), code);
-    return row;
+    RideSummary refused;
+    refused.file = path;
+    refused.startTimestamp = row.startTimestamp;
+    refused.sport = row.sport;
+    refused.unified = row.unified;
+    refused.result = code;
+    refused.message = FitStatusMessage(path.c_str(), code);
+    return refused;
   };
   FitFileBuffer buffer;
   if (const uint32_t code = ReadFitSource(buffer, path.c_str(), FitSourceFailure::Quiet); code != 0) {
@@ -177,7 +188,12 @@ RideSummary summariseRide(const std::string& path) {
     points = std::span<TrackPoint>(storage.get(), count);
     if (DecodeTrackPoints(buffer, points, FitInvalidValues::NoValue) != 0) return refuse(ResultFitReadFailed);
     takeSummary(row, loaded, model.flags);
-    row.distanceKm = loaded.totalDistance / 100000.0;
+    if (!(model.flags.distanceSpeedFlags & 0x11)) {
+      row.avgSpeedKph.reset();
+      row.maxSpeedKph.reset();
+    } else {
+      row.distanceKm = loaded.totalDistance / 100000.0;
+    }
     if (recordedPower) row.avgPowerW = loaded.avgPower;
   } else {
     uint32_t analysed = 0;
@@ -188,10 +204,7 @@ RideSummary summariseRide(const std::string& path) {
       options = buildAnalysisOptions(settings, model.flags);
       analysed = analyseAndPredictSource(buffer, options, storage, points);
     }
-    if (analysed != 0) {
-      row.startTimestamp = loaded.firstTimestamp;
-      return refuse(analysed);
-    }
+    if (analysed != 0) return refuse(analysed);
     const ActivitySummary& s = model.analysedSummary;
     row.movingS = s.totalTimerTime / 1000.0;
     row.distanceKm = s.totalDistance / 100000.0;

@@ -26,6 +26,7 @@
 #include "cli/command_help.h"
 #include "cli/command_names.h"
 #include "cli/graph_svg.h"
+#include "cli/summary_command.h"
 #include "simulation/graph_store.h"
 #include "platform/dialog_model.h"
 #include "platform/headless/dialog_driver.h"
@@ -44,6 +45,8 @@ const char kUsage[] =
     "       velkora-cli run COMMAND [--settings FILE] [--set NAME=VALUE]... [--save]\n"
     "                   [--graph FILE.svg] [FILE...]\n"
     "       velkora-cli options [--settings FILE] [--option KEY=VALUE]...\n"
+    "       velkora-cli summary [--settings FILE] [--option KEY=VALUE]... [--format csv|json]\n"
+    "                   [--jobs N] [--graph SEASON.svg] PATH...\n"
     "       velkora-cli commands\n"
     "       velkora-cli help COMMAND\n"
     "       velkora-cli --version\n"
@@ -537,5 +540,15 @@ int main(int argc, char** argv) {
   if (sub == "fields") return runFields(argc, argv);
   if (sub == "options") return runOptions(argc, argv);
   if (sub == "run") return runCommand(argc, argv);
+  if (sub == "summary") {
+    return runSummary(argc, argv, [](const SummarySettings& given) {
+      Options options;
+      options.settingsFile = given.settingsFile;
+      options.settingsGiven = given.settingsGiven;
+      options.sets = given.sets;
+      options.extensionOverrides = given.options;
+      return loadSettings(options);
+    });
+  }
   return badUsage("unknown sub-command '" + std::string(sub) + "'");
 }
