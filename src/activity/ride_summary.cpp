@@ -1,5 +1,6 @@
 #include "activity/ride_summary.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -213,8 +214,17 @@ RideSummary summariseRide(const std::string& path) {
     if ((options & kPredictCadenceOption) && !row.avgCadence) row.avgCadence = s.avgCadence;
     if (recordedPower || (options & kPredictPowerOption)) row.avgPowerW = s.avgPower;
     if ((options & kPredictPowerOption) && settings.gpsDetectBraking != 0) {
-      row.frontBrakeMaxC = s.maxFrontBrakeTemperature;
-      row.rearBrakeMaxC = s.maxRearBrakeTemperature;
+      // Over every point: a ride that never brakes keeps its brakes at the
+      // air's temperature.
+      double front = -273.15, rear = -273.15;
+      for (const TrackPoint& p : points) {
+        front = std::max(front, p.frontBrakeTemperature);
+        rear = std::max(rear, p.rearBrakeTemperature);
+      }
+      if (!points.empty()) {
+        row.frontBrakeMaxC = front;
+        row.rearBrakeMaxC = rear;
+      }
     }
   }
   ReleaseFitData(buffer);

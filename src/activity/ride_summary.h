@@ -19,7 +19,8 @@
 //   normalized power, work, IF, TSS: from the points' power over the ride's
 //                  one-second series (powerLoad below), against the
 //                  profile's ftp
-//   brake maxima   Celsius, 903's predicted maxima with braking detection on
+//   brake maxima   Celsius, the highest brake temperatures 903 predicts over
+//                  the points, with braking detection on
 //
 // summariseRide works on the calling thread's settings, profile and activity
 // model: the season's workers call it inside a ThreadStateScope.

@@ -1,5 +1,7 @@
 #include "activity/season_summary.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
@@ -84,6 +86,16 @@ bool isTextColumn(std::size_t column) {
 }
 
 }  // namespace
+
+unsigned availableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int n = CPU_COUNT(&set);
+    if (n > 0) return static_cast<unsigned>(n);
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 std::vector<std::string> collectRidePaths(const std::vector<std::string>& paths) {
   std::vector<std::string> files;

@@ -29,6 +29,9 @@ namespace velkora {
 // then says that it cannot be opened).
 std::vector<std::string> collectRidePaths(const std::vector<std::string>& paths);
 
+// The cores this process may run on (its affinity), at least 1.
+unsigned availableCores();
+
 struct SeasonRun {
   unsigned jobs = 1;                                  // workers (at least 1)
   std::function<void(std::size_t done, std::size_t total)> progress;  // on the calling thread

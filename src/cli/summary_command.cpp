@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <string_view>
-#include <thread>
 
 #include "activity/season_summary.h"
 #include "activity/training_load.h"
@@ -103,10 +102,7 @@ int parseArguments(int argc, char** argv, Arguments& a) {
   return 0;
 }
 
-unsigned defaultJobs() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores == 0 ? 1 : std::min(cores, kMaxJobs);
-}
+unsigned defaultJobs() { return std::min(availableCores(), kMaxJobs); }
 
 }  // namespace
 

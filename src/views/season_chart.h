@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "activity/training_load.h"
+#include "views/chart_text.h"
 
 namespace velkora::views {
 
@@ -29,9 +30,6 @@ inline constexpr uint32_t kSeasonFormColor = 0x2CA02C;
 inline constexpr uint32_t kSeasonAxisColor = 0x000000;
 inline constexpr uint32_t kSeasonGridColor = 0xDDDDDD;
 
-// Font metrics of the chart's text, in em (Liberation Sans / Arial).
-inline constexpr double kChartAscent = 0.905;
-inline constexpr double kChartDescent = 0.212;
 
 struct ChartRect {
   double x, y, w, h;
@@ -67,11 +65,8 @@ struct SeasonChart {
   std::vector<ChartText> texts;
 };
 
-// Width in px of a text at a font size; without one, the advance widths of
-// Liberation Sans (metric-compatible with Arial) for ASCII, 0.6 em for any
-// other character.
+// Width in px of a text at a font size; without one, liberationSansWidth.
 using ChartTextWidth = std::function<double(const std::string& text, double size)>;
-double liberationSansWidth(const std::string& text, double size);
 
 SeasonChart layoutSeasonChart(const TrainingLoad& load, int width, int height,
                               const ChartTextWidth& measure = {});
