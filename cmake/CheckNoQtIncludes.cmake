@@ -7,7 +7,7 @@ foreach(_f IN LISTS _folders)
     file(STRINGS ${_file} _lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](Q[A-Za-z]|Qt|platform/qt/|views/)")
     # The graph and season chart geometries are the plain C++ units of views/
     # (their own library, checked for Qt links at configure time).
-    list(FILTER _lines EXCLUDE REGEX "\"views/(graph_geometry|chart_text|season_chart)\\.h\"")
+    list(FILTER _lines EXCLUDE REGEX "\"views/(graph_geometry|chart|season_chart|ride_chart)\\.h\"")
     if(_lines)
       list(APPEND _bad "${_file}: ${_lines}")
     endif()

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "views/chart_text.h"
+#include "views/chart.h"
 #include "views/graph_geometry.h"
 
 namespace velkora::cli {

@@ -25,6 +25,8 @@
 #include "base/extension_settings.h"
 #include "cli/command_help.h"
 #include "cli/command_names.h"
+#include "activity/ride_graph.h"
+#include "cli/chart_svg.h"
 #include "cli/graph_svg.h"
 #include "cli/summary_command.h"
 #include "simulation/graph_store.h"
@@ -43,7 +45,7 @@ constexpr int kExitBadUsage = 2;
 const char kUsage[] =
     "usage: velkora-cli fields [--settings FILE] [--set NAME=VALUE]...\n"
     "       velkora-cli run COMMAND [--settings FILE] [--set NAME=VALUE]... [--save]\n"
-    "                   [--graph FILE.svg] [FILE...]\n"
+    "                   [--graph FILE.svg] [FILE...]   (--graph: 801..806, 902, 903, 910)\n"
     "       velkora-cli options [--settings FILE] [--option KEY=VALUE]...\n"
     "       velkora-cli summary [--settings FILE] [--option KEY=VALUE]... [--format csv|json]\n"
     "                   [--jobs N] [--graph SEASON.svg] PATH...\n"
@@ -311,6 +313,23 @@ int writeGraph(const std::string& name, const std::string& path) {
   return 0;
 }
 
+// Writes the ride graph of 902, 903 or 910 as SVG: the ride analysed again
+// as the command did (the command's own run keeps no points); returns the
+// exit code.
+int writeRideGraph(CommandId id, const std::string& ride, const std::string& path) {
+  RideGraph graph;
+  if (rideGraphForCommand(ride, id, graph) != 0) {
+    std::fprintf(stderr, "velkora-cli: no ride graph of '%s'; '%s' not written\n", ride.c_str(), path.c_str());
+    return 1;
+  }
+  const std::string svg = rideSvg(graph);
+  if (!writeFileAtomically(path, reinterpret_cast<const uint8_t*>(svg.data()), svg.size())) {
+    std::fprintf(stderr, "velkora-cli: cannot write the graph '%s'\n", path.c_str());
+    return 1;
+  }
+  return 0;
+}
+
 bool isFitTool(CommandId id) {
   return (id >= 905 && id <= 909) || id == 911 || id == 912 || id == 991 || id == 992;
 }
@@ -370,8 +389,11 @@ int runCommand(int argc, char** argv) {
   if (!takesFiles && !options.files.empty())
     return badUsage("command " + name + " takes no FILE ('" + options.files[0] + "')");
   if (id == 901 && options.files.empty()) return badUsage("command " + name + " needs a FIT FILE");
-  if (!options.graphFile.empty() && !(id >= 801 && id <= 806))
-    return badUsage("--graph is for the simulation commands 801..806");
+  const bool rideGraph = id == 902 || id == 903 || id == 910;
+  if (!options.graphFile.empty() && !(id >= 801 && id <= 806) && !rideGraph)
+    return badUsage("--graph is for the simulation commands 801..806 and the ride commands 902, 903, 910");
+  if (!options.graphFile.empty() && rideGraph && options.files.empty())
+    return badUsage("--graph of command " + name + " needs its RIDE.fit");
 
   CliPlatform headless;
   platform::install(&headless);
@@ -461,7 +483,10 @@ int runCommand(int argc, char** argv) {
       exitCode = 1;
     } else {
       exitCode = resultExit(name, result);
-      if (exitCode == 0 && !options.graphFile.empty()) exitCode = writeGraph(name, options.graphFile);
+      if (exitCode == 0 && !options.graphFile.empty()) {
+        exitCode = rideGraph ? writeRideGraph(id, options.files[0], options.graphFile)
+                             : writeGraph(name, options.graphFile);
+      }
     }
   }
   for (const auto& unused : headless.fileAnswers)

@@ -14,56 +14,6 @@ constexpr double kLegendFont = 13.0;
 constexpr double kPad = 8.0;
 constexpr double kTickGap = 5.0;      // between a tick label and its axis
 
-struct Axis {
-  double lo = 0, hi = 1, tick = 1;
-  double top = 0, bottom = 0;  // pixels of hi and lo
-  double at(double v) const { return bottom - (v - lo) / (hi - lo) * (bottom - top); }
-};
-
-Axis axisFor(double lo, double hi) {
-  Axis a;
-  lo = std::min(lo, 0.0);
-  hi = std::max(hi, 0.0);
-  if (!(hi > lo)) hi = lo + 1.0;
-  a.tick = graphTick(hi - lo);
-  a.lo = std::floor(lo / a.tick + 1e-9) * a.tick;
-  a.hi = std::ceil(hi / a.tick - 1e-9) * a.tick;
-  if (!(a.hi > a.lo)) a.hi = a.lo + a.tick;
-  return a;
-}
-
-std::vector<double> ticksOf(const Axis& a) {
-  std::vector<double> ticks;
-  const int n = static_cast<int>(std::lround((a.hi - a.lo) / a.tick));
-  for (int i = 0; i <= n && i <= 100; ++i) ticks.push_back(a.lo + i * a.tick);
-  return ticks;
-}
-
-class Builder {
- public:
-  Builder(SeasonChart& chart, const ChartTextWidth& measure) : chart_(chart), measure_(measure) {}
-
-  double width(const std::string& text, double size) const {
-    return measure_ ? measure_(text, size) : liberationSansWidth(text, size);
-  }
-  // Text at (x, baseline), kept inside the drawing.
-  void text(double x, double baseline, const std::string& s, double size, uint32_t color) {
-    const double w = width(s, size);
-    x = std::clamp(x, 1.0, std::max(1.0, chart_.width - 1.0 - w));
-    chart_.texts.push_back({x, baseline, w, size, s, color});
-  }
-  void line(double x1, double y1, double x2, double y2, double w, uint32_t color) {
-    chart_.lines.push_back({x1, y1, x2, y2, w, color});
-  }
-  void rect(double x, double y, double w, double h, uint32_t color) { chart_.rects.push_back({x, y, w, h, color}); }
-  SeasonChart& chart() { return chart_; }
-
- private:
-  SeasonChart& chart_;
-  const ChartTextWidth& measure_;
-};
-
-double lineHeight(double size) { return (kChartAscent + kChartDescent) * size; }
 
 }  // namespace
 
@@ -83,11 +33,11 @@ std::string chartDate(int64_t day) {
   return text;
 }
 
-SeasonChart layoutSeasonChart(const TrainingLoad& load, int width, int height, const ChartTextWidth& measure) {
-  SeasonChart chart;
+Chart layoutSeasonChart(const TrainingLoad& load, int width, int height, const ChartTextWidth& measure) {
+  Chart chart;
   chart.width = width;
   chart.height = height;
-  Builder b(chart, measure);
+  ChartBuilder b(chart, measure);
 
   // Legend across the top.
   struct Key {
@@ -119,15 +69,15 @@ SeasonChart layoutSeasonChart(const TrainingLoad& load, int width, int height, c
     curveHi = std::max({curveHi, d.fitness, d.fatigue, d.form});
     curveLo = std::min({curveLo, d.form});
   }
-  Axis distance = axisFor(0, maxDistance);
-  Axis tss = axisFor(0, maxTss);
-  Axis curves = axisFor(curveLo, curveHi);
+  ChartAxis distance = chartAxis(0, maxDistance);
+  ChartAxis tss = chartAxis(0, maxTss);
+  ChartAxis curves = chartAxis(curveLo, curveHi);
   double leftLabels = 0, rightLabels = 0;
-  for (double v : ticksOf(distance)) leftLabels = std::max(leftLabels, b.width(graphTickLabel(v), kFont));
-  for (double v : ticksOf(curves)) leftLabels = std::max(leftLabels, b.width(graphTickLabel(v), kFont));
-  for (double v : ticksOf(tss)) rightLabels = std::max(rightLabels, b.width(graphTickLabel(v), kFont));
+  for (double v : distance.ticks()) leftLabels = std::max(leftLabels, b.width(graphTickLabel(v), kFont));
+  for (double v : curves.ticks()) leftLabels = std::max(leftLabels, b.width(graphTickLabel(v), kFont));
+  for (double v : tss.ticks()) rightLabels = std::max(rightLabels, b.width(graphTickLabel(v), kFont));
 
-  const double lh = lineHeight(kFont);
+  const double lh = chartLineHeight(kFont);
   const double left = kPad + leftLabels + kTickGap;
   const double right = width - (kPad + rightLabels + kTickGap);
   const double top = legendBaseline + kChartDescent * kLegendFont + kPad + lh + 4;  // room for the axis titles
@@ -151,10 +101,10 @@ SeasonChart layoutSeasonChart(const TrainingLoad& load, int width, int height, c
          kSeasonAxisColor);
 
   // Grid, ticks and tick labels.
-  auto leftTicks = [&](const Axis& a) {
-    for (double v : ticksOf(a)) {
+  auto leftTicks = [&](const ChartAxis& a) {
+    for (double v : a.ticks()) {
       const double y = a.at(v);
-      b.line(left, y, right, y, 1, v == 0 ? kSeasonAxisColor : kSeasonGridColor);
+      b.line(left, y, right, y, 1, v == 0 ? kSeasonAxisColor : kChartGridColor);
       const std::string label = graphTickLabel(v);
       b.text(left - kTickGap - b.width(label, kFont), y + (kChartAscent - kChartDescent) * kFont / 2, label, kFont,
              kSeasonAxisColor);
@@ -162,11 +112,11 @@ SeasonChart layoutSeasonChart(const TrainingLoad& load, int width, int height, c
   };
   leftTicks(distance);
   leftTicks(curves);
-  for (double v : ticksOf(tss)) {
+  for (double v : tss.ticks()) {
     b.text(right + kTickGap, tss.at(v) + (kChartAscent - kChartDescent) * kFont / 2, graphTickLabel(v), kFont,
            kSeasonTssColor);
   }
-  for (const Axis* a : {&distance, &curves}) {
+  for (const ChartAxis* a : {&distance, &curves}) {
     b.line(left, a->top, left, a->bottom, 1, kSeasonAxisColor);
     b.line(right, a->top, right, a->bottom, 1, kSeasonAxisColor);
   }

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "activity/training_load.h"
-#include "views/chart_text.h"
+#include "views/chart.h"
 
 namespace velkora::views {
 
@@ -27,46 +27,11 @@ inline constexpr uint32_t kSeasonTssColor = 0xF28E2B;
 inline constexpr uint32_t kSeasonFitnessColor = 0x1F5FAF;
 inline constexpr uint32_t kSeasonFatigueColor = 0xD62728;
 inline constexpr uint32_t kSeasonFormColor = 0x2CA02C;
-inline constexpr uint32_t kSeasonAxisColor = 0x000000;
-inline constexpr uint32_t kSeasonGridColor = 0xDDDDDD;
+inline constexpr uint32_t kSeasonAxisColor = kChartAxisColor;
 
 
-struct ChartRect {
-  double x, y, w, h;
-  uint32_t color;
-};
-struct ChartLine {
-  double x1, y1, x2, y2;
-  double width;
-  uint32_t color;
-};
-struct ChartPolyline {
-  std::vector<std::pair<double, double>> points;
-  double width;
-  uint32_t color;
-};
-// Text drawn from (x, baseline) to the right; its box is x .. x + width,
-// baseline - ascent .. baseline + descent.
-struct ChartText {
-  double x, baseline;
-  double width;
-  double size;  // font size, px
-  std::string text;
-  uint32_t color;
-  double top() const { return baseline - kChartAscent * size; }
-  double bottom() const { return baseline + kChartDescent * size; }
-};
 
-struct SeasonChart {
-  int width = 0, height = 0;
-  std::vector<ChartRect> rects;
-  std::vector<ChartLine> lines;
-  std::vector<ChartPolyline> curves;
-  std::vector<ChartText> texts;
-};
-
-// Width in px of a text at a font size; without one, liberationSansWidth.
-using ChartTextWidth = std::function<double(const std::string& text, double size)>;
+using SeasonChart = Chart;
 
 SeasonChart layoutSeasonChart(const TrainingLoad& load, int width, int height,
                               const ChartTextWidth& measure = {});

@@ -1,4 +1,9 @@
-#include "views/chart_text.h"
+#include "views/chart.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "views/graph_geometry.h"
 
 namespace velkora::views {
 namespace {
@@ -26,6 +31,38 @@ double liberationSansWidth(const std::string& text, double size) {
     }
   }
   return units / 1000.0 * size;
+}
+
+std::vector<double> ChartAxis::ticks() const {
+  std::vector<double> out;
+  const int n = static_cast<int>(std::lround((hi - lo) / tick));
+  for (int i = 0; i <= n && i <= 100; ++i) out.push_back(lo + i * tick);
+  return out;
+}
+
+ChartAxis chartAxis(double lo, double hi) {
+  ChartAxis a;
+  lo = std::min(lo, 0.0);
+  hi = std::max(hi, 0.0);
+  if (!(hi > lo) || !std::isfinite(hi - lo)) {
+    lo = 0;
+    hi = 1;
+  }
+  a.tick = graphTick(hi - lo);
+  a.lo = std::floor(lo / a.tick + 1e-9) * a.tick;
+  a.hi = std::ceil(hi / a.tick - 1e-9) * a.tick;
+  if (!(a.hi > a.lo)) a.hi = a.lo + a.tick;
+  return a;
+}
+
+double ChartBuilder::width(const std::string& text, double size) const {
+  return measure_ ? measure_(text, size) : liberationSansWidth(text, size);
+}
+
+void ChartBuilder::text(double x, double baseline, const std::string& s, double size, uint32_t color) {
+  const double w = width(s, size);
+  x = std::clamp(x, 1.0, std::max(1.0, chart_.width - 1.0 - w));
+  chart_.texts.push_back({x, baseline, w, size, s, color});
 }
 
 }  // namespace velkora::views

@@ -1,7 +1,8 @@
-#include "cli/season_svg.h"
+#include "cli/chart_svg.h"
 
 #include <cstdio>
 
+#include "views/ride_chart.h"
 #include "views/season_chart.h"
 
 namespace velkora::cli {
@@ -29,7 +30,16 @@ void appendEscaped(std::string& out, const std::string& text) {
 }  // namespace
 
 std::string seasonSvg(const TrainingLoad& load, int width, int height) {
-  const views::SeasonChart chart = views::layoutSeasonChart(load, width, height);
+  return chartSvg(views::layoutSeasonChart(load, width, height));
+}
+
+std::string rideSvg(const RideGraph& graph) {
+  return chartSvg(views::layoutRideChart(graph, views::kRideChartWidth, views::rideChartHeight(graph)));
+}
+
+std::string chartSvg(const views::Chart& chart) {
+  const int width = chart.width;
+  const int height = chart.height;
   std::string out;
   char buf[320];
   std::snprintf(buf, sizeof buf,
@@ -45,6 +55,17 @@ std::string seasonSvg(const TrainingLoad& load, int width, int height) {
                   "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" stroke-width=\"%.1f\"/>\n", l.x1,
                   l.y1, l.x2, l.y2, colorText(l.color).c_str(), l.width);
     out += buf;
+  }
+  out += "</g>\n<g id=\"bands\">\n";
+  for (const views::ChartPolygon& band : chart.bands) {
+    std::snprintf(buf, sizeof buf, "<polygon fill=\"%s\" fill-opacity=\"%.2f\" points=\"", colorText(band.color).c_str(),
+                  band.opacity);
+    out += buf;
+    for (std::size_t i = 0; i < band.points.size(); ++i) {
+      std::snprintf(buf, sizeof buf, "%s%.1f,%.1f", i ? " " : "", band.points[i].first, band.points[i].second);
+      out += buf;
+    }
+    out += "\"/>\n";
   }
   out += "</g>\n<g id=\"bars\">\n";
   for (const views::ChartRect& r : chart.rects) {
