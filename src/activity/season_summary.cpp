@@ -121,7 +121,9 @@ std::vector<std::string> collectRidePaths(const std::vector<std::string>& paths)
 std::vector<RideSummary> summariseSeason(const std::vector<std::string>& files, const SeasonRun& run) {
   const std::size_t total = files.size();
   std::vector<std::optional<RideSummary>> rows(total);
-  const ThreadStateSnapshot snapshot;
+  std::optional<ThreadStateSnapshot> own;
+  if (run.snapshot == nullptr) own.emplace();
+  const ThreadStateSnapshot& snapshot = run.snapshot != nullptr ? *run.snapshot : *own;
   std::atomic<std::size_t> next{0};
   std::mutex mutex;
   std::condition_variable changed;
@@ -181,6 +183,23 @@ std::vector<RideSummary> summariseSeason(const std::vector<std::string>& files, 
     return a.file < b.file;
   });
   return out;
+}
+
+RideSummary seasonTotals(const std::vector<RideSummary>& rows) {
+  RideSummary total;
+  total.file = "total (" + std::to_string(rows.size()) + (rows.size() == 1 ? " ride)" : " rides)");
+  auto add = [](std::optional<double>& sum, const std::optional<double>& value) {
+    if (value) sum = sum.value_or(0.0) + *value;
+  };
+  for (const RideSummary& r : rows) {
+    add(total.elapsedS, r.elapsedS);
+    add(total.movingS, r.movingS);
+    add(total.distanceKm, r.distanceKm);
+    add(total.ascentM, r.ascentM);
+    add(total.tss, r.tss);
+    add(total.workKj, r.workKj);
+  }
+  return total;
 }
 
 const std::vector<std::string>& seasonColumns() {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "activity/ride_summary.h"
+#include "base/process_state.h"
 
 namespace velkora {
 
@@ -36,6 +37,10 @@ struct SeasonRun {
   unsigned jobs = 1;                                  // workers (at least 1)
   std::function<void(std::size_t done, std::size_t total)> progress;  // on the calling thread
   const std::atomic<bool>* cancel = nullptr;          // set: no further ride is started
+  // The state the workers copy; without one the calling thread's is taken.
+  // A front end that summarises from a thread of its own takes it on the
+  // thread that owns the process-wide state.
+  const ThreadStateSnapshot* snapshot = nullptr;
 };
 
 // Summarises every file with `run.jobs` workers, each on its own copy of the
@@ -46,6 +51,11 @@ std::vector<RideSummary> summariseSeason(const std::vector<std::string>& files, 
 
 enum class SeasonFormat { Csv, Json };
 std::string seasonTable(const std::vector<RideSummary>& rows, SeasonFormat format);
+
+// The totals of a table: file "total (N rides)", the sums of elapsed and
+// moving time, distance, ascent, TSS and work over the rows that have them
+// (each sum empty when no row has the figure); nothing else.
+RideSummary seasonTotals(const std::vector<RideSummary>& rows);
 
 // The column names, and a row's cells as the CSV writes them (unquoted).
 const std::vector<std::string>& seasonColumns();

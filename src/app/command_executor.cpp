@@ -72,6 +72,7 @@ constexpr CommandInfo kCommands[] = {
     {910, true, G::Gps, R::O, false},
     {911, true, G::None, R::F, false},  // Repair A Fit File
     {912, true, G::None, R::F, false},  // Unify Record Definitions
+    {913, false, G::None, R::None, false},  // Season Summary (its own window)
     {991, true, G::None, R::F, false},
     {992, true, G::None, R::F, false},
 };
@@ -209,8 +210,9 @@ void workerMain() {
   }
 }
 
-// Step B: dispatch of a worker command.
-void dispatch(const CommandInfo& info) {
+// Step B: dispatch of a worker command (901 with its file already chosen
+// when pathGiven).
+void dispatch(const CommandInfo& info, bool pathGiven = false) {
   Executor& ex = executor();
   SettingsRecord& working = workingSettings();
   const CommandId id = info.id;
@@ -224,7 +226,7 @@ void dispatch(const CommandInfo& info) {
     working.simulationKind = k;
   }
   if (id == 901) {
-    if (!openFitFileDialog(ex.activityFile)) return;
+    if (!pathGiven && !openFitFileDialog(ex.activityFile)) return;
   } else if (const CommandPreparation prepare = ex.registry.preparations[id]) {
     if (prepare(id) != 1) return;
   }
@@ -321,6 +323,15 @@ void selectCommand(CommandId id) {
   }
   if (busy && info->changesInputs) return;
   if (const ImmediateHandler handler = ex.registry.immediates[id]) handler(id);
+}
+
+bool loadActivityFile(const char* path) {
+  Executor& ex = executor();
+  const CommandInfo* info = findCommand(901);
+  if (info == nullptr || path == nullptr || ex.control.currentCommand.load() != 0) return false;
+  if (!copyPath(ex.activityFile, sizeof ex.activityFile, path)) return false;
+  dispatch(*info, true);
+  return true;
 }
 
 void commandFinished(CommandId id) {

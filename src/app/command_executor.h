@@ -77,6 +77,10 @@ void resetCommandExecutor();
 
 // --- main thread ---------------------------------------------------------------
 void selectCommand(CommandId id);
+// Main thread: runs 901 "Load Activity FIT File" on `path` as if its open
+// dialog had chosen it. False (nothing done) while a command is current or
+// when the path does not fit the activity file field.
+bool loadActivityFile(const char* path);
 void commandFinished(CommandId id);
 // Shut-down: stops and joins the worker. Returns false (and does nothing)
 // while a command is current. The caller then writes the parameter file and

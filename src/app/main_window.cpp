@@ -122,6 +122,8 @@ std::vector<MenuNode> buildMenuBar() {
                   item("Exclude Messages\tCtrl + Shift + X", 909),
                   item("Repair A Fit File", 911),
                   item("Unify Record Definitions", 912),
+                  separator(),
+                  item("Season Summary", 913),
               }),
       subMenu("Option(&O)", {item("Preference\tCtrl + K", 325)}),
       subMenu("Help(&H)", {item("About\tCtrl + Q", 302)}),

@@ -187,6 +187,8 @@ TEST(MainWindowMenu, TreeMatchesTheMenuResource) {
       {gps, "Exclude Messages\tCtrl + Shift + X", 909},
       {gps, "Repair A Fit File", 911},
       {gps, "Unify Record Definitions", 912},
+      {gps, "", 0},
+      {gps, "Season Summary", 913},
       {"Option(&O)", "Preference\tCtrl + K", 325},
       {"Help(&H)", "About\tCtrl + Q", 302},
   };

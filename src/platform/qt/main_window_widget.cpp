@@ -16,6 +16,7 @@
 #include "platform/qt/desktop_program.h"
 #include "platform/qt/qt_platform.h"
 #include "views/graph_window.h"
+#include "views/season_window.h"
 #include "views/pane_commands.h"
 #include "views/result_pane.h"
 
@@ -233,6 +234,7 @@ void MainWindowWidget::registerGraphWindowClass() {
   views::registerGraphClass();
   views::setGraphWindowOwner(this);
   registerGraphWindow(&views::openGraphWindow, &views::closeGraphWindow);
+  views::registerSeasonSummaryCommand(this);
 }
 
 void MainWindowWidget::setPaneDialogs(views::PaneDialogs* dialogs) {
@@ -276,6 +278,7 @@ void MainWindowWidget::destroyWindows() {
   destroyed_ = true;
   views::closeGraphWindow();
   views::setGraphWindowOwner(nullptr);
+  views::registerSeasonSummaryCommand(nullptr);
   platform_.detachWindows();
   paneCommands_.reset();
   hide();
