@@ -112,6 +112,29 @@ TEST(SeasonTrainingLoad, DailyAveragesAndWeeks) {
   EXPECT_TRUE(trainingLoad({}).weeks.empty());
 }
 
+TEST(SeasonTable, TotalsOfATableBuiltInCode) {
+  std::vector<RideSummary> rows = {row("a.fit", 1, 40.5, 100), row("b.fit", 2, 12.25, std::nullopt),
+                                   row("c.fit", 3, 7.25, 20.5)};
+  rows[0].movingS = 3600;
+  rows[1].movingS = 1800;
+  rows[0].workKj = 700;
+  rows[2].ascentM = 120;
+  RideSummary refused;
+  refused.file = "d.fit";
+  refused.result = 8;
+  rows.push_back(refused);
+  const RideSummary total = seasonTotals(rows);
+  EXPECT_EQ(total.file, "total (4 rides)");
+  EXPECT_DOUBLE_EQ(*total.distanceKm, 60);
+  EXPECT_DOUBLE_EQ(*total.tss, 120.5);
+  EXPECT_DOUBLE_EQ(*total.movingS, 5400);
+  EXPECT_DOUBLE_EQ(*total.workKj, 700);
+  EXPECT_DOUBLE_EQ(*total.ascentM, 120);
+  EXPECT_FALSE(total.elapsedS);
+  EXPECT_FALSE(total.avgSpeedKph);
+  EXPECT_EQ(seasonTotals({}).file, "total (0 rides)");
+}
+
 // Splits CSV text with Python's csv module, one JSON array of cells per row.
 std::vector<std::vector<std::string>> parseWithPython(const test_support::TempDir& tmp, const std::string& csv) {
   const std::string in = tmp.file("table.csv");
