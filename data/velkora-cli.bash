@@ -6,7 +6,7 @@ _velkora_cli() {
   prev=${COMP_WORDS[COMP_CWORD-1]}
   sub=${COMP_WORDS[1]}
   if [ "$COMP_CWORD" -eq 1 ]; then
-    COMPREPLY=($(compgen -W "run fields commands help --version --help" -- "$cur"))
+    COMPREPLY=($(compgen -W "run summary fields commands help --version --help" -- "$cur"))
     return
   fi
   case "$prev" in
@@ -22,6 +22,10 @@ _velkora_cli() {
       COMPREPLY=($(compgen -f -- "$cur"))
       return
       ;;
+    --format)
+      COMPREPLY=($(compgen -W "csv json" -- "$cur"))
+      return
+      ;;
   esac
   if [ "$COMP_CWORD" -eq 2 ] && { [ "$sub" = run ] || [ "$sub" = help ]; }; then
     local commands
@@ -32,6 +36,7 @@ _velkora_cli() {
   if [[ "$cur" == -* ]]; then
     local options="--settings --set"
     [ "$sub" = run ] && options="$options --save --graph"
+    [ "$sub" = summary ] && options="$options --option --format --jobs --graph"
     COMPREPLY=($(compgen -W "$options" -- "$cur"))
     return
   fi
