@@ -132,10 +132,12 @@ std::vector<RideSummary> summariseSeason(const std::vector<std::string>& files, 
   auto cancelled = [&] { return run.cancel != nullptr && run.cancel->load(); };
   auto work = [&] {
     {
-      const ThreadStateScope scope(snapshot);
+      ThreadStateScope scope(snapshot);
       for (;;) {
         const std::size_t i = next.fetch_add(1);
         if (i >= total || cancelled()) break;
+        // Every ride starts from the same state, whichever worker takes it.
+        scope.restore();
         RideSummary row = summariseRide(files[i]);
         std::lock_guard lock(mutex);
         rows[i] = std::move(row);

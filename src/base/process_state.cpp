@@ -44,10 +44,15 @@ ThreadStateSnapshot::~ThreadStateSnapshot() {
   for (size_t i = 0; i < copies_.size(); ++i) all[i].destroy(copies_[i]);
 }
 
-ThreadStateScope::ThreadStateScope(const ThreadStateSnapshot& snapshot) {
+ThreadStateScope::ThreadStateScope(const ThreadStateSnapshot& snapshot) : snapshot_(snapshot) {
   const std::vector<ThreadInstanceOps>& all = threadSlots();
   for (size_t i = 0; i < all.size(); ++i) t_threadInstances[i] = all[i].clone(snapshot.instance(static_cast<int>(i)));
   platform::muteProgressOnThisThread(true);
+}
+
+void ThreadStateScope::restore() {
+  const std::vector<ThreadInstanceOps>& all = threadSlots();
+  for (size_t i = 0; i < all.size(); ++i) all[i].assign(t_threadInstances[i], snapshot_.instance(static_cast<int>(i)));
 }
 
 ThreadStateScope::~ThreadStateScope() {

@@ -59,6 +59,7 @@ inline thread_local void* t_threadInstances[kMaxThreadInstances] = {};
 
 struct ThreadInstanceOps {
   void* (*clone)(const void* from);
+  void (*assign)(void* to, const void* from);
   void (*destroy)(void* instance);
   const void* global;
 };
@@ -70,9 +71,10 @@ class ThreadInstance {
  public:
   explicit ThreadInstance(T& global)
       : global_(global),
-        slot_(registerThreadInstance({[](const void* from) -> void* { return new T(*static_cast<const T*>(from)); },
-                                      [](void* instance) { delete static_cast<T*>(instance); },
-                                      &global})) {}
+        slot_(registerThreadInstance(
+            {[](const void* from) -> void* { return new T(*static_cast<const T*>(from)); },
+             [](void* to, const void* from) { *static_cast<T*>(to) = *static_cast<const T*>(from); },
+             [](void* instance) { delete static_cast<T*>(instance); }, &global})) {}
   ThreadInstance(const ThreadInstance&) = delete;
   ThreadInstance& operator=(const ThreadInstance&) = delete;
 
@@ -106,8 +108,14 @@ class ThreadStateScope {
  public:
   explicit ThreadStateScope(const ThreadStateSnapshot& snapshot);
   ~ThreadStateScope();
+  // The thread's copies back to the snapshot (before each job, so that no
+  // job depends on what the one before it left).
+  void restore();
   ThreadStateScope(const ThreadStateScope&) = delete;
   ThreadStateScope& operator=(const ThreadStateScope&) = delete;
+
+ private:
+  const ThreadStateSnapshot& snapshot_;
 };
 
 }  // namespace velkora
