@@ -144,8 +144,8 @@ TEST_F(UnifyTest, TheSourceDefinitionOfTheUnifiedTypeIsWrittenBack) {
 }
 
 TEST_F(UnifyTest, RefusesABrokenStream) {
-  std::vector<uint8_t> data = redefiningRide().dataSection();
-  data.resize(data.size() - 3);
+  const std::vector<uint8_t> whole = redefiningRide().dataSection();
+  const std::vector<uint8_t> data(whole.begin(), whole.end() - 3);  // the last message cut short
   FitFileBuffer source;
   AllocateFitData(source, static_cast<int32_t>(data.size()));
   std::memcpy(source.data.get(), data.data(), data.size());
