@@ -16,9 +16,9 @@
 #include "activity/activity_commands.h"
 #include "activity/track_analysis.h"
 #include "app/command_executor.h"
-#include "app/settings.h"
-#include "app/settings_record.h"
-#include "fit/activity_model.h"
+#include "base/settings.h"
+#include "base/settings_record.h"
+#include "ride/activity_model.h"
 #include "platform/headless/headless_platform.h"
 
 namespace {

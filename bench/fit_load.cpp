@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "../tests/fit/fit_fixture.h"
-#include "fit/activity_model.h"
+#include "ride/activity_model.h"
 #include "fit/fit_crc.h"
 #include "fit/fit_file.h"
 #include "fit/fit_walk.h"
-#include "fit/track_points.h"
+#include "ride/track_points.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/platform.h"
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "../tests/fit/fit_fixture.h"
-#include "app/settings.h"
-#include "fit/activity_model.h"
+#include "base/settings.h"
+#include "ride/activity_model.h"
 #include "fit_tools/add_messages.h"
 #include "fit_tools/analyse_fit_file.h"
 #include "fit_tools/combine_fit_files.h"

@@ -16,8 +16,8 @@
 #include "app/command_executor.h"
 #include "platform/dialog_model.h"
 #include "platform/platform.h"
-#include "platform/qt/main_window_widget.h"
-#include "platform/qt/qt_platform.h"
+#include "desktop/main_window_widget.h"
+#include "desktop/qt_platform.h"
 
 namespace velkora::bench {
 

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "platform/platform.h"
-#include "platform/qt/qt_platform.h"
+#include "desktop/qt_platform.h"
 #include "views/result_pane.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "physics/resistances.h"
 #include "physics/simulation_state.h"
 #include "physics/solvers.h"
-#include "profile/profile_record.h"
+#include "base/profile_record.h"
 
 namespace {
 

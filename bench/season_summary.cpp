@@ -20,7 +20,7 @@
 #include "../tests/activity/ride_fixture.h"
 #include "../tests/common/first_run.h"
 #include "activity/season_summary.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "physics/gear_table.h"
 #include "physics/profile_derivation.h"
 #include "platform/headless/headless_platform.h"

@@ -5,8 +5,8 @@
 #include <sys/resource.h>
 
 #include "../tests/common/first_run.h"
-#include "app/settings.h"
-#include "app/settings_record.h"
+#include "base/settings.h"
+#include "base/settings_record.h"
 #include "physics/gear_table.h"
 #include "physics/profile_derivation.h"
 #include "platform/headless/headless_platform.h"

@@ -10,19 +10,10 @@
 
 set_property(GLOBAL PROPERTY VELKORA_LOGIC_LIBRARIES "")
 
-# velkora_library(name dir [EXCLUDE file.cpp...] [SOURCES dir/file.cpp...]):
-# a static library of the folder's sources, less the excluded ones (built
-# into a library of their own), plus the given sources of other folders
-# (paths under src/).
+# velkora_library(name dir): a static library of the folder's sources; every
+# library is one folder and every folder one library.
 function(velkora_library name dir)
-  cmake_parse_arguments(PARSE_ARGV 2 _arg "" "" "EXCLUDE;SOURCES")
   file(GLOB _sources CONFIGURE_DEPENDS ${dir}/*.cpp)
-  foreach(_x IN LISTS _arg_EXCLUDE)
-    list(FILTER _sources EXCLUDE REGEX "/${_x}$")
-  endforeach()
-  foreach(_x IN LISTS _arg_SOURCES)
-    list(APPEND _sources ${CMAKE_SOURCE_DIR}/src/${_x})
-  endforeach()
   if(_sources)
     add_library(${name} STATIC ${_sources})
   else()
@@ -33,19 +24,10 @@ function(velkora_library name dir)
 endfunction()
 
 function(velkora_logic_library name dir)
-  velkora_library(${name} ${dir} ${ARGN})
+  velkora_library(${name} ${dir})
   set_property(GLOBAL APPEND PROPERTY VELKORA_LOGIC_LIBRARIES ${name})
   set_property(GLOBAL APPEND PROPERTY VELKORA_LOGIC_FOLDERS ${dir})
   set_property(GLOBAL PROPERTY VELKORA_FOLDER_OWNER_${dir} ${name})
-endfunction()
-
-# A header without a source of its own that belongs to another library than
-# its folder's.
-function(velkora_header_owner name)
-  foreach(_h IN LISTS ARGN)
-    string(REGEX REPLACE "\\.h$" "" _stem ${_h})
-    set_property(GLOBAL PROPERTY VELKORA_STEM_OWNER_${_stem} ${name})
-  endforeach()
 endfunction()
 
 # The logic libraries a library links, directly or through others.
@@ -72,9 +54,8 @@ endfunction()
 
 # Fails the configure step when a logic library depends on itself through its
 # links, or when a source or header includes a header of a library its own
-# library does not link (directly or through others). A header belongs to the
-# library of the source with its name, else to velkora_header_owner's, else
-# to its folder's library.
+# library does not link (directly or through others). A file belongs to the
+# library of its folder.
 function(velkora_check_layers)
   get_property(_libs GLOBAL PROPERTY VELKORA_LOGIC_LIBRARIES)
   get_property(_folders GLOBAL PROPERTY VELKORA_LOGIC_FOLDERS)
@@ -86,20 +67,9 @@ function(velkora_check_layers)
     if(_lib IN_LIST _closure_${_lib})
       list(APPEND _bad "${_lib} depends on itself through its links")
     endif()
-    get_target_property(_sources ${_lib} SOURCES)
-    get_target_property(_dir ${_lib} SOURCE_DIR)
-    foreach(_s IN LISTS _sources)
-      if(NOT IS_ABSOLUTE ${_s})
-        set(_s ${_dir}/${_s})
-      endif()
-      file(RELATIVE_PATH _rel ${_src} ${_s})
-      string(REGEX REPLACE "\\.cpp$" "" _stem ${_rel})
-      set(_owner_${_stem} ${_lib})
-      list(APPEND _files ${_rel})
-    endforeach()
   endforeach()
   foreach(_f IN LISTS _folders)
-    file(GLOB _headers RELATIVE ${_src} ${_src}/${_f}/*.h)
+    file(GLOB _headers RELATIVE ${_src} ${_src}/${_f}/*.h ${_src}/${_f}/*.cpp)
     list(APPEND _files ${_headers})
   endforeach()
   list(REMOVE_DUPLICATES _files)
@@ -130,20 +100,11 @@ function(velkora_check_layers)
   message(STATUS "logic libraries keep their layers")
 endfunction()
 
-# Owner of a file under src/: the library of its source, of
-# velkora_header_owner, or of its folder; empty outside the logic.
+# Owner of a file under src/: the library of its folder; empty outside the
+# logic.
 macro(_velkora_file_owner file out)
-  string(REGEX REPLACE "\\.(h|cpp)$" "" _fo_stem ${file})
   get_filename_component(_fo_dir ${file} DIRECTORY)
-  get_property(_fo_header GLOBAL PROPERTY VELKORA_STEM_OWNER_${_fo_stem})
-  get_property(_fo_folder GLOBAL PROPERTY VELKORA_FOLDER_OWNER_${_fo_dir})
-  if(DEFINED _owner_${_fo_stem})
-    set(${out} ${_owner_${_fo_stem}})
-  elseif(_fo_header)
-    set(${out} ${_fo_header})
-  else()
-    set(${out} "${_fo_folder}")
-  endif()
+  get_property(${out} GLOBAL PROPERTY VELKORA_FOLDER_OWNER_${_fo_dir})
 endmacro()
 
 function(_velkora_collect_links target out)
@@ -168,7 +129,7 @@ function(velkora_check_logic_has_no_qt)
         continue()
       endif()
       list(APPEND _seen ${_t})
-      if(_t MATCHES "^Qt[0-9]*::" OR _t MATCHES "velkora_platform_qt" OR _t MATCHES "velkora_views")
+      if(_t MATCHES "^Qt[0-9]*::" OR _t MATCHES "velkora_desktop" OR _t MATCHES "velkora_views")
         message(FATAL_ERROR "logic library ${_lib} links ${_t}; logic must not depend on Qt")
       endif()
       if(TARGET ${_t})

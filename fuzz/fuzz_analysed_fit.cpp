@@ -1,3 +1,4 @@
+// fuzz-runs: 400000
 // Fuzz target of the prediction and the analysed-file builder. Every input
 // goes as a file image (header and CRC checked) and as a bare data section
 // through the activity load, the track analysis and the prediction (with
@@ -29,8 +30,8 @@
 #include "../tests/common/first_run.h"
 #include "activity/analysed_fit_builder.h"
 #include "activity/prediction.h"
-#include "app/settings.h"
-#include "fit/activity_model.h"
+#include "base/settings.h"
+#include "ride/activity_model.h"
 #include "fit/fit_file.h"
 #include "fit/fit_walk.h"
 #include "fit/fit_writer.h"

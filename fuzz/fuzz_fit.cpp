@@ -1,3 +1,4 @@
+// fuzz-runs: 150000
 // Fuzz target of the FIT codec. Every input goes two ways:
 // - as a file: CheckFitFile, ReadFitFile (and ReadFitImage, which must agree),
 //   then, when the data section was read (also with a CRC mismatch, so the
@@ -21,12 +22,12 @@
 #include <vector>
 
 #include "../tests/fit/fit_fixture.h"
-#include "fit/activity_model.h"
+#include "ride/activity_model.h"
 #include "fit/fit_file.h"
-#include "fit/fit_status.h"
+#include "ride/fit_status.h"
 #include "fit/fit_walk.h"
 #include "fit/fit_writer.h"
-#include "fit/track_points.h"
+#include "ride/track_points.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/platform.h"
 

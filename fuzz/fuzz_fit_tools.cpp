@@ -1,4 +1,4 @@
-// fuzz-seconds: 45
+// fuzz-runs: 80000
 // Fuzz target of the FIT file tools. Every input is taken as a FIT file and
 // goes through every tool's source checks (with the input as the source, and
 // for combine also as the second source) and every tool's walks: the convert
@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "../tests/fit/fit_fixture.h"
-#include "app/settings.h"
-#include "fit/activity_model.h"
+#include "base/settings.h"
+#include "ride/activity_model.h"
 #include "fit/fit_file.h"
-#include "fit/fit_status.h"
 #include "fit/unify_records.h"
+#include "ride/fit_status.h"
 #include "fit_tools/add_messages.h"
 #include "fit_tools/analyse_fit_file.h"
 #include "fit_tools/combine_fit_files.h"

@@ -1,4 +1,4 @@
-// fuzz-seconds: 45
+// fuzz-runs: 2000
 // Fuzz target of the pane files: every input is opened into a result pane
 // (offscreen Qt, the pane's own text model) as rich text and as plain text,
 // the way Open (316, 317) reads it. Checks: the open succeeds (damaged rich

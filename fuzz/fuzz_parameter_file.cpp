@@ -1,4 +1,4 @@
-// fuzz-seconds: 45
+// fuzz-runs: 100000
 // Fuzz target of the parameter file: every input is a "Velkora.par" of the
 // program's directory, and the program's start-up runs on it: the file read,
 // the window placement, the settings start-up (which writes the file back),
@@ -14,8 +14,8 @@
 #include <cmath>
 #include <limits>
 
-#include "app/record_layout.h"
-#include "app/settings_fields.h"
+#include "base/record_layout.h"
+#include "base/settings_fields.h"
 #include "stored_file_support.h"
 
 namespace velkora::fuzz {
@@ -57,6 +57,11 @@ void writeSeeds(const std::string& dir) {
   std::vector<uint8_t> shortFile = fileOf(first);
   shortFile.resize(600);
   seeds.push_back({"short.par", shortFile});
+  // A stored profile name with line breaks, tabs and a terminal sequence.
+  SettingsRecord forged = first;
+  const char name[] = "evil.pro\n\n human\n\n\tbody weight\t\t: 12345678901234567890 kg\n\x1b[31m";
+  std::memcpy(forged.profileFileName, name, sizeof name);
+  seeds.push_back({"forged-profile-name.par", fileOf(forged)});
   for (const Seed& seed : seeds) writeWhole(dir + "/" + seed.name, seed.bytes.data(), seed.bytes.size());
 }
 

@@ -1,4 +1,4 @@
-// fuzz-seconds: 45
+// fuzz-runs: 40000
 // Fuzz target of the profile files: the program starts as on a first run,
 // then every input is loaded as a profile file by the Load Profile Data
 // command (322): the file read and checked, and on success the profile into
@@ -11,8 +11,8 @@
 // its seed files there: the profiles the tests save (first run, rear disc
 // brake, a changed condition) and a file of another version.
 
-#include "app/record_layout.h"
-#include "profile/profile_field_table.h"
+#include "base/record_layout.h"
+#include "base/profile_field_table.h"
 #include "profile/profile_file.h"
 #include "stored_file_support.h"
 

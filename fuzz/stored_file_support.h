@@ -14,14 +14,15 @@
 #include <vector>
 
 #include "app/command_executor.h"
-#include "app/file_io.h"
-#include "app/parameter_file.h"
-#include "app/settings.h"
-#include "app/settings_record.h"
+#include "base/file_io.h"
+#include "base/parameter_file.h"
+#include "base/printable_text.h"
+#include "base/settings.h"
+#include "base/settings_record.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/platform.h"
 #include "profile/profile_commands.h"
-#include "profile/profile_record.h"
+#include "base/profile_record.h"
 #include "profile/reports.h"
 
 namespace velkora::fuzz {
@@ -62,22 +63,40 @@ inline void writeWhole(const std::string& path, const uint8_t* data, size_t size
   std::fclose(f);
 }
 
-// The checks of one report: whole lines, no "nan" or "inf", no figure of
-// more than 15 digits before its point (page limits keep every value far
-// below that).
+// The line a profile report opens with: the stored profile name as shown.
+inline std::string profileNameLine() {
+  const SettingsRecord& s = workingSettings();
+  const std::string stored(s.profileFileName, strnlen(s.profileFileName, sizeof s.profileFileName));
+  return "\n\t\tcurrent profile   : " + printableText(stored) + "\n";
+}
+
+// The checks of one report: whole lines, no control character but tab and
+// line break, a profile report's first line names the stored profile as
+// printableText shows it (so a name cannot add lines), no "nan" or "inf",
+// and no figure of more than 15 digits before its point (page limits keep
+// every value far below that). The name is the file's text, not a figure.
 inline void checkReport(const char* target, const std::string& text) {
   if (text.empty()) fail(target, "a report wrote nothing", text);
   if (text.back() != '\n') fail(target, "a report does not end with a line break", text);
-  for (const char* word : {"nan", "inf", "NAN", "INF"}) {
-    if (text.find(word) != std::string::npos) fail(target, "a report prints nan or inf", text);
+  std::string layoutFree = text;
+  for (char& c : layoutFree) {
+    if (c == '\n' || c == '\t') c = ' ';
   }
-  // Figures only: the line naming the profile file shows a text of the file.
+  if (!isPrintableText(layoutFree)) fail(target, "a report prints a control character", text);
+  std::string figures = text;
+  if (text.starts_with("\n\t\tcurrent profile")) {
+    const std::string nameLine = profileNameLine();
+    if (!text.starts_with(nameLine)) fail(target, "a report's profile line is not the stored name", text);
+    figures = text.substr(nameLine.size());
+  }
+  for (const char* word : {"nan", "inf", "NAN", "INF"}) {
+    if (figures.find(word) != std::string::npos) fail(target, "a report prints nan or inf", text);
+  }
   size_t start = 0;
-  while (start < text.size()) {
-    const size_t end = text.find('\n', start);
-    const std::string line = text.substr(start, end - start);
-    start = end == std::string::npos ? text.size() : end + 1;
-    if (line.find("current profile") != std::string::npos) continue;
+  while (start < figures.size()) {
+    const size_t end = figures.find('\n', start);
+    const std::string line = figures.substr(start, end - start);
+    start = end == std::string::npos ? figures.size() : end + 1;
     int digits = 0;
     for (const char c : line) {
       digits = std::isdigit(static_cast<unsigned char>(c)) ? digits + 1 : 0;

@@ -1,84 +1,42 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each for its time from
-# seeds written by the target itself (the environment variable
-# VELKORA_FUZZ_WRITE_SEEDS names the directory) and from its past crashers in
-# fuzz/regressions/<target>/. Any crash, leak, timeout or sanitizer report
-# fails the script; the failing input is kept in build/fuzz/artifacts/<target>/
-# (add it to fuzz/regressions/<target>/).
+# The test command's fuzz phase: every target replays its past crashers
+# (fuzz/regressions/<target>/) and its own seeds, then runs a fixed number of
+# mutations from a fixed seed, starting from a fresh corpus. The same tree
+# always gets the same verdict; open-ended fuzzing is scripts/fuzz-long.sh.
 #
-# A target is a file fuzz/fuzz_<name>.cpp; nothing else needs to change to
-# add one. It runs FUZZ_SECONDS (default 60) unless its source says otherwise
-# in a line of its own:
-#     // fuzz-seconds: 30
-# The targets run side by side, as many at a time as there are cores
-# (FUZZ_JOBS), each on one core for its whole time.
+# A target runs FUZZ_RUNS mutations (default 100000) from seed FUZZ_SEED
+# (default 1) unless its source says otherwise in lines of its own:
+#     // fuzz-runs: 200000
+#     // fuzz-seed: 7
+# Any crash, leak or sanitizer report fails the script; the failing input is
+# kept in build/fuzz/artifacts/<target>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-default_seconds=${FUZZ_SECONDS:-60}
-jobs=${FUZZ_JOBS:-$(nproc)}
-targets=$(ls fuzz/fuzz_*.cpp 2>/dev/null || true)
-if [ -z "$targets" ]; then
+. scripts/fuzz-common.sh
+if [ -z "$fuzz_targets" ]; then
   echo "no fuzz targets"
   exit 0
 fi
-cmake --preset fuzz
-cmake --build --preset fuzz -j "${JOBS:-$(nproc)}"
-# Every sanitizer report ends the run with an error.
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:${ASAN_OPTIONS:-}"
-export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1:${UBSAN_OPTIONS:-}"
+fuzz_build
+fuzz_logs=build/fuzz/logs
+fuzz_artifacts=build/fuzz/artifacts
 
-# Seconds of one target: its own line, else the default.
-seconds_of() {
-  local own
-  own=$(sed -n 's|^// fuzz-seconds: *\([0-9][0-9]*\) *$|\1|p' "$1" | head -n 1)
-  echo "${own:-$default_seconds}"
-}
-
-# One target, start to end; its output goes to build/fuzz/<name>.log.
 fuzz_one() {
-  local src=$1 name seconds corpus artifacts log
+  local src=$1 name runs seed corpus
   name=$(basename "$src" .cpp)
-  seconds=$(seconds_of "$src")
+  runs=$(fuzz_setting "$src" fuzz-runs)
+  runs=${runs:-${FUZZ_RUNS:-100000}}
+  seed=$(fuzz_setting "$src" fuzz-seed)
+  seed=${seed:-${FUZZ_SEED:-1}}
   corpus=build/fuzz/corpus/$name
-  artifacts=build/fuzz/artifacts/$name/
-  log=build/fuzz/$name.log
-  mkdir -p "$corpus" "$artifacts"
-  {
-    # Past crashers first: each must now run cleanly.
-    if [ -d "fuzz/regressions/$name" ] && [ -n "$(ls -A "fuzz/regressions/$name")" ]; then
-      echo "replaying regressions of $name"
-      "build/fuzz/fuzz/$name" -runs=0 -artifact_prefix="$artifacts" "fuzz/regressions/$name"
-      cp -n "fuzz/regressions/$name"/* "$corpus"/ 2>/dev/null || true
-    fi
-    VELKORA_FUZZ_WRITE_SEEDS="$corpus" "build/fuzz/fuzz/$name" -runs=0 -artifact_prefix="$artifacts" "$corpus"
-    echo "fuzzing $name for $seconds s"
-    "build/fuzz/fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -error_exitcode=77 -artifact_prefix="$artifacts" -print_final_stats=1 "$corpus"
-  } >"$log" 2>&1
+  # A fresh corpus every time: what an earlier run found must not change
+  # what this one tries.
+  rm -rf "$corpus"
+  fuzz_replay "$name" "$corpus" "$fuzz_artifacts/$name/"
+  echo "fuzzing $name: $runs runs from seed $seed"
+  # One process, no reloading of the corpus, no time limits that a loaded
+  # machine could reach: the mutations depend on the seed and corpus alone.
+  "build/fuzz/fuzz/$name" -seed="$seed" -runs="$runs" -reload=0 -timeout=120 -rss_limit_mb=2048 \
+    -error_exitcode=77 -artifact_prefix="$fuzz_artifacts/$name/" -print_final_stats=1 "$corpus"
 }
-
-failed=()
-running=()
-names=()
-# Waits for the oldest running target and records how it ended.
-reap() {
-  local pid=${running[0]} name=${names[0]}
-  running=("${running[@]:1}")
-  names=("${names[@]:1}")
-  if wait "$pid"; then
-    echo "fuzzed $name: $(grep -E '^stat::number_of_executed_units' "build/fuzz/$name.log" | tr -s ' ')"
-  else
-    tail -n 80 "build/fuzz/$name.log"
-    echo "fuzzing $name failed; the input is in build/fuzz/artifacts/$name/"
-    failed+=("$name")
-  fi
-}
-for src in $targets; do
-  [ "${#running[@]}" -lt "$jobs" ] || reap
-  echo "fuzzing $(basename "$src" .cpp) for $(seconds_of "$src") s"
-  fuzz_one "$src" &
-  running+=("$!")
-  names+=("$(basename "$src" .cpp)")
-done
-while [ "${#running[@]}" -gt 0 ]; do reap; done
-[ "${#failed[@]}" -eq 0 ] || { echo "fuzz targets failed: ${failed[*]}"; exit 1; }
+fuzz_all

@@ -2,8 +2,8 @@
 # Builds everything under AddressSanitizer and UndefinedBehaviorSanitizer and
 # runs every test; builds everything again under ThreadSanitizer and runs
 # every test once more; builds the Debian package and runs it from a scratch
-# root; then builds the fuzz targets with clang and runs each one for a while
-# over its seed corpus.
+# root; then builds the fuzz targets with clang and runs each one for a fixed
+# number of mutations from a fixed seed (scripts/run-fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh

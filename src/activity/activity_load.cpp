@@ -2,11 +2,12 @@
 
 #include "activity/activity_report.h"
 #include "app/command_executor.h"
-#include "fit/activity_model.h"
+#include "ride/activity_model.h"
 #include "fit/fit_file.h"
 #include "fit/fit_result.h"
-#include "fit/fit_status.h"
+#include "ride/fit_status.h"
 #include "platform/platform.h"
+#include "ride/fit_source.h"
 
 namespace velkora {
 
@@ -15,12 +16,12 @@ uint32_t LoadActivity() {
   FitFileBuffer buffer;
   if (const uint32_t code = ReadFitSource(buffer, path); code != 0) return code;
   platform::setStatusText("");
-  platform::showProgress();
+  platform::ProgressScope progress;
   // A field counts as recorded only when a record holds a valid value for it:
   // a head unit defines power or cadence fields without any sensor and fills
   // them with the FIT invalid value.
   const uint32_t code = RunActivityLoad(buffer, RecordedFieldRule::ValidValue);
-  platform::hideProgress();
+  progress.end();
   ReleaseFitData(buffer);
   if (code != 0) return ReportFitStatus(path, code);
 

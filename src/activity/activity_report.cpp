@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/settings_record.h"
+#include "base/printable_text.h"
+#include "base/settings_record.h"
 #include "fit/fit_file.h"
 #include "platform/platform.h"
 
@@ -381,7 +382,7 @@ void WriteActivitySummaryReport(const ActivityCounts& counts, const ActivitySumm
                                 ActivityReportMode mode) {
   const FieldFlags& f = activityModel().flags;
   const SettingsRecord& settings = workingSettings();
-  const std::string name(FitFileName(activityPath ? activityPath : ""));
+  const std::string name = printableText(FitFileName(activityPath ? activityPath : ""));
   const bool analysed = mode == ActivityReportMode::Analysed;
 
   platform::clearPane(kLowerPane);

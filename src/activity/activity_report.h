@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fit/activity_model.h"
+#include "ride/activity_model.h"
 
 namespace velkora {
 

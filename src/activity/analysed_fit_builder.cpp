@@ -12,6 +12,7 @@
 #include "fit/fit_result.h"
 #include "fit/fit_walk.h"
 #include "fit/fit_writer.h"
+#include "ride/walk_progress.h"
 
 namespace velkora {
 namespace {
@@ -289,82 +290,68 @@ void writeRecord(const FitMessage& m, const TrackPoint& point, bool joined, Buil
   }
 }
 
-// The value a session or lap field is rewritten with; false for a copied
-// field.
-bool summaryValue(uint16_t global, uint8_t number, const SummaryAccumulator& a,
-                  uint32_t& value) {
+// The quantities a session or lap message is rewritten with: the field
+// number in each message (kNoField where the message has none), whether the
+// value is one byte (heart rate, cadence, GPS accuracy, temperature: the
+// rest of a wider field is zeroed) and the value from the accumulator.
+constexpr uint8_t kNoField = 0xFF;
+using SummaryValue = uint32_t (*)(const SummaryAccumulator&);
+struct SummaryQuantity {
+  uint8_t session;
+  uint8_t lap;
+  bool oneByte;
+  SummaryValue value;
+};
+
+constexpr SummaryQuantity kSummaryQuantities[] = {
+    // session lap  one byte  value
+    {253, 253, false, [](const SummaryAccumulator& a) { return a.firstTimestamp; }},
+    {2, 2, false, [](const SummaryAccumulator& a) { return a.firstTimestamp; }},
+    {3, 3, false, [](const SummaryAccumulator& a) { return static_cast<uint32_t>(a.startLat); }},
+    {4, 4, false, [](const SummaryAccumulator& a) { return static_cast<uint32_t>(a.startLong); }},
+    {kNoField, 5, false, [](const SummaryAccumulator& a) { return static_cast<uint32_t>(a.endLat); }},
+    {kNoField, 6, false, [](const SummaryAccumulator& a) { return static_cast<uint32_t>(a.endLong); }},
+    {7, 7, false, [](const SummaryAccumulator& a) { return (a.lastTimestamp - a.firstTimestamp) * 1000u; }},
+    {8, 8, false, [](const SummaryAccumulator& a) { return a.timerTime; }},
+    {59, 52, false, [](const SummaryAccumulator& a) { return a.timerTime; }},
+    {9, 9, false, [](const SummaryAccumulator& a) { return a.distance; }},
+    {10, 10, false, [](const SummaryAccumulator& a) { return a.cycles; }},
+    {11, 11, false, [](const SummaryAccumulator& a) { return a.calories; }},
+    {14, 13, false, [](const SummaryAccumulator& a) { return static_cast<uint32_t>(a.avgSpeed); }},
+    {15, 14, false, [](const SummaryAccumulator& a) { return static_cast<uint32_t>(a.maxSpeed); }},
+    {16, 15, true, [](const SummaryAccumulator& a) { return static_cast<uint32_t>(a.avgHeartRate); }},
+    {17, 16, true, [](const SummaryAccumulator& a) { return static_cast<uint32_t>(a.maxHeartRate); }},
+    {64, 63, true, [](const SummaryAccumulator& a) { return static_cast<uint32_t>(a.minHeartRate); }},
+    {18, 17, true, [](const SummaryAccumulator& a) { return static_cast<uint32_t>(a.avgCadence); }},
+    {19, 18, true, [](const SummaryAccumulator& a) { return static_cast<uint32_t>(a.maxCadence); }},
+    {20, 19, false, [](const SummaryAccumulator& a) { return static_cast<uint32_t>(a.avgPower); }},
+    {21, 20, false, [](const SummaryAccumulator& a) { return static_cast<uint32_t>(a.maxPower); }},
+    {49, 42, false, [](const SummaryAccumulator& a) { return static_cast<uint32_t>(a.avgAltitude); }},
+    {50, 43, false, [](const SummaryAccumulator& a) { return static_cast<uint32_t>(a.maxAltitude); }},
+    {71, 62, false, [](const SummaryAccumulator& a) { return static_cast<uint32_t>(a.minAltitude); }},
+    {51, 44, true, [](const SummaryAccumulator& a) { return static_cast<uint32_t>(a.avgGpsAccuracy); }},
+    {57, 50, true,
+     [](const SummaryAccumulator& a) { return static_cast<uint32_t>(static_cast<uint8_t>(a.avgTemperature)); }},
+    {58, 51, true,
+     [](const SummaryAccumulator& a) { return static_cast<uint32_t>(static_cast<uint8_t>(a.maxTemperature)); }},
+};
+
+// The quantity field `number` of a session or lap message carries; null for
+// a copied field.
+const SummaryQuantity* summaryQuantity(uint16_t global, uint8_t number) {
   const bool session = global == kFitSessionMessage;
-  switch (number) {
-    case 253:
-    case 2: value = a.firstTimestamp; return true;
-    case 3: value = static_cast<uint32_t>(a.startLat); return true;
-    case 4: value = static_cast<uint32_t>(a.startLong); return true;
-    case 7: value = (a.lastTimestamp - a.firstTimestamp) * 1000u; return true;
-    case 8: value = a.timerTime; return true;
-    case 9: value = a.distance; return true;
-    case 10: value = a.cycles; return true;
-    case 11: value = a.calories; return true;
-    default: break;
+  for (const SummaryQuantity& q : kSummaryQuantities) {
+    if ((session ? q.session : q.lap) == number) return &q;
   }
-  if (session) {
-    switch (number) {
-      case 59: value = a.timerTime; return true;
-      case 14: value = a.avgSpeed; return true;
-      case 15: value = a.maxSpeed; return true;
-      case 16: value = a.avgHeartRate; return true;
-      case 17: value = a.maxHeartRate; return true;
-      case 18: value = a.avgCadence; return true;
-      case 19: value = a.maxCadence; return true;
-      case 20: value = a.avgPower; return true;
-      case 21: value = a.maxPower; return true;
-      case 49: value = a.avgAltitude; return true;
-      case 50: value = a.maxAltitude; return true;
-      case 51: value = a.avgGpsAccuracy; return true;
-      case 57: value = static_cast<uint8_t>(a.avgTemperature); return true;
-      case 58: value = static_cast<uint8_t>(a.maxTemperature); return true;
-      case 64: value = a.minHeartRate; return true;
-      case 71: value = a.minAltitude; return true;
-      default: return false;
-    }
-  }
-  switch (number) {
-    case 5: value = static_cast<uint32_t>(a.endLat); return true;
-    case 6: value = static_cast<uint32_t>(a.endLong); return true;
-    case 52: value = a.timerTime; return true;
-    case 13: value = a.avgSpeed; return true;
-    case 14: value = a.maxSpeed; return true;
-    case 15: value = a.avgHeartRate; return true;
-    case 16: value = a.maxHeartRate; return true;
-    case 17: value = a.avgCadence; return true;
-    case 18: value = a.maxCadence; return true;
-    case 19: value = a.avgPower; return true;
-    case 20: value = a.maxPower; return true;
-    case 42: value = a.avgAltitude; return true;
-    case 43: value = a.maxAltitude; return true;
-    case 44: value = a.avgGpsAccuracy; return true;
-    case 50: value = static_cast<uint8_t>(a.avgTemperature); return true;
-    case 51: value = static_cast<uint8_t>(a.maxTemperature); return true;
-    case 62: value = a.minAltitude; return true;
-    case 63: value = a.minHeartRate; return true;
-    default: return false;
-  }
+  return nullptr;
 }
 
-// Fields whose value is one byte (heart rate, cadence, GPS accuracy,
-// temperature).
-bool isByteField(uint16_t global, uint8_t number) {
-  if (global == kFitSessionMessage) {
-    return number == 16 || number == 17 || number == 18 || number == 19 || number == 51 ||
-           number == 57 || number == 58 || number == 64;
-  }
-  return number == 15 || number == 16 || number == 17 || number == 18 || number == 44 ||
-         number == 50 || number == 51 || number == 63;
-}
-
-void putSummaryField(uint8_t* field, uint16_t global, uint8_t number, uint32_t value,
-                     uint8_t arch, uint8_t size) {
+// Writes the quantity's value into a field of `size` bytes.
+void putSummaryField(uint8_t* field, const SummaryQuantity& q, const SummaryAccumulator& a, uint8_t arch,
+                     uint8_t size) {
   if (size == 0) return;
-  if (isByteField(global, number)) {
+  const uint32_t value = q.value(a);
+  if (q.oneByte) {
     std::memset(field, 0, size);
     field[0] = static_cast<uint8_t>(value);
   } else {
@@ -385,20 +372,21 @@ void writeSummary(const FitMessage& m, SummaryAccumulator& a, const Appended& ap
     if (field == nullptr) return;
     std::memcpy(field, m.content + offset, f.size);
     offset += f.size;
-    uint32_t value = 0;
     if (global == kFitSessionMessage && f.number == 5) {
       if (sport.on && f.size > 0) PutFieldValue32(field, SportChoiceValue(sport.choice), arch, f.size);
-    } else if (summaryValue(global, f.number, a, value)) {
-      putSummaryField(field, global, f.number, value, arch, f.size);
+    } else if (const SummaryQuantity* q = summaryQuantity(global, f.number)) {
+      putSummaryField(field, *q, a, arch, f.size);
     }
   }
   for (uint8_t k = 0; k < appended.count; ++k) {
     const FitFieldDefinition& f = appended.fields[k];
     uint8_t* field = out.take(f.size);
     if (field == nullptr) return;
-    uint32_t value = 0;
-    summaryValue(global, f.number, a, value);
-    putSummaryField(field, global, f.number, value, arch, f.size);
+    if (const SummaryQuantity* q = summaryQuantity(global, f.number)) {
+      putSummaryField(field, *q, a, arch, f.size);
+    } else {
+      PutFieldValue32(field, 0, arch, f.size);
+    }
   }
   out.put(m.developerBytes(), m.developerSize());
   a = SummaryAccumulator{};
@@ -467,7 +455,7 @@ uint32_t SizeAnalysedFit(FitFileBuffer& destination, const FitFileBuffer& source
   if (!prepareWalk(walk)) return ResultFitReadFailed;
   uint64_t size = 0;
   std::size_t index = 0;
-  const uint32_t code = WalkFitMessages(source, *walk.table, [&](const FitMessage& m) {
+  const uint32_t code = WalkFitMessages(walkProgressBar(), source, *walk.table, [&](const FitMessage& m) {
     if (m.isDefinition()) {
       Appended& a = walk.appended[m.localType];
       appendedFor(*m.definition, *m.index, fields, a);
@@ -504,7 +492,7 @@ uint32_t BuildAnalysedFit(FitFileBuffer& destination, const FitFileBuffer& sourc
   Output out(destination.data.get(), static_cast<uint32_t>(destination.dataSize));
   BuildState st;
   std::size_t index = 0;
-  const uint32_t code = WalkFitMessages(source, *walk.table, [&](const FitMessage& m) {
+  const uint32_t code = WalkFitMessages(walkProgressBar(), source, *walk.table, [&](const FitMessage& m) {
     if (out.failed()) return;
     if (m.isDefinition()) {
       Appended& a = walk.appended[m.localType];

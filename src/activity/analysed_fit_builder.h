@@ -29,7 +29,7 @@
 #include <span>
 
 #include "activity/track_analysis.h"
-#include "fit/activity_model.h"
+#include "ride/activity_model.h"
 #include "fit/fit_file.h"
 
 namespace velkora {

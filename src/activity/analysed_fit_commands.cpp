@@ -13,12 +13,15 @@
 #include "activity/prediction.h"
 #include "app/command_executor.h"
 #include "app/file_dialogs.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "fit/fit_result.h"
-#include "fit/fit_status.h"
+#include "ride/fit_status.h"
 #include "fit/fit_walk.h"
 #include "fit/fit_writer.h"
 #include "platform/platform.h"
+#include "ride/fit_source.h"
+#include "ride/fit_destination.h"
+#include "ride/walk_progress.h"
 
 namespace velkora {
 namespace {
@@ -97,7 +100,7 @@ uint32_t writeAnalysedFile(const FitFileBuffer& source, std::span<const TrackPoi
 FieldNumberSet validRecordFields(const FitFileBuffer& source) {
   FieldNumberSet valid{};
   const uint8_t wanted[] = {253, 0, 1, 2, 5, 6, 13, 4, 7};
-  WalkFitMessages(source, [&](const FitMessage& m) {
+  WalkFitMessages(walkProgressBar(), source, [&](const FitMessage& m) {
     if (m.isDefinition() || m.globalMessage() != kFitRecordMessage) return;
     for (uint8_t n : wanted)
       if (!valid.contains(n) && m.isValid(n)) valid.add(n);
@@ -113,12 +116,10 @@ char* createDestinationPath() { return g_createDestination; }
 
 CreateAnalysedFitDialog::CreateAnalysedFitDialog(const SettingsRecord& initial,
                                                  SettingsRecord& working)
-    : DialogModel("create a FIT file analysed"), initial_(initial), working_(working) {
+    : OutputFormatDialog("create a FIT file analysed"), initial_(initial), working_(working) {
   addText(kDestination, "fullpath of a destination file", kFitPathCapacity - 1);
   addBrowseButton(kBrowse, "...", kDestination, browseSave);
-  addCheckBox(kConvert, "convert fit file format");
-  addRadio(kLegacy, "legacy", 1, 0);
-  addRadio(kModern, "modern", 1, 1);
+  addOutputFormat({kConvert, kLegacy, kModern, 1});
   addCheckBox(kSpecifySport, "specify sport type");
   addCombo(kSport, "sport type", sportLabels());
   addHeading("in case no check, same as a source file");
@@ -130,16 +131,14 @@ CreateAnalysedFitDialog::CreateAnalysedFitDialog(const SettingsRecord& initial,
 void CreateAnalysedFitDialog::onCreate() {
   g_createDestination[0] = '\0';
   setEditText(kDestination, "");
-  setChecked(kConvert, initial_.createOptions[1] != 0);
-  setRadioValue(1, initial_.createOptions[2] == 1 ? 1 : 0);
+  loadOutputFormat(initial_.createOptions[1], initial_.createOptions[2]);
   setChecked(kSpecifySport, initial_.createOptions[3] != 0);
   setSelection(kSport, initial_.createOptions[4]);
   setChecked(kSaveAsDefault, working_.saveAsDefaultGps[2] != 0);
 }
 
 void CreateAnalysedFitDialog::onRefresh() {
-  setEnabled(kLegacy, checked(kConvert));
-  setEnabled(kModern, checked(kConvert));
+  refreshOutputFormat();
   setEnabled(kSport, checked(kSpecifySport));
 }
 
@@ -149,8 +148,8 @@ void CreateAnalysedFitDialog::onTextChanged(int id) {
 
 bool CreateAnalysedFitDialog::accept(int /*buttonId*/) {
   if (CheckDestinationPath(g_createDestination) != 0) return false;
-  working_.createOptions[1] = checked(kConvert) ? 1 : 0;
-  working_.createOptions[2] = radioValue(1);
+  working_.createOptions[1] = outputConvert();
+  working_.createOptions[2] = outputLayout();
   working_.createOptions[3] = checked(kSpecifySport) ? 1 : 0;
   working_.createOptions[4] = std::max(0, selection(kSport));
   working_.saveAsDefaultGps[2] = checked(kSaveAsDefault) ? 1u : 0u;
@@ -165,7 +164,7 @@ int runCreateAnalysedFitDialog(int /*commandId*/) {
 // --- dialog 2060 ---------------------------------------------------------------------
 
 AtOneStrokeDialog::AtOneStrokeDialog(const SettingsRecord& initial, SettingsRecord& working)
-    : DialogModel("load and analyse and create"), initial_(initial), working_(working) {
+    : OutputFormatDialog("load and analyse and create"), initial_(initial), working_(working) {
   addHeading("load and analyse and create at one stroke");
   addText(kSource, "fullpath of a source file", kFitPathCapacity - 1);
   addBrowseButton(kBrowseSource, "...", kSource, browseOpen);
@@ -175,9 +174,7 @@ AtOneStrokeDialog::AtOneStrokeDialog(const SettingsRecord& initial, SettingsReco
   addHeading("-- smoothing and outlier rejection,");
   addHeading("-- wind and temperature and so on.");
   addCheckBox(kExpress, "express fields data");
-  addCheckBox(kConvert, "convert fit file format");
-  addRadio(kLegacy, "legacy", 1, 0);
-  addRadio(kModern, "modern", 1, 1);
+  addOutputFormat({kConvert, kLegacy, kModern, 1});
   addCheckBox(kSpecifySport, "specify sport type");
   addCombo(kSport, "sport type", sportLabels());
   addCheckBox(kSaveAsDefault, "save as default");
@@ -190,16 +187,14 @@ void AtOneStrokeDialog::onCreate() {
   setEditText(kSource, "");
   setEditText(kDestination, "");
   setChecked(kExpress, working_.createOptions[0] != 0);
-  setChecked(kConvert, initial_.createOptions[1] != 0);
-  setRadioValue(1, initial_.createOptions[2] == 1 ? 1 : 0);
+  loadOutputFormat(initial_.createOptions[1], initial_.createOptions[2]);
   setChecked(kSpecifySport, initial_.createOptions[3] != 0);
   setSelection(kSport, initial_.createOptions[4]);
   setChecked(kSaveAsDefault, working_.saveAsDefaultGps[8] != 0);
 }
 
 void AtOneStrokeDialog::onRefresh() {
-  setEnabled(kLegacy, checked(kConvert));
-  setEnabled(kModern, checked(kConvert));
+  refreshOutputFormat();
   setEnabled(kSport, checked(kSpecifySport));
 }
 
@@ -218,8 +213,8 @@ void AtOneStrokeDialog::onCommand(int id) {
 bool AtOneStrokeDialog::accept(int /*buttonId*/) {
   if (CheckAtOneStrokeSource(activityModel().toolFileSlots, true) != 0) return false;
   working_.createOptions[0] = checked(kExpress) ? 1 : 0;
-  working_.createOptions[1] = checked(kConvert) ? 1 : 0;
-  working_.createOptions[2] = radioValue(1);
+  working_.createOptions[1] = outputConvert();
+  working_.createOptions[2] = outputLayout();
   working_.createOptions[3] = checked(kSpecifySport) ? 1 : 0;
   working_.createOptions[4] = std::max(0, selection(kSport));
   working_.saveAsDefaultGps[8] = checked(kSaveAsDefault) ? 1u : 0u;
@@ -312,19 +307,16 @@ uint32_t CreateAnalysedFit() {
   if (const uint32_t code = ReadFitSource(source, path); code != 0) return code;
   const AnalysisOptions options = buildAnalysisOptions(workingSettings(), activityModel().flags);
   platform::setStatusText("");
-  platform::showProgress();
+  platform::ProgressScope progress;
   platform::setProgress(0);
   std::unique_ptr<TrackPoint[]> storage;
   std::span<TrackPoint> points;
   uint32_t code = analyseAndPredictSource(source, options, storage, points);
   if (code != 0) {
-    platform::hideProgress();
-    ReleaseFitData(source);
+    progress.end();
     return ReportFitStatus(path, code);
   }
   code = writeAnalysedFile(source, points, options, g_createDestination, path);
-  platform::hideProgress();
-  ReleaseFitData(source);
   return code;
 }
 
@@ -341,13 +333,12 @@ uint32_t AnalyseAndCreateAtOneStroke() {
   FitFileBuffer source;
   if (const uint32_t code = ReadFitSource(source, sourcePath); code != 0) return code;
   platform::setStatusText("");
-  platform::showProgress();
+  platform::ProgressScope progress;
   platform::setProgress(0);
   // The load (flags and mode as 901 sets them), without its report; the
   // image read once serves the load, the analysis and the builder.
   if (const uint32_t code = RunActivityLoad(source, RecordedFieldRule::ValidValue); code != 0) {
-    platform::hideProgress();
-    ReleaseFitData(source);
+    progress.end();
     return ReportFitStatus(sourcePath, code);
   }
   const AnalysisOptions options = buildAnalysisOptions(workingSettings(), model.flags);
@@ -355,8 +346,7 @@ uint32_t AnalyseAndCreateAtOneStroke() {
   std::span<TrackPoint> points;
   uint32_t code = analyseAndPredictSource(source, options, storage, points);
   if (code != 0) {
-    platform::hideProgress();
-    ReleaseFitData(source);
+    progress.end();
     return ReportFitStatus(sourcePath, code);
   }
   WriteActivitySummaryReport(model.analysedCounts, model.analysedSummary, options, sourcePath,
@@ -366,7 +356,7 @@ uint32_t AnalyseAndCreateAtOneStroke() {
     ReportFitStatus(sourcePath, ResultFitExpressed);
   }
   code = writeAnalysedFile(source, points, options, destination, sourcePath);
-  platform::hideProgress();
+  progress.end();
   ReleaseFitData(source);
   if (code != 0) return code;
   if (options & kPredictCadenceOption) model.flags.cadenceFlags |= 7;

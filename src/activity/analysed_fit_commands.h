@@ -15,10 +15,11 @@
 
 #include <cstdint>
 
-#include "app/settings_record.h"
-#include "fit/activity_model.h"
+#include "base/settings_record.h"
+#include "ride/activity_model.h"
 #include "fit/fit_file.h"
 #include "platform/dialog_model.h"
+#include "ride/output_format_dialog.h"
 
 namespace velkora {
 
@@ -26,7 +27,7 @@ namespace velkora {
 char* createDestinationPath();
 
 // Dialog 2054 "create a FIT file analysed".
-class CreateAnalysedFitDialog : public platform::DialogModel {
+class CreateAnalysedFitDialog : public OutputFormatDialog {
  public:
   static constexpr int kDestination = 7211;
   static constexpr int kBrowse = 7221;
@@ -53,7 +54,7 @@ class CreateAnalysedFitDialog : public platform::DialogModel {
 };
 
 // Dialog 2060 "load and analyse and create".
-class AtOneStrokeDialog : public platform::DialogModel {
+class AtOneStrokeDialog : public OutputFormatDialog {
  public:
   static constexpr int kSource = 8611;
   static constexpr int kDestination = 8612;

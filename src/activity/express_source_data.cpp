@@ -7,11 +7,12 @@
 
 #include "activity/activity_report.h"
 #include "app/command_executor.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "fit/fit_file.h"
 #include "fit/fit_result.h"
-#include "fit/fit_status.h"
+#include "ride/fit_status.h"
 #include "platform/platform.h"
+#include "ride/fit_source.h"
 
 namespace velkora {
 namespace {
@@ -168,19 +169,17 @@ uint32_t expressSourceData() {
   const AnalysisOptions options = expressAnalysisOptions(workingSettings(), model.flags);
 
   platform::setStatusText("");
-  platform::showProgress();
+  platform::ProgressScope progress;
   std::unique_ptr<TrackPoint[]> storage;
   std::span<TrackPoint> points;
   if (const uint32_t code = expressSourcePoints(buffer, options, storage, points); code != 0) {
-    platform::hideProgress();
+    progress.end();
     return ReportFitStatus(path, code);
   }
   WriteActivitySummaryReport(model.analysedCounts, model.analysedSummary, options, path,
                              ActivityReportMode::Express);
   reportRemarkableFields(points, options, 0);
   ReportFitStatus(path, ResultFitExpressed);
-  platform::hideProgress();
-  ReleaseFitData(buffer);
   return 0;
 }
 

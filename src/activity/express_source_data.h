@@ -10,8 +10,8 @@
 #include <span>
 
 #include "activity/track_analysis.h"
-#include "app/settings_record.h"
-#include "fit/activity_model.h"
+#include "base/settings_record.h"
+#include "ride/activity_model.h"
 #include "platform/dialog_model.h"
 
 namespace velkora {

@@ -21,7 +21,7 @@
 
 #include <string>
 
-#include "profile/profile_record.h"
+#include "base/profile_record.h"
 
 namespace velkora {
 

@@ -9,17 +9,18 @@
 #include "activity/activity_report.h"
 #include "activity/express_source_data.h"
 #include "app/command_executor.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "fit/fit_result.h"
-#include "fit/fit_status.h"
+#include "ride/fit_source.h"
+#include "ride/fit_status.h"
 #include "physics/drivetrain.h"
 #include "physics/gear_table.h"
 #include "physics/physics_constants.h"
 #include "physics/resistances.h"
 #include "physics/simulation_state.h"
 #include "platform/platform.h"
-#include "profile/profile_record.h"
-#include "simulation/brake_heat.h"
+#include "base/profile_record.h"
+#include "physics/brake_heat.h"
 
 namespace velkora {
 namespace {
@@ -81,37 +82,7 @@ void chainAtPoint(const TrackPoint& p, int32_t motor, double share) {
     }
     return;
   }
-  state.thrustPower = wheelPower;
-  state.wheelTorque = wheelPower / omegaWheel;
-  const double wheelLoss =
-      torqueDependentLoss(profile.wheelLoss, state.wheelTorque, profile.wheelLossTorque);
-  state.hubPower = wheelPower * 100.0 / (100.0 - wheelLoss);
-  state.hubTorque = state.hubPower / omegaWheel;
-  state.crankPower = state.hubPower * 100.0 / (100.0 - profile.missionLoss);
-  if (motor == MotorHub) {
-    state.sprocketTension = 0.0;
-    applyAssist(share, profile.missionLoss, MotorHub);
-  }
-  const double omegaCrank = angularSpeed(crankCadence(p));
-  if (!(omegaCrank > 0.0)) {
-    // The crank does not turn: nothing is pedalled.
-    state.crankTorque = 0.0;
-    state.pedalingPower = 0.0;
-    state.pedalingTorque = 0.0;
-    state.pedalForce = 0.0;
-    if (motor == MotorCrank) state.assistPower = state.assistTorque = state.assistForce = 0.0;
-    return;
-  }
-  state.crankTorque = state.crankPower / omegaCrank;
-  const double shellLoss =
-      torqueDependentLoss(profile.shellLoss, state.crankTorque, profile.shellLossTorque);
-  state.pedalingPower = state.crankPower * 100.0 / (100.0 - shellLoss);
-  if (motor == MotorCrank) {
-    state.chainringTension = 0.0;
-    applyAssist(share, shellLoss, MotorCrank);
-  }
-  state.pedalingTorque = state.pedalingPower / omegaCrank;
-  state.pedalForce = state.pedalingTorque / kGravity / (profile.crankLength / 1000.0);
+  chainBackwardFromWheel(wheelPower, omegaWheel, angularSpeed(crankCadence(p)), motor, share);
 }
 
 struct BrakeSlots {
@@ -550,31 +521,23 @@ uint32_t analyseAndPredictSource(FitFileBuffer& source, AnalysisOptions options,
 uint32_t analyseAndPredict() {
   const char* path = activityFilePath();
   FitFileBuffer buffer;
-  if (const uint32_t code = CheckFitFile(buffer, path); code != 0) return ReportFitStatus(path, code);
-  if (const uint32_t code = AllocateFitData(buffer); code != 0) return ReportFitStatus(path, code);
-  if (const uint32_t code = ReadFitFile(buffer, path); code != 0) {
-    ReleaseFitData(buffer);
-    return ReportFitStatus(path, code);
-  }
+  if (const uint32_t code = ReadFitSource(buffer, path); code != 0) return code;
   ActivityModel& model = activityModel();
   const AnalysisOptions options = buildAnalysisOptions(workingSettings(), model.flags);
 
   platform::setStatusText("");
-  platform::showProgress();
+  platform::ProgressScope progress;
   platform::setProgress(0);
   std::unique_ptr<TrackPoint[]> storage;
   std::span<TrackPoint> points;
   if (const uint32_t code = analyseAndPredictSource(buffer, options, storage, points); code != 0) {
-    platform::hideProgress();
-    ReleaseFitData(buffer);
+    progress.end();
     return ReportFitStatus(path, code);
   }
   WriteActivitySummaryReport(model.analysedCounts, model.analysedSummary, options, path,
                              ActivityReportMode::Analysed);
   reportRemarkableFields(points, options, predictedFieldsOf(options));
   ReportFitStatus(path, ResultFitExpressed);
-  platform::hideProgress();
-  ReleaseFitData(buffer);
   return 0;
 }
 

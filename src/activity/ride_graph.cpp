@@ -5,8 +5,9 @@
 #include "activity/express_source_data.h"
 #include "activity/likely_range.h"
 #include "activity/prediction.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "fit/fit_file.h"
+#include "ride/fit_source.h"
 
 namespace velkora {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "activity/track_analysis.h"
-#include "fit/activity_model.h"
+#include "ride/activity_model.h"
 
 namespace velkora {
 

@@ -12,12 +12,13 @@
 #include "activity/likely_range.h"
 #include "activity/prediction.h"
 #include "activity/track_analysis.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "fit/fit_result.h"
-#include "fit/fit_status.h"
-#include "fit/track_points.h"
+#include "ride/fit_status.h"
+#include "ride/track_points.h"
 #include "fit/unify_records.h"
-#include "profile/profile_record.h"
+#include "ride/fit_source.h"
+#include "base/profile_record.h"
 
 namespace velkora {
 namespace {

@@ -30,7 +30,7 @@
 #include <span>
 #include <string>
 
-#include "fit/activity_model.h"
+#include "ride/activity_model.h"
 
 namespace velkora {
 

@@ -7,9 +7,9 @@
 #include <numbers>
 
 #include "activity/saturate.h"
-#include "app/settings_record.h"
+#include "base/settings_record.h"
 #include "fit/fit_result.h"
-#include "fit/track_points.h"
+#include "ride/track_points.h"
 
 namespace velkora {
 namespace {

@@ -55,7 +55,7 @@
 #include <span>
 #include <vector>
 
-#include "fit/activity_model.h"
+#include "ride/activity_model.h"
 #include "fit/fit_file.h"
 
 namespace velkora {

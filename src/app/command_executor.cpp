@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "app/file_dialogs.h"
-#include "app/settings_record.h"
+#include "base/settings_record.h"
 #include "base/process_state.h"
 #include "platform/platform.h"
 

@@ -6,8 +6,8 @@
 #include <mutex>
 #include <optional>
 
-#include "app/file_io.h"
-#include "app/parameter_file.h"
+#include "base/file_io.h"
+#include "base/parameter_file.h"
 #include "base/process_state.h"
 
 namespace velkora {

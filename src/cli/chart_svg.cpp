@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "views/ride_chart.h"
-#include "views/season_chart.h"
+#include "graph/ride_chart.h"
+#include "graph/season_chart.h"
 
 namespace velkora::cli {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "activity/ride_graph.h"
 #include "activity/training_load.h"
-#include "views/chart.h"
+#include "graph/chart.h"
 
 namespace velkora::cli {
 

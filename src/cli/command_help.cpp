@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/command_executor.h"
-#include "app/settings.h"
-#include "app/settings_fields.h"
+#include "base/settings.h"
+#include "base/settings_fields.h"
 #include "cli/command_names.h"
 #include "platform/dialog_model.h"
 #include "platform/headless/dialog_driver.h"

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "views/chart.h"
-#include "views/graph_geometry.h"
+#include "graph/chart.h"
+#include "graph/graph_geometry.h"
 
 namespace velkora::cli {
 namespace {

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -17,11 +18,11 @@
 #include <vector>
 
 #include "app/command_executor.h"
-#include "app/command_registration.h"
-#include "app/parameter_file.h"
-#include "app/settings.h"
-#include "app/settings_fields.h"
-#include "app/file_io.h"
+#include "logic/command_registration.h"
+#include "base/parameter_file.h"
+#include "base/settings.h"
+#include "base/settings_fields.h"
+#include "base/file_io.h"
 #include "base/extension_settings.h"
 #include "cli/command_help.h"
 #include "cli/command_names.h"
@@ -34,7 +35,8 @@
 #include "platform/headless/dialog_driver.h"
 #include "platform/headless/headless_platform.h"
 #include "profile/profile_commands.h"
-#include "profile/stored_limits.h"
+#include "ride/fit_source.h"
+#include "base/stored_limits.h"
 #include "fit_tools/fit_tool_common.h"
 
 namespace velkora::cli {
@@ -278,6 +280,9 @@ void printOutcome(const CliPlatform& headless, int pane) {
     std::fprintf(stderr, "velkora-cli: message box '%s': %s\n", message.title.c_str(), message.text.c_str());
   const std::string status = headless.statusText();
   if (!status.empty()) std::fprintf(stderr, "%s\n", status.c_str());
+  // Where a ride broke: byte offsets (and CRCs) beside the status text.
+  const std::string where = takeFitDiagnostics();
+  if (!where.empty()) std::fprintf(stderr, "%s", where.c_str());
 }
 
 int resultExit(const std::string& name, uint32_t result) {
@@ -532,11 +537,30 @@ int runHelp(int argc, char** argv) {
   return 0;
 }
 
-}  // namespace
-}  // namespace velkora::cli
+// Standard output and standard error are flushed and closed here, and a
+// failure of either (a full disk, a closed pipe, /dev/full) is the run's
+// failure: a cut-off report never ends with status 0.
+int finishOutput(int exitCode) {
+  // An error seen by an earlier write or flush leaves the stream's error
+  // mark; the last flush and the close may fail on their own.
+  const bool earlier = std::ferror(stdout) != 0;
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  const bool closed = std::fclose(stdout) == 0;
+  if (earlier || !flushed || !closed) {
+    if (errno != 0) {
+      std::fprintf(stderr, "velkora-cli: write error on standard output: %s\n", std::strerror(errno));
+    } else {
+      std::fputs("velkora-cli: write error on standard output\n", stderr);
+    }
+    exitCode = 1;
+  }
+  const bool errorsFailed = std::ferror(stderr) != 0 || std::fflush(stderr) != 0;
+  if (std::fclose(stderr) != 0 || errorsFailed) exitCode = 1;
+  return exitCode;
+}
 
-int main(int argc, char** argv) {
-  using namespace velkora::cli;
+int runMain(int argc, char** argv) {
   // --option KEY=VALUE before the sub-command holds for it as well.
   while (argc >= 3 && (std::string_view(argv[1]) == "--option" || std::string_view(argv[1]).starts_with("--option="))) {
     const std::string_view first = argv[1];
@@ -576,4 +600,11 @@ int main(int argc, char** argv) {
     });
   }
   return badUsage("unknown sub-command '" + std::string(sub) + "'");
+}
+
+}  // namespace
+}  // namespace velkora::cli
+
+int main(int argc, char** argv) {
+  return velkora::cli::finishOutput(velkora::cli::runMain(argc, argv));
 }

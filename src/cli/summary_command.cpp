@@ -7,7 +7,7 @@
 
 #include "activity/season_summary.h"
 #include "activity/training_load.h"
-#include "app/file_io.h"
+#include "base/file_io.h"
 #include "cli/chart_svg.h"
 #include "platform/headless/headless_platform.h"
 #include "profile/profile_commands.h"

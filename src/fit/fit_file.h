@@ -34,6 +34,30 @@ namespace velkora {
 inline constexpr int kFitHeaderCapacity = 14;
 inline constexpr int kFitPathCapacity = 260;  // NUL-terminated path fields
 
+// Where reading or walking an image failed, beside the result code: the byte
+// offset in the file, what was wrong there and, for a CRC mismatch, the CRC
+// the file stores and the one computed over its bytes.
+struct FitDiagnostic {
+  bool present = false;
+  uint64_t offset = 0;
+  const char* what = "";  // a static text
+  bool crc = false;
+  uint16_t storedCrc = 0;
+  uint16_t computedCrc = 0;
+  void set(uint64_t at, const char* text) {
+    present = true;
+    offset = at;
+    what = text;
+    crc = false;
+  }
+  void clear() { *this = FitDiagnostic{}; }
+};
+
+// One line: "byte 1234: a data message runs past the end of the data
+// section", or "byte 771: file CRC 0x1234 stored, 0xABCD computed"; "" when
+// there is none.
+std::string FormatFitDiagnostic(const FitDiagnostic& diagnostic);
+
 struct FitFileBuffer {
   int32_t dataSize = 0;                    // data section length, from the header
   uint8_t header[kFitHeaderCapacity] = {};  // as stored; bytes 12-13 zero for 12-byte headers
@@ -42,6 +66,9 @@ struct FitFileBuffer {
   uint16_t fileCrc = 0;                    // the two bytes after the data section
   uint8_t protocolVersion = 0;             // header byte 1
   uint16_t profileVersion = 0;             // header bytes 2-3
+  // Where the last check, read or walk of this image failed (a walk over a
+  // const buffer records it too).
+  mutable FitDiagnostic diagnostic;
 };
 
 // Header size as the header's first byte says: 14, or 12 for any other value.
@@ -68,18 +95,12 @@ uint32_t CheckFitFile(FitFileBuffer& buffer, const char* path);
 // file chained behind the first) are not read.
 uint32_t ReadFitFile(FitFileBuffer& buffer, const char* path);
 
-// How ReadFitSource tells of a refused source.
-enum class FitSourceFailure {
-  Report,  // ReportFitStatus writes the code's pane and status texts
-  Quiet,   // only the code is returned
-};
-
 // The open-check-read steps of every command that works on a source file:
 // CheckFitFile, AllocateFitData, ReadFitFile. On success (0) buffer holds the
 // file whole with its CRC verified; on failure its data section is released
-// and the reader's code (1, 2, 4, 8) is returned, reported first unless Quiet.
-uint32_t ReadFitSource(FitFileBuffer& buffer, const char* path,
-                       FitSourceFailure failure = FitSourceFailure::Report);
+// and the reader's code (1, 2, 4, 8) is returned. Reporting the failure is
+// the caller's (ReadFitSource in ride/fit_source.h).
+uint32_t ReadWholeFitFile(FitFileBuffer& buffer, const char* path);
 
 // CheckFitFile (from the signature on) and ReadFitFile over an image already
 // in memory; allocates buffer.data itself. Used by the fuzz targets and for

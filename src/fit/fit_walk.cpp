@@ -2,18 +2,21 @@
 
 #include <cstring>
 
-#include "platform/platform.h"
-
 namespace velkora {
 namespace detail {
 
 void WalkProgress::report(uint32_t position) {
   const uint32_t percent = static_cast<uint32_t>(static_cast<uint64_t>(position) * 100 / end_);
-  if (platform::installed()) platform::setProgress(static_cast<int>(percent));
+  sink_.report(sink_.context, static_cast<int>(percent));
   // The first position that shows the next percentage: ceil((percent+1) x end / 100).
   next_ = percent >= 100
               ? UINT32_MAX
               : static_cast<uint32_t>((static_cast<uint64_t>(percent + 1) * end_ + 99) / 100);
+}
+
+uint32_t walkFailed(const FitFileBuffer& buffer, uint32_t position, const char* what) {
+  buffer.diagnostic.set(static_cast<uint64_t>(FitHeaderSize(buffer)) + position, what);
+  return ResultFitReadFailed;
 }
 
 }  // namespace detail

@@ -50,9 +50,10 @@
 //   the walk stops with code 4. It succeeds (0) only when the last message
 //   ends exactly at the end of the section. A negative size is code 4, an
 //   empty section succeeds without calling the callback.
-// - After every message the progress bar is set to the integer part of
-//   position / size x 100; the call is made only when that percentage
-//   changes (one comparison per message otherwise).
+// - Given a FitProgress, the walk reports the integer part of
+//   position / size x 100 after every message; the call is made only when
+//   that percentage changes (one comparison per message otherwise). The walk
+//   knows nothing of windows: the caller's callback shows the figure.
 // - No allocation, no copy beyond LastContent; linear in the data size.
 //
 // Passes that copy or rewrite messages (the FIT tools, the analysed-file
@@ -209,10 +210,26 @@ inline void copyContent(uint8_t* to, const uint8_t* from, uint32_t n) {
   }
 }
 
+}  // namespace detail
+
+// Where a walk reports its progress: report(context, percent), 0..100.
+struct FitProgress {
+  void (*report)(void* context, int percent) = nullptr;
+  void* context = nullptr;
+};
+
+namespace detail {
+
+// Records where a walk failed (offset of the message in the file) and
+// returns ResultFitReadFailed.
+uint32_t walkFailed(const FitFileBuffer& buffer, uint32_t position, const char* what);
+
 // Progress of one walk: reports only when the percentage changes.
 class WalkProgress {
  public:
-  explicit WalkProgress(uint32_t end) : end_(end) {}
+  WalkProgress(uint32_t end, FitProgress sink) : end_(end), sink_(sink) {
+    if (sink_.report == nullptr) next_ = UINT32_MAX;
+  }
   void after(uint32_t position) {
     if (position >= next_) report(position);
   }
@@ -220,17 +237,19 @@ class WalkProgress {
  private:
   void report(uint32_t position);
   uint32_t end_;
+  FitProgress sink_;
   uint32_t next_ = 0;
 };
 
 }  // namespace detail
 
 // Walks the data section of buffer over table, calling
-// onMessage(const FitMessage&) for every message. Returns 0, or 4
-// (ResultFitReadFailed) as described above.
+// onMessage(const FitMessage&) for every message and reporting to progress.
+// Returns 0, or 4 (ResultFitReadFailed) as described above; a message that
+// runs past the end of the section leaves its position in buffer.diagnostic.
 template <class OnMessage>
-uint32_t WalkFitMessages(const FitFileBuffer& buffer, LocalDefinitionTable& table,
-                         OnMessage&& onMessage) {
+uint32_t WalkFitMessages(FitProgress progressSink, const FitFileBuffer& buffer,
+                         LocalDefinitionTable& table, OnMessage&& onMessage) {
   ClearLocalDefinitions(table);
   if (buffer.dataSize < 1) return buffer.dataSize == 0 ? ResultFitOk : ResultFitReadFailed;
   if (!buffer.data || buffer.capacity < static_cast<uint32_t>(buffer.dataSize)) {
@@ -238,7 +257,7 @@ uint32_t WalkFitMessages(const FitFileBuffer& buffer, LocalDefinitionTable& tabl
   }
   const uint8_t* const data = buffer.data.get();
   const uint32_t end = static_cast<uint32_t>(buffer.dataSize);
-  detail::WalkProgress progress(end);
+  detail::WalkProgress progress(end, progressSink);
   FitMessage m;
   uint32_t p = 0;
   while (p < end) {
@@ -251,7 +270,7 @@ uint32_t WalkFitMessages(const FitFileBuffer& buffer, LocalDefinitionTable& tabl
     } else if (h & 0x40) {
       type = h & 0x0F;
       const uint32_t length = StoreLocalDefinition(table, data, p, end);
-      if (length == 0) return ResultFitReadFailed;
+      if (length == 0) return detail::walkFailed(buffer, p, "a definition message runs past the end of the data section");
       m.kind = FitHeaderKind::Definition;
       m.headerByte = h;
       m.localType = type;
@@ -275,7 +294,9 @@ uint32_t WalkFitMessages(const FitFileBuffer& buffer, LocalDefinitionTable& tabl
       m.timeOffset = 0;
     }
     const uint32_t contentSize = table.contentSize[type];
-    if (contentSize > end - p - 1) return ResultFitReadFailed;
+    if (contentSize > end - p - 1) {
+      return detail::walkFailed(buffer, p, "a data message runs past the end of the data section");
+    }
     const uint8_t* source = data + p + 1;
     if (contentSize <= static_cast<uint32_t>(kLastContentCapacity)) {
       detail::copyContent(table.lastContent[type], source, contentSize);
@@ -302,8 +323,21 @@ uint32_t WalkFitMessages(const FitFileBuffer& buffer, LocalDefinitionTable& tabl
 
 // The same over the process-wide table (the load sequence).
 template <class OnMessage>
+uint32_t WalkFitMessages(FitProgress progress, const FitFileBuffer& buffer, OnMessage&& onMessage) {
+  return WalkFitMessages(progress, buffer, localDefinitionTable(),
+                         static_cast<OnMessage&&>(onMessage));
+}
+
+// The same without progress.
+template <class OnMessage>
+uint32_t WalkFitMessages(const FitFileBuffer& buffer, LocalDefinitionTable& table,
+                         OnMessage&& onMessage) {
+  return WalkFitMessages(FitProgress{}, buffer, table, static_cast<OnMessage&&>(onMessage));
+}
+template <class OnMessage>
 uint32_t WalkFitMessages(const FitFileBuffer& buffer, OnMessage&& onMessage) {
-  return WalkFitMessages(buffer, localDefinitionTable(), static_cast<OnMessage&&>(onMessage));
+  return WalkFitMessages(FitProgress{}, buffer, localDefinitionTable(),
+                         static_cast<OnMessage&&>(onMessage));
 }
 
 }  // namespace velkora

@@ -70,18 +70,7 @@ int SportFieldOf(uint16_t globalMessage);
 //   73 (u32).
 bool ConvertSpeedUnit(const FitMessage& m, unsigned fieldPosition, uint8_t* destinationField);
 
-// --- destination paths -----------------------------------------------------------
-// Directory part (up to and including the last '/'; the current directory
-// when there is none) must exist, else "not existing directory for a
-// destination file"; the file name (after the last '/') must not be empty,
-// else "not existing filename for a destination file" (message boxes titled
-// "error"; returns 1). A name ending in ".fit" or ".FIT" is kept, any other
-// gets ".fit" appended. 0 accepted.
-uint32_t CheckDestinationPath(std::string& path);
-// The same for a fixed 260-character path field; a path that would not fit
-// with ".fit" appended is refused with the file-name message.
-uint32_t CheckDestinationPath(char (&path)[kFitPathCapacity]);
-
+// --- numbered parts ------------------------------------------------------------
 // base "_" number extension: the base is the path without the extension of
 // its file name (from the last '.' of the name on), the number in decimal
 // with at least three digits. tour.fit, 7 -> tour_007.fit; a name without '.'

@@ -4,8 +4,11 @@
 #include <vector>
 
 #include "fit/fit_result.h"
-#include "fit/fit_status.h"
+#include "ride/fit_status.h"
 #include "platform/platform.h"
+#include "ride/fit_source.h"
+#include "ride/fit_destination.h"
+#include "ride/walk_progress.h"
 
 namespace velkora::fit_tools {
 
@@ -318,7 +321,7 @@ uint32_t buildInto(FitOutput& out, const FitFileBuffer& source, const AddOptions
                    const Plan& plan) {
   const MessageKinds& kinds = options.kinds;
   // 1. The file_id definitions and messages.
-  uint32_t code = WalkFitMessages(source, [&](const FitMessage& m) {
+  uint32_t code = WalkFitMessages(walkProgressBar(), source, [&](const FitMessage& m) {
     if (m.globalMessage() != kFitFileIdMessage) return;
     uint8_t* copy = copyMessage(out, m);
     if (m.isData()) markManufacturer(copy, m);
@@ -348,7 +351,7 @@ uint32_t buildInto(FitOutput& out, const FitFileBuffer& source, const AddOptions
     if (kinds.lap) writeData(out, plan.lapType, arch, lap);
     if (kinds.session) writeData(out, plan.sessionType, arch, session);
   };
-  code = WalkFitMessages(source, [&](const FitMessage& m) {
+  code = WalkFitMessages(walkProgressBar(), source, [&](const FitMessage& m) {
     const uint16_t global = m.globalMessage();
     if (m.isDefinition()) {
       if (global == kFitFileIdMessage) return;
@@ -406,7 +409,7 @@ uint32_t buildInto(FitOutput& out, const FitFileBuffer& source, const AddOptions
   } else if (plan.sourceHasActivity) {
     // The source's own activity messages are kept, after the new summaries,
     // with the number of sessions the file now holds.
-    code = WalkFitMessages(source, [&](const FitMessage& m) {
+    code = WalkFitMessages(walkProgressBar(), source, [&](const FitMessage& m) {
       if (m.globalMessage() != kFitActivityMessage) return;
       uint8_t* copy = copyMessage(out, m);
       if (m.isData()) putField32(copy, m, 1, sessions);
@@ -423,7 +426,7 @@ uint32_t BuildAddedFit(FitFileBuffer& destination, const FitFileBuffer& source,
   Plan plan;
   uint32_t usedTypes = 0;
   uint32_t recordDefinitions = 0;
-  const uint32_t code = WalkFitMessages(source, [&](const FitMessage& m) {
+  const uint32_t code = WalkFitMessages(walkProgressBar(), source, [&](const FitMessage& m) {
     if (m.isDefinition()) {
       usedTypes |= 1u << m.localType;
       if (m.globalMessage() == kFitRecordMessage) ++recordDefinitions;

@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/file_io.h"
+#include "base/file_io.h"
 #include "fit/fit_result.h"
-#include "fit/fit_status.h"
+#include "ride/fit_status.h"
 #include "platform/platform.h"
+#include "ride/fit_source.h"
+#include "ride/walk_progress.h"
 
 namespace velkora::fit_tools {
 
@@ -38,7 +40,8 @@ uint32_t CheckCsvDestinationPath(char (&path)[kFitPathCapacity]) {
   }
   const size_t dot = name.rfind('.');
   const std::string extension = dot == std::string::npos ? "" : name.substr(dot);
-  if (extension != ".csv" && extension != ".CSV") value += ".csv";
+  // A pipe or a device (/dev/stdout) is written as named: no name beside it.
+  if (extension != ".csv" && extension != ".CSV" && !isSpecialFile(value)) value += ".csv";
   if (value.size() >= static_cast<size_t>(kFitPathCapacity)) {
     refuseWithError("not existing filename for a destination file");
     return 1;
@@ -199,7 +202,7 @@ void WriteHexLine(std::string& text, const uint8_t* bytes, uint32_t count) {
 void WriteFitDump(std::string& text, const FitFileBuffer& buffer) {
   text += "-- file header --\n";
   WriteHexLine(text, buffer.header, static_cast<uint32_t>(FitHeaderSize(buffer)));
-  WalkFitMessages(buffer, [&](const FitMessage& m) {
+  WalkFitMessages(walkProgressBar(), buffer, [&](const FitMessage& m) {
     const uint16_t global = m.globalMessage();
     const LocalDefinition& d = *m.definition;
     if (m.isDefinition()) {

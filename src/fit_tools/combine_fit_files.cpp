@@ -5,8 +5,11 @@
 #include <string>
 
 #include "fit/fit_result.h"
-#include "fit/fit_status.h"
+#include "ride/fit_status.h"
 #include "platform/platform.h"
+#include "ride/fit_source.h"
+#include "ride/fit_destination.h"
+#include "ride/walk_progress.h"
 
 namespace velkora::fit_tools {
 
@@ -17,9 +20,7 @@ CombineDialog::CombineDialog() : ToolDialog("combine fit files") {
   }
   addPathRow(kDestination, kBrowseDestination, "fullpath of a destination file",
              kCombineDestinationSlot, Browse::SaveFit, true);
-  addCheckBox(kConvertFormat, "convert fit file format");
-  addRadio(kLegacy, "legacy", kLayoutGroup, 0);
-  addRadio(kModern, "modern", kLayoutGroup, 1);
+  addOutputFormat({kConvertFormat, kLegacy, kModern, kLayoutGroup});
   addCheckBox(kSpecifySport, "specify sport type");
   addCombo(kSport, "", sportLabels());
   addCheckBox(kSaveAsDefault, "save as default");
@@ -29,16 +30,14 @@ CombineDialog::CombineDialog() : ToolDialog("combine fit files") {
 void CombineDialog::onCreate() {
   emptyPaths();
   const int32_t* o = initialSettings().combineOptions;
-  setChecked(kConvertFormat, o[0] != 0);
-  setRadioValue(kLayoutGroup, o[1] == 1 ? 1 : 0);
+  loadOutputFormat(o[0], o[1]);
   setChecked(kSpecifySport, o[2] != 0);
   setSelection(kSport, o[3]);
   setChecked(kSaveAsDefault, workingSettings().saveAsDefaultGps[3] != 0);
 }
 
 void CombineDialog::onRefresh() {
-  setEnabled(kLegacy, checked(kConvertFormat));
-  setEnabled(kModern, checked(kConvertFormat));
+  refreshOutputFormat();
   setEnabled(kSport, checked(kSpecifySport));
 }
 
@@ -108,8 +107,8 @@ uint32_t CheckCombineSources() {
 bool CombineDialog::accept(int) {
   if (CheckCombineSources() != 0) return false;
   int32_t* o = workingSettings().combineOptions;
-  o[0] = checked(kConvertFormat) ? 1 : 0;
-  o[1] = radioValue(kLayoutGroup);
+  o[0] = outputConvert();
+  o[1] = outputLayout();
   o[2] = checked(kSpecifySport) ? 1 : 0;
   o[3] = selection(kSport);
   workingSettings().saveAsDefaultGps[3] = checked(kSaveAsDefault) ? 1u : 0u;
@@ -144,7 +143,7 @@ uint32_t combineInto(FitOutput& out, const std::vector<FitFileBuffer>& sources, 
                      uint32_t timerSum, uint32_t sessionSum, size_t& failed) {
   const size_t last = sources.size() - 1;
   for (size_t i = 0; i < sources.size(); ++i) {
-    const uint32_t code = WalkFitMessages(sources[i], [&](const FitMessage& m) {
+    const uint32_t code = WalkFitMessages(walkProgressBar(), sources[i], [&](const FitMessage& m) {
       const uint16_t global = m.globalMessage();
       if (global == kFitActivityMessage || (i > 0 && global == kFitFileIdMessage)) return;
       uint8_t* copy = copyMessage(out, m);
@@ -157,7 +156,7 @@ uint32_t combineInto(FitOutput& out, const std::vector<FitFileBuffer>& sources, 
       return code;
     }
   }
-  const uint32_t code = WalkFitMessages(sources[last], [&](const FitMessage& m) {
+  const uint32_t code = WalkFitMessages(walkProgressBar(), sources[last], [&](const FitMessage& m) {
     if (m.globalMessage() != kFitActivityMessage) return;
     uint8_t* copy = copyMessage(out, m);
     if (m.isDefinition()) return;

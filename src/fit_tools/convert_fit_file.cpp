@@ -1,8 +1,10 @@
 #include "fit_tools/convert_fit_file.h"
 
 #include "fit/fit_result.h"
-#include "fit/fit_status.h"
+#include "ride/fit_status.h"
 #include "platform/platform.h"
+#include "ride/fit_destination.h"
+#include "ride/walk_progress.h"
 
 namespace velkora::fit_tools {
 
@@ -37,9 +39,7 @@ uint32_t CheckConvertSource(int32_t convertLayout, int32_t modern) {
 }
 
 ConvertDialog::ConvertDialog() : ToolDialog("convert FIT file format") {
-  addCheckBox(kConvertFormat, "convert fit file format");
-  addRadio(kToLegacy, "to legacy", kLayoutGroup, 0);
-  addRadio(kToModern, "to modern", kLayoutGroup, 1);
+  addOutputFormat({kConvertFormat, kToLegacy, kToModern, kLayoutGroup}, "to legacy", "to modern");
   addCheckBox(kSpecifySport, "specify sport type");
   addCombo(kSport, "", sportLabels());
   addCheckBox(kConvertSpeed, "convert speed unit to 'mps' from 'kph'");
@@ -54,8 +54,7 @@ ConvertDialog::ConvertDialog() : ToolDialog("convert FIT file format") {
 
 void ConvertDialog::onCreate() {
   const int32_t* o = initialSettings().convertOptions;
-  setChecked(kConvertFormat, o[0] != 0);
-  setRadioValue(kLayoutGroup, o[1] == 1 ? 1 : 0);
+  loadOutputFormat(o[0], o[1]);
   setChecked(kSpecifySport, o[2] != 0);
   setSelection(kSport, o[3]);
   setChecked(kConvertSpeed, o[4] != 0);
@@ -64,9 +63,8 @@ void ConvertDialog::onCreate() {
 }
 
 void ConvertDialog::onRefresh() {
-  const bool layout = checked(kConvertFormat);
-  setEnabled(kToLegacy, layout);
-  setEnabled(kToModern, layout);
+  const bool layout = outputConvert() != 0;
+  refreshOutputFormat();
   setEnabled(kSport, checked(kSpecifySport));
   const bool any = layout || checked(kSpecifySport) || checked(kConvertSpeed);
   enablePaths(any);
@@ -74,8 +72,8 @@ void ConvertDialog::onRefresh() {
 }
 
 bool ConvertDialog::accept(int) {
-  const int32_t layout = checked(kConvertFormat) ? 1 : 0;
-  const int32_t modern = radioValue(kLayoutGroup);
+  const int32_t layout = outputConvert();
+  const int32_t modern = outputLayout();
   if (CheckConvertSource(layout, modern) != 0) return false;
   int32_t* o = workingSettings().convertOptions;
   o[0] = layout;
@@ -95,7 +93,7 @@ int runConvertDialog(int) {
 uint32_t CopyConverted(FitFileBuffer& destination, const FitFileBuffer& source, int sport,
                        bool convertSpeed) {
   FitOutput out(destination.data.get(), destination.capacity);
-  const uint32_t code = WalkFitMessages(source, [&](const FitMessage& m) {
+  const uint32_t code = WalkFitMessages(walkProgressBar(), source, [&](const FitMessage& m) {
     uint8_t* copy = copyMessage(out, m);
     if (m.isDefinition() || copy == nullptr) return;
     const uint16_t global = m.globalMessage();

@@ -2,10 +2,14 @@
 
 #include <cstring>
 
+#include "base/file_io.h"
 #include "fit/fit_result.h"
-#include "fit/fit_status.h"
+#include "ride/fit_status.h"
 #include "fit_tools/exclude_messages.h"
 #include "platform/platform.h"
+#include "ride/fit_source.h"
+#include "ride/fit_destination.h"
+#include "ride/walk_progress.h"
 
 namespace velkora::fit_tools {
 
@@ -20,9 +24,7 @@ DivideDialog::DivideDialog() : ToolDialog("divide a fit file") {
              Browse::SaveFit, true);
   addHeading("destination filenames will be added");
   addHeading("numbers to a base-filename automatically");
-  addCheckBox(kConvertFormat, "convert fit file format");
-  addRadio(kLegacy, "legacy", kLayoutGroup, 0);
-  addRadio(kModern, "modern", kLayoutGroup, 1);
+  addOutputFormat({kConvertFormat, kLegacy, kModern, kLayoutGroup});
   addCheckBox(kSpecifySport, "specify sport type");
   addCombo(kSport, "", sportLabels());
   addCheckBox(kSaveAsDefault, "save as default");
@@ -31,8 +33,7 @@ DivideDialog::DivideDialog() : ToolDialog("divide a fit file") {
 
 void DivideDialog::onCreate() {
   const int32_t* o = initialSettings().divideOptions;
-  setChecked(kConvertFormat, o[0] != 0);
-  setRadioValue(kLayoutGroup, o[1] == 1 ? 1 : 0);
+  loadOutputFormat(o[0], o[1]);
   setChecked(kSpecifySport, o[2] != 0);
   setSelection(kSport, o[3]);
   emptyPaths();
@@ -40,8 +41,7 @@ void DivideDialog::onCreate() {
 }
 
 void DivideDialog::onRefresh() {
-  setEnabled(kLegacy, checked(kConvertFormat));
-  setEnabled(kModern, checked(kConvertFormat));
+  refreshOutputFormat();
   setEnabled(kSport, checked(kSpecifySport));
 }
 
@@ -72,14 +72,20 @@ uint32_t CheckDivideSource() {
     refuseWithError("found no condition for divide a source file");
     return 1;
   }
+  // The parts are numbered names beside the destination: a pipe or a device
+  // has no such neighbours.
+  if (isSpecialFile(toolSlotPath(1))) {
+    refuseWithError("a base-filename of destination files must not be a pipe or a device");
+    return 1;
+  }
   return CheckDestinationPath(toolSlot(1).path);
 }
 
 bool DivideDialog::accept(int) {
   if (CheckDivideSource() != 0) return false;
   int32_t* o = workingSettings().divideOptions;
-  o[0] = checked(kConvertFormat) ? 1 : 0;
-  o[1] = radioValue(kLayoutGroup);
+  o[0] = outputConvert();
+  o[1] = outputLayout();
   o[2] = checked(kSpecifySport) ? 1 : 0;
   o[3] = selection(kSport);
   workingSettings().saveAsDefaultGps[6] = checked(kSaveAsDefault) ? 1u : 0u;
@@ -109,7 +115,7 @@ uint32_t BuildDividedPart(FitOutput& out, const FitFileBuffer& source, DivideMod
     written[type] = sourceDefinition[type] + 1;
   };
 
-  return WalkFitMessages(source, [&](const FitMessage& m) {
+  return WalkFitMessages(walkProgressBar(), source, [&](const FitMessage& m) {
     const uint16_t global = m.globalMessage();
     if (m.isDefinition()) {
       sourceDefinition[m.localType] = m.position;

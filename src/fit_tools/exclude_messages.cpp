@@ -2,6 +2,8 @@
 
 #include "fit/fit_result.h"
 #include "platform/platform.h"
+#include "ride/fit_destination.h"
+#include "ride/walk_progress.h"
 
 namespace velkora::fit_tools {
 
@@ -39,9 +41,7 @@ MessageKindsDialog::MessageKindsDialog(std::string title, const std::string& gro
   addPathRow(ids.source, ids.browseSource, "fullpath of a source file", 0, Browse::OpenFit, false);
   addPathRow(ids.destination, ids.browseDestination, "fullpath of a destination file", 1,
              Browse::SaveFit, true);
-  addCheckBox(ids.convertFormat, "convert fit file format");
-  addRadio(ids.legacy, "legacy", kLayoutGroup, 0);
-  addRadio(ids.modern, "modern", kLayoutGroup, 1);
+  addOutputFormat({ids.convertFormat, ids.legacy, ids.modern, kLayoutGroup});
   addCheckBox(ids.specifySport, "specify sport type");
   addCombo(ids.sport, "", sportLabels());
   addCheckBox(ids.saveAsDefault, "save as default");
@@ -53,8 +53,7 @@ void MessageKindsDialog::onCreate() {
   setChecked(ids_.lap, o[0] != 0);
   setChecked(ids_.session, o[1] != 0);
   setChecked(ids_.activity, o[2] != 0);
-  setChecked(ids_.convertFormat, o[3] != 0);
-  setRadioValue(kLayoutGroup, o[4] == 1 ? 1 : 0);
+  loadOutputFormat(o[3], o[4]);
   sportWanted_ = o[5] != 0;
   setChecked(ids_.specifySport, sportWanted_);
   setSelection(ids_.sport, o[6]);
@@ -73,8 +72,7 @@ void MessageKindsDialog::onRefresh() {
   setChecked(ids_.specifySport, rule > 0 ? true : rule < 0 ? false : sportWanted_);
   enablePaths(any);
   setEnabled(ids_.convertFormat, any);
-  setEnabled(ids_.legacy, any && checked(ids_.convertFormat));
-  setEnabled(ids_.modern, any && checked(ids_.convertFormat));
+  refreshOutputFormat(any);
   setEnabled(ids_.specifySport, any && rule == 0);
   setEnabled(ids_.sport, any && rule >= 0 && checked(ids_.specifySport));
   setEnabled(ids_.saveAsDefault, any);
@@ -93,8 +91,8 @@ bool MessageKindsDialog::accept(int) {
   o[0] = kinds.lap;
   o[1] = kinds.session;
   o[2] = kinds.activity;
-  o[3] = checked(ids_.convertFormat) ? 1 : 0;
-  o[4] = radioValue(kLayoutGroup);
+  o[3] = outputConvert();
+  o[4] = outputLayout();
   o[5] = checked(ids_.specifySport) ? 1 : 0;
   o[6] = selection(ids_.sport);
   workingSettings().saveAsDefaultGps[saveIndex_] = checked(ids_.saveAsDefault) ? 1u : 0u;
@@ -147,7 +145,7 @@ int runExcludeMessagesDialog(int) {
 uint32_t CopyWithoutKinds(FitFileBuffer& destination, const FitFileBuffer& source,
                           const MessageKinds& kinds, int sport, uint32_t& written) {
   FitOutput out(destination.data.get(), destination.capacity);
-  const uint32_t code = WalkFitMessages(source, [&](const FitMessage& m) {
+  const uint32_t code = WalkFitMessages(walkProgressBar(), source, [&](const FitMessage& m) {
     const uint16_t global = m.globalMessage();
     if ((kinds.lap && global == kFitLapMessage) || (kinds.session && global == kFitSessionMessage) ||
         (kinds.activity && global == kFitActivityMessage)) {

@@ -8,8 +8,9 @@
 #include "app/file_dialogs.h"
 #include "fit/fit_bytes.h"
 #include "fit/fit_result.h"
-#include "fit/fit_status.h"
+#include "ride/fit_status.h"
 #include "platform/platform.h"
+#include "ride/fit_source.h"
 
 namespace velkora::fit_tools {
 

@@ -15,12 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
-#include "fit/activity_model.h"
+#include "base/settings.h"
+#include "ride/activity_model.h"
 #include "fit/fit_file.h"
 #include "fit/fit_walk.h"
 #include "fit/fit_writer.h"
 #include "platform/dialog_model.h"
+#include "ride/output_format_dialog.h"
 
 namespace velkora::fit_tools {
 
@@ -135,9 +136,9 @@ uint32_t runCopyTool(FitLayout layout, const CopyWalk& walk, uint32_t successCod
 // The frame of every tool dialog: path rows bound to slots, options, the
 // "save as default" box. The command-line front end fills the source rows
 // and the destination row through sourceEdits() / destinationEdit().
-class ToolDialog : public platform::DialogModel {
+class ToolDialog : public OutputFormatDialog {
  public:
-  explicit ToolDialog(std::string title) : DialogModel(std::move(title)) {}
+  explicit ToolDialog(std::string title) : OutputFormatDialog(std::move(title)) {}
 
   const std::vector<int>& sourceEdits() const { return sourceEdits_; }
   int destinationEdit() const { return destinationEdit_; }

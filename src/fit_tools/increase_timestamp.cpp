@@ -3,6 +3,7 @@
 #include "fit/fit_result.h"
 #include "fit_tools/convert_fit_file.h"
 #include "platform/platform.h"
+#include "ride/walk_progress.h"
 
 namespace velkora::fit_tools {
 
@@ -14,9 +15,7 @@ IncreaseTimestampDialog::IncreaseTimestampDialog() : ToolDialog("increase timest
   addInteger(kHours, kHoursSpin, "hours", "", "%4d", 1, 0, 23, "hours");
   addInteger(kMinutes, kMinutesSpin, "minutes", "", "%4d", 1, 0, 59, "minutes");
   addCheckBox(kTruncate, "truncate, AND 0xFFFFFF00");
-  addCheckBox(kConvertFormat, "convert fit file format");
-  addRadio(kLegacy, "legacy", kLayoutGroup, 0);
-  addRadio(kModern, "modern", kLayoutGroup, 1);
+  addOutputFormat({kConvertFormat, kLegacy, kModern, kLayoutGroup});
   addCheckBox(kSpecifySport, "specify sport type");
   addCombo(kSport, "", sportLabels());
   addCheckBox(kSaveAsDefault, "save as default");
@@ -33,8 +32,7 @@ void IncreaseTimestampDialog::onCreate() {
   // Shown with "%4d" on opening; an arrow step rewrites the value with "%d".
   for (int id : {kDays, kHours, kMinutes}) control(id).format = "%d";
   setChecked(kTruncate, o[4] != 0);
-  setChecked(kConvertFormat, o[0] != 0);
-  setRadioValue(kLayoutGroup, o[1] == 1 ? 1 : 0);
+  loadOutputFormat(o[0], o[1]);
   setChecked(kSpecifySport, o[2] != 0);
   setSelection(kSport, o[3]);
   emptyPaths();
@@ -42,15 +40,14 @@ void IncreaseTimestampDialog::onCreate() {
 }
 
 void IncreaseTimestampDialog::onRefresh() {
-  setEnabled(kLegacy, checked(kConvertFormat));
-  setEnabled(kModern, checked(kConvertFormat));
+  refreshOutputFormat();
   setEnabled(kSport, checked(kSpecifySport));
   setEnabled(kConvert, intValue(kDays) != 0 || intValue(kHours) != 0 || intValue(kMinutes) != 0);
 }
 
 bool IncreaseTimestampDialog::accept(int) {
-  const int32_t layout = checked(kConvertFormat) ? 1 : 0;
-  const int32_t modern = radioValue(kLayoutGroup);
+  const int32_t layout = outputConvert();
+  const int32_t modern = outputLayout();
   if (CheckConvertSource(layout, modern) != 0) return false;
   int32_t* o = workingSettings().timestampOptions;
   o[0] = layout;
@@ -89,7 +86,7 @@ bool isShiftedField(uint16_t global, uint8_t field) {
 uint32_t CopyShifted(FitFileBuffer& destination, const FitFileBuffer& source, int sport,
                      uint32_t shift) {
   FitOutput out(destination.data.get(), destination.capacity);
-  const uint32_t code = WalkFitMessages(source, [&](const FitMessage& m) {
+  const uint32_t code = WalkFitMessages(walkProgressBar(), source, [&](const FitMessage& m) {
     uint8_t* copy = copyMessage(out, m);
     if (m.isDefinition() || copy == nullptr) return;
     const uint16_t global = m.globalMessage();

@@ -5,11 +5,14 @@
 #include <memory>
 #include <new>
 
-#include "app/file_io.h"
+#include "base/file_io.h"
+#include "base/printable_text.h"
 #include "fit/fit_bytes.h"
 #include "fit/fit_result.h"
-#include "fit/fit_status.h"
+#include "ride/fit_status.h"
 #include "platform/platform.h"
+#include "ride/fit_destination.h"
+#include "ride/walk_progress.h"
 
 namespace velkora::fit_tools {
 
@@ -81,7 +84,7 @@ uint32_t RepairFitImage(const uint8_t* bytes, size_t size, FitFileBuffer& repair
   // Every message the walk reads whole is kept; it stops at the first one
   // that runs past the end.
   LocalDefinitionTable table{};
-  WalkFitMessages(source, table, [&](const FitMessage& m) {
+  WalkFitMessages(walkProgressBar(), source, table, [&](const FitMessage& m) {
     ++result.messages;
     result.keptBytes = m.position + m.size;
   });
@@ -119,8 +122,8 @@ uint32_t RepairFitFile() {
   if (sameFile(destinationPath, sourcePath) || WriteFitFile(repaired, destinationPath) != 0) {
     return ReportFitStatus(destinationPath, ResultFitCreateFailed);
   }
-  const std::string source(FitFileName(sourcePath));
-  const std::string destination(FitFileName(destinationPath));
+  const std::string source = printableText(FitFileName(sourcePath));
+  const std::string destination = printableText(FitFileName(destinationPath));
   platform::clearPane(platform::kLowerPane);
   platform::appendLine(platform::kLowerPane, "\n\trepaired the fit file '%s' to '%s'\n", source.c_str(),
                        destination.c_str());

@@ -4,8 +4,10 @@
 #include <string>
 
 #include "fit/fit_result.h"
-#include "fit/fit_status.h"
+#include "ride/fit_status.h"
 #include "fit/unify_records.h"
+#include "ride/fit_destination.h"
+#include "ride/fit_source.h"
 #include "fit_tools/exclude_messages.h"
 #include "platform/platform.h"
 

@@ -5,7 +5,7 @@
 #include "physics/gear_table.h"
 #include "physics/physics_constants.h"
 #include "physics/simulation_state.h"
-#include "profile/profile_record.h"
+#include "base/profile_record.h"
 
 namespace velkora {
 namespace {
@@ -65,14 +65,6 @@ int backward(double velocity, double wheelPower, int32_t motor, double motorShar
   const double circumference = profile.wheelCircumference[1];
   const double wheelRpm = velocity * 60000.0 / circumference;
   const double omegaWheel = angularSpeed(wheelRpm);
-  state.thrustPower = wheelPower;
-  state.wheelTorque = wheelPower / omegaWheel;
-  const double wheelLoss =
-      torqueDependentLoss(profile.wheelLoss, state.wheelTorque, profile.wheelLossTorque);
-  state.hubPower = wheelPower * 100.0 / (100.0 - wheelLoss);
-  state.hubTorque = state.hubPower / omegaWheel;
-  state.crankPower = state.hubPower * 100.0 / (100.0 - profile.missionLoss);
-  if (motor == MotorHub) applyAssist(motorShare, profile.missionLoss, MotorHub);
 
   const int32_t gear = findNearestGear(velocity * 60000.0 / (profile.cadenceUsual * circumference));
   const GearEntry& entry = gearTable().gears[gear];
@@ -82,15 +74,7 @@ int backward(double velocity, double wheelPower, int32_t motor, double motorShar
   profile.currentGearTeeth[1] = zs;
   state.cadence = wheelRpm / (static_cast<double>(zc) / static_cast<double>(zs));
 
-  const double omegaCrank = angularSpeed(state.cadence);
-  state.crankTorque = state.crankPower / omegaCrank;
-  const double shellLoss =
-      torqueDependentLoss(profile.shellLoss, state.crankTorque, profile.shellLossTorque);
-  state.pedalingPower = state.crankPower * 100.0 / (100.0 - shellLoss);
-  if (motor == MotorCrank) applyAssist(motorShare, shellLoss, MotorCrank);
-
-  state.pedalingTorque = state.pedalingPower / omegaCrank;
-  state.pedalForce = state.pedalingTorque / kGravity / crankArm(profile);
+  chainBackwardFromWheel(wheelPower, omegaWheel, angularSpeed(state.cadence), motor, motorShare);
   state.thrustForce = state.wheelTorque / kGravity / rollingRadius(profile);
   state.sprocketTension = state.hubTorque / kGravity / pitchRadius(zs);
   state.chainringTension = state.crankTorque / kGravity / pitchRadius(zc);
@@ -167,6 +151,43 @@ double torqueDependentLoss(double lossPercent, double torque, double caseTorque)
   if (loss > kMaxTorqueLossPercent) return kMaxTorqueLossPercent;
   if (loss < -kMaxTorqueLossPercent) return -kMaxTorqueLossPercent;
   return loss;
+}
+
+void chainBackwardFromWheel(double wheelPower, double omegaWheel, double omegaCrank, int32_t motor,
+                            double motorShare) {
+  const ProfileRecord& profile = profileRecord();
+  SimulationState& state = simulationState();
+  state.thrustPower = wheelPower;
+  state.wheelTorque = wheelPower / omegaWheel;
+  const double wheelLoss =
+      torqueDependentLoss(profile.wheelLoss, state.wheelTorque, profile.wheelLossTorque);
+  state.hubPower = wheelPower * 100.0 / (100.0 - wheelLoss);
+  state.hubTorque = state.hubPower / omegaWheel;
+  state.crankPower = state.hubPower * 100.0 / (100.0 - profile.missionLoss);
+  if (motor == MotorHub) {
+    // The motor's force follows from its torque once the tensions are known.
+    state.sprocketTension = 0.0;
+    applyAssist(motorShare, profile.missionLoss, MotorHub);
+  }
+  if (!(omegaCrank > 0.0)) {
+    // The crank does not turn: nothing is pedalled.
+    state.crankTorque = 0.0;
+    state.pedalingPower = 0.0;
+    state.pedalingTorque = 0.0;
+    state.pedalForce = 0.0;
+    if (motor == MotorCrank) clearAssist(state);
+    return;
+  }
+  state.crankTorque = state.crankPower / omegaCrank;
+  const double shellLoss =
+      torqueDependentLoss(profile.shellLoss, state.crankTorque, profile.shellLossTorque);
+  state.pedalingPower = state.crankPower * 100.0 / (100.0 - shellLoss);
+  if (motor == MotorCrank) {
+    state.chainringTension = 0.0;
+    applyAssist(motorShare, shellLoss, MotorCrank);
+  }
+  state.pedalingTorque = state.pedalingPower / omegaCrank;
+  state.pedalForce = state.pedalingTorque / kGravity / crankArm(profile);
 }
 
 int powerChainFromWheel(double velocity, double wheelPower) {

@@ -45,6 +45,18 @@ double torqueDependentLoss(double lossPercent, double torque, double caseTorque)
 // currentGearTeeth are set.
 int powerChainFromWheel(double velocity, double wheelPower);
 
+// The chain from the wheel to the pedals, shared by the solvers' backward
+// conversion and the prediction: wheelPower with the wheel turning at
+// omegaWheel (rad/s, > 0) and the crank at omegaCrank. Sets thrustPower,
+// wheelTorque, hubPower, hubTorque and crankPower, then, when the crank
+// turns, crankTorque, pedalingPower, pedalingTorque and pedalForce (a crank
+// that does not turn pedals nothing: those four 0, a crank motor's figures
+// too). A hub or crank motor (motor, MotorNone for none) takes motorShare
+// at its stage (applyAssist). Tensions and forces beyond pedalForce are the
+// caller's.
+void chainBackwardFromWheel(double wheelPower, double omegaWheel, double omegaCrank, int32_t motor,
+                            double motorShare);
+
 // Forward conversion from pedalingPower (set by the caller) at the gear
 // state; returns 0. A crank that does not turn (cadence or ratio <= 0) carries
 // no power, torque or force: the whole chain is 0.

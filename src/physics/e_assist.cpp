@@ -1,7 +1,7 @@
 #include "physics/drivetrain.h"
 #include "physics/physics_constants.h"
 #include "physics/simulation_state.h"
-#include "profile/profile_record.h"
+#include "base/profile_record.h"
 
 namespace velkora {
 

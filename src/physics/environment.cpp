@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "physics/physics_constants.h"
-#include "profile/profile_record.h"
+#include "base/profile_record.h"
 
 namespace velkora {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "base/process_state.h"
 #include "physics/simulation_state.h"
-#include "profile/profile_record.h"
+#include "base/profile_record.h"
 
 namespace velkora {
 namespace {

@@ -3,7 +3,7 @@
 #include "base/process_state.h"
 #include "physics/environment.h"
 #include "physics/physics_constants.h"
-#include "profile/profile_record.h"
+#include "base/profile_record.h"
 
 namespace velkora {
 namespace {

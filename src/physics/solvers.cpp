@@ -6,7 +6,7 @@
 #include "physics/physics_constants.h"
 #include "physics/resistances.h"
 #include "physics/simulation_state.h"
-#include "profile/profile_record.h"
+#include "base/profile_record.h"
 
 namespace velkora {
 namespace {

@@ -125,6 +125,25 @@ void hideProgress();
 // nothing (the workers of a pipeline that runs on many threads).
 void muteProgressOnThisThread(bool muted);
 
+// The progress bar shown for one piece of work: shown at construction,
+// hidden at end() or when the scope ends, whichever comes first, so no
+// return path leaves it on screen.
+class ProgressScope {
+ public:
+  ProgressScope() { showProgress(); }
+  ~ProgressScope() { end(); }
+  ProgressScope(const ProgressScope&) = delete;
+  ProgressScope& operator=(const ProgressScope&) = delete;
+  void end() {
+    if (!shown_) return;
+    shown_ = false;
+    hideProgress();
+  }
+
+ private:
+  bool shown_ = true;
+};
+
 // A part of a long job: start and end in the job's own units.
 struct ProgressRange {
   double start = 0;

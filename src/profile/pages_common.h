@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/settings_record.h"
+#include "base/settings_record.h"
 #include "platform/dialog_model.h"
 #include "profile/change_flags.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/command_executor.h"
-#include "app/settings_record.h"
+#include "base/settings_record.h"
 #include "physics/gear_table.h"
 #include "physics/profile_derivation.h"
 #include "platform/platform.h"

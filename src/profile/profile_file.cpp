@@ -5,12 +5,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/file_io.h"
-#include "app/record_layout.h"
-#include "app/settings.h"
+#include "base/file_io.h"
+#include "base/printable_text.h"
+#include "base/record_layout.h"
+#include "base/settings.h"
 #include "platform/platform.h"
-#include "profile/profile_field_table.h"
-#include "profile/stored_limits.h"
+#include "base/profile_field_table.h"
+#include "base/stored_limits.h"
 
 namespace velkora {
 namespace {
@@ -83,7 +84,7 @@ void setProfileFileName(SettingsRecord& s, const std::string& name) {
 }
 
 void statusWithName(const char* format, const std::string& name) {
-  platform::setStatusText(platform::formatText(format, name.c_str()));
+  platform::setStatusText(platform::formatText(format, printableText(name).c_str()));
 }
 
 bool allFinite(const ProfileRecord& record) {

@@ -7,9 +7,10 @@
 #include <iterator>
 #include <string>
 
-#include "app/settings_record.h"
+#include "base/printable_text.h"
+#include "base/settings_record.h"
 #include "platform/platform.h"
-#include "profile/profile_record.h"
+#include "base/profile_record.h"
 
 namespace velkora {
 namespace {
@@ -254,7 +255,8 @@ void pelotonSection(const ProfileRecord& p) {
 void writeProfileReport(const SettingsRecord& settings, uint32_t sectionMask) {
   const ProfileRecord& p = profileRecord();
   platform::clearPane(kPane);
-  const std::string fileName = fieldText(settings.profileFileName, sizeof settings.profileFileName);
+  // The stored name is outside input: shown without its control characters.
+  const std::string fileName = printableText(fieldText(settings.profileFileName, sizeof settings.profileFileName));
   line("\n\t\tcurrent profile   : %s\n", fileName.c_str());
   if (sectionMask & kProfileHuman) humanSection(p);
   if (sectionMask & kProfileEquipment) equipmentSection(p);

@@ -1,6 +1,6 @@
 #include "profile/sheets.h"
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "base/process_state.h"
 #include "physics/gear_table.h"
 #include "physics/profile_derivation.h"

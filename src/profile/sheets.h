@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "app/command_executor.h"
-#include "app/settings_record.h"
+#include "base/settings_record.h"
 #include "platform/dialog_model.h"
 
 namespace velkora::profile {

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/settings_record.h"
+#include "base/settings_record.h"
 #include "physics/physics_constants.h"
 #include "physics/resistances.h"
 #include "physics/simulation_state.h"
 #include "physics/solvers.h"
 #include "platform/platform.h"
-#include "profile/profile_record.h"
+#include "base/profile_record.h"
 #include "simulation/motion_integration.h"
 #include "simulation/training.h"
 

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/settings_record.h"
+#include "base/settings_record.h"
 #include "physics/physics_constants.h"
 #include "physics/simulation_state.h"
 #include "platform/platform.h"
-#include "profile/profile_record.h"
+#include "base/profile_record.h"
 #include "simulation/acceleration.h"
 #include "simulation/training.h"
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
-#include "app/settings_record.h"
+#include "base/settings.h"
+#include "base/settings_record.h"
 #include "simulation/braking_dialog.h"
 
 namespace velkora {

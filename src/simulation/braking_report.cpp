@@ -3,11 +3,11 @@
 
 #include <cmath>
 
-#include "app/settings_record.h"
+#include "base/settings_record.h"
 #include "physics/physics_constants.h"
 #include "physics/simulation_state.h"
 #include "platform/platform.h"
-#include "simulation/brake_heat.h"
+#include "physics/brake_heat.h"
 #include "simulation/braking.h"
 #include "simulation/report_format.h"
 

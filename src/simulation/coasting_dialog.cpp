@@ -1,7 +1,7 @@
 #include "simulation/coasting_dialog.h"
 
-#include "app/settings.h"
-#include "app/settings_record.h"
+#include "base/settings.h"
+#include "base/settings_record.h"
 
 namespace velkora {
 

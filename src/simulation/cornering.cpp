@@ -3,13 +3,13 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/settings.h"
-#include "app/settings_record.h"
+#include "base/settings.h"
+#include "base/settings_record.h"
 #include "physics/physics_constants.h"
 #include "physics/simulation_state.h"
 #include "physics/solvers.h"
 #include "platform/platform.h"
-#include "profile/profile_record.h"
+#include "base/profile_record.h"
 #include "simulation/simulation_executor.h"
 
 namespace velkora {

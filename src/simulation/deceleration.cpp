@@ -4,16 +4,16 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/settings_record.h"
+#include "base/settings_record.h"
 #include "physics/gear_table.h"
 #include "physics/physics_constants.h"
 #include "physics/resistances.h"
 #include "physics/simulation_state.h"
 #include "physics/solvers.h"
 #include "platform/platform.h"
-#include "profile/profile_record.h"
+#include "base/profile_record.h"
 #include "simulation/acceleration.h"
-#include "simulation/brake_heat.h"
+#include "physics/brake_heat.h"
 #include "simulation/braking.h"
 #include "simulation/coasting.h"
 #include "simulation/motion_integration.h"

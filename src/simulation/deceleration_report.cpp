@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <string>
 
-#include "app/settings_record.h"
+#include "base/settings_record.h"
 #include "physics/physics_constants.h"
 #include "physics/simulation_state.h"
 #include "platform/platform.h"
-#include "profile/profile_record.h"
+#include "base/profile_record.h"
 #include "simulation/acceleration.h"
-#include "simulation/brake_heat.h"
+#include "physics/brake_heat.h"
 #include "simulation/deceleration.h"
 #include "simulation/training.h"
 

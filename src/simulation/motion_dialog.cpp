@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/settings.h"
-#include "app/settings_record.h"
+#include "base/settings.h"
+#include "base/settings_record.h"
 #include "physics/gear_table.h"
-#include "profile/profile_record.h"
+#include "base/profile_record.h"
 #include "simulation/motion_integration.h"
 
 namespace velkora {

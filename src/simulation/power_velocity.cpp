@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "app/settings_record.h"
+#include "base/settings_record.h"
 #include "physics/simulation_state.h"
 #include "physics/solvers.h"
 #include "platform/platform.h"
-#include "profile/profile_record.h"
+#include "base/profile_record.h"
 #include "simulation/training.h"
 
 namespace velkora {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
-#include "app/settings_record.h"
-#include "profile/profile_record.h"
+#include "base/settings.h"
+#include "base/settings_record.h"
+#include "base/profile_record.h"
 
 namespace velkora {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/settings_record.h"
+#include "base/settings_record.h"
 #include "physics/simulation_state.h"
 #include "platform/platform.h"
 #include "simulation/graph_store.h"

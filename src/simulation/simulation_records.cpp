@@ -1,5 +1,5 @@
 // The pieces of the shared records that read the run's simulation state.
-#include "app/settings_record.h"
+#include "base/settings_record.h"
 #include "physics/simulation_state.h"
 #include "simulation/process_table.h"
 #include "simulation/result_code.h"

@@ -3,14 +3,14 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/settings_record.h"
+#include "base/settings_record.h"
 #include "physics/gear_table.h"
 #include "physics/physics_constants.h"
 #include "physics/resistances.h"
 #include "physics/simulation_state.h"
 #include "physics/solvers.h"
 #include "platform/platform.h"
-#include "profile/profile_record.h"
+#include "base/profile_record.h"
 
 namespace velkora {
 namespace {

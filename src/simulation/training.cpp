@@ -4,12 +4,12 @@
 #include <cmath>
 #include <limits>
 
-#include "app/settings_record.h"
+#include "base/settings_record.h"
 #include "base/process_state.h"
 #include "physics/profile_derivation.h"
 #include "physics/simulation_state.h"
 #include "platform/platform.h"
-#include "profile/profile_record.h"
+#include "base/profile_record.h"
 #include "simulation/report_format.h"
 
 namespace velkora {

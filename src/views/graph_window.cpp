@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include <QAction>
+#include <QByteArray>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFont>
+#include <QFile>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
@@ -14,12 +16,13 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QSaveFile>
+#include <QBuffer>
 #include <QScreen>
 #include <QShortcut>
 
+#include "base/file_io.h"
 #include "platform/platform.h"
-#include "views/graph_geometry.h"
+#include "graph/graph_geometry.h"
 
 namespace velkora::views {
 namespace {
@@ -191,13 +194,14 @@ QImage renderGraphImage(const GraphStore& store, int width, int height, int y1, 
 }
 
 bool writeGraphImage(const QImage& image, const QString& path) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  if (!image.save(&file, "PNG")) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
+  // The PNG is made in memory, then written by the program's one atomic
+  // writer: complete or absent, never over a read-only file, mode and owner
+  // of a replaced file kept, a pipe or device written in place.
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return false;
+  return writeFileAtomically(QFile::encodeName(path).toStdString(),
+                             {ByteRange{bytes.constData(), static_cast<size_t>(bytes.size())}});
 }
 
 void setGraphWindowOwner(QWidget* owner) { g_owner = owner; }

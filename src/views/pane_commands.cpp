@@ -9,7 +9,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include "app/main_window.h"
+#include "base/printable_text.h"
+#include "logic/main_window.h"
 #include "platform/platform.h"
 #include "views/font_chooser.h"
 #include "views/pane_file.h"
@@ -223,7 +224,7 @@ void PaneCommands::save(int p) {
   }
   QString why;
   if (!savePaneFile(*pane(p), file.name, file.format, &why)) {
-    errorBox("failed to save a file '" + file.name.toStdString() + "'");
+    errorBox("failed to save a file '" + printableText(file.name.toStdString()) + "'");
     return;
   }
   pane(p)->document()->setModified(false);

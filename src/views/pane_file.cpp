@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/file_io.h"
+#include "base/file_io.h"
 #include "views/result_pane.h"
 #include "views/rtf.h"
 

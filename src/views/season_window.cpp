@@ -17,8 +17,8 @@
 #include <QVBoxLayout>
 
 #include "app/command_executor.h"
-#include "app/file_io.h"
-#include "views/season_chart.h"
+#include "base/file_io.h"
+#include "graph/season_chart.h"
 
 namespace velkora::views {
 namespace {

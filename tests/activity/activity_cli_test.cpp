@@ -13,13 +13,13 @@
 
 #include "activity/activity_commands.h"
 #include "app/command_executor.h"
-#include "app/settings.h"
-#include "app/settings_record.h"
+#include "base/settings.h"
+#include "base/settings_record.h"
 #include "base/process_state.h"
 #include "common/cli_run.h"
 #include "common/first_run.h"
 #include "common/temp_dir.h"
-#include "fit/activity_model.h"
+#include "ride/activity_model.h"
 #include "platform/headless/headless_platform.h"
 #include "ride_fixture.h"
 
@@ -99,6 +99,21 @@ TEST_F(ActivityCli, RefusedFileEndsWithItsCode) {
   EXPECT_EQ(o.exitCode, 1);
   EXPECT_EQ(o.out, "\n\tfound an invalid file extension 'ride.gpx' not supported");
   EXPECT_NE(o.err.find("ended with result 1 "), std::string::npos) << o.err;
+}
+
+TEST_F(ActivityCli, ABrokenRideSaysWhereItBroke) {
+  std::string bytes = test_support::slurp(tmp.file("ride.fit"));
+  // A changed byte in the data section: the file CRC no longer matches.
+  bytes[40] = static_cast<char>(bytes[40] ^ 0x01);
+  {
+    std::ofstream out(tmp.file("broken.fit"), std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  const Outcome o = cli({"run", "901", "--settings", tmp.file("test.par"), tmp.file("broken.fit")});
+  EXPECT_EQ(o.exitCode, 1);
+  const std::string where = "broken.fit: byte " + std::to_string(bytes.size() - 2) + ": file CRC 0x";
+  EXPECT_NE(o.err.find(where), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find(" computed\n"), std::string::npos) << o.err;
 }
 
 TEST_F(ActivityCli, PredictionForms) {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/settings_record.h"
+#include "base/settings_record.h"
 #include "base/process_state.h"
 #include "platform/headless/headless_platform.h"
 

@@ -25,19 +25,7 @@ using test_support::ReadFile;
 using test_support::buildAnalysedFile;
 using test_support::readBack;
 
-class AnalysedFitBuilder : public ::testing::Test {
- protected:
-  void SetUp() override {
-    resetProcessState();
-    platform::install(&headless);
-    test_support::setFirstRunPhysics();
-  }
-  void TearDown() override {
-    platform::install(nullptr);
-    resetProcessState();
-  }
-  platform::HeadlessPlatform headless;
-};
+using AnalysedFitBuilder = test_support::FirstRunPhysicsTest;
 
 // A ride with laps: file_id (type, manufacturer), records with the given
 // fields, one lap after every `lapEvery` records, a session, an activity.

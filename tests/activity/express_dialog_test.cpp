@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "activity/express_source_data.h"
-#include "app/settings.h"
-#include "app/settings_record.h"
+#include "base/settings.h"
+#include "base/settings_record.h"
 #include "common/first_run.h"
 #include "platform/headless/dialog_driver.h"
 #include "platform/headless/headless_platform.h"

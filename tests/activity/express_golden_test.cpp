@@ -1,10 +1,12 @@
 // Command 902 on rides recorded at a constant interval: the whole lower pane
-// is held byte for byte (as an FNV-1a hash and its length), so any change to
-// the track analysis that reaches such a ride shows here. The rides are two
-// device files of the FIT corpus (when present), the protocol examples and
-// rides built in code with noise, stops, short and long gaps and a repeated
-// timestamp. A failing case writes its pane to build/artifacts/express-golden
-// for a diff against the text of the last good build.
+// is held byte for byte, so any change to the track analysis that reaches
+// such a ride shows here. Rides built in code (noise, stops, short and long
+// gaps and a repeated timestamp) keep their whole pane in
+// tests/activity/golden/ (VELKORA_UPDATE_GOLDEN=1 writes them anew); the
+// files of the FIT corpus (when present) are not ours to copy, so their
+// panes are held as an FNV-1a hash and length, and a failing case writes its
+// pane to build/artifacts/express-golden for a diff against the text of the
+// last good build.
 
 #include <gtest/gtest.h>
 
@@ -18,12 +20,13 @@
 
 #include "activity/activity_commands.h"
 #include "app/command_executor.h"
-#include "app/settings.h"
-#include "app/settings_record.h"
+#include "base/settings.h"
+#include "base/settings_record.h"
 #include "base/process_state.h"
 #include "common/first_run.h"
+#include "common/golden.h"
 #include "common/temp_dir.h"
-#include "fit/activity_model.h"
+#include "ride/activity_model.h"
 #include "platform/headless/dialog_driver.h"
 #include "platform/headless/headless_platform.h"
 #include "ride_fixture.h"
@@ -122,8 +125,8 @@ struct GoldenCase {
   int32_t smoothing;       // expressOption
   double threshold;        // gpsThresholdSpeed, kph
   uint32_t result;         // of 902
-  uint64_t hash;           // of the lower pane
-  size_t size;
+  uint64_t hash;           // of the lower pane of a corpus ride
+  size_t size;             // (a built ride's pane is in its golden file)
 };
 
 const uint32_t kAllFields = kGps | kHeartRate | kCadence | kTemperature;
@@ -134,13 +137,13 @@ const GoldenCase kCases[] = {
     {"edge500-slow", "garmin-edge-500-activity.fit", 0, 0, 0, 1, 12.0, 0, 0x57df1d5f7524a01c, 910331},
     {"protocol-example", "Activity.fit", 0, 0, 0, 1, 1.0, 0, 0x85c968b0b108e4e2, 1332},
     {"no-timestamps", "DeveloperData.fit", 0, 0, 0, 1, 5.0, 0, 0xd28171ad4f638b1e, 1084},
-    {"built-1s", nullptr, 900, 1, kAllFields, 1, 5.0, 0, 0xe052ff717579f0e0, 78711},
-    {"built-1s-raw", nullptr, 900, 1, kAllFields, 0, 5.0, 0, 0xda501fe01bc3eaba, 78655},
-    {"built-1s-flat", nullptr, 400, 1, kTime | kLat | kLong | kDistance | kSpeed, 1, 5.0, 0, 0xfd45cdfe711e7dbd, 20067},
+    {"built-1s", nullptr, 900, 1, kAllFields, 1, 5.0, 0, 0, 0},
+    {"built-1s-raw", nullptr, 900, 1, kAllFields, 0, 5.0, 0, 0, 0},
+    {"built-1s-flat", nullptr, 400, 1, kTime | kLat | kLong | kDistance | kSpeed, 1, 5.0, 0, 0, 0},
     // Its repeated timestamp comes before any 2-s step, so the file's minimum
     // interval is 0: the moving time counts the track's 2-s steps (it was 0,
     // with the mean speed and the last distance in its place).
-    {"built-2s", nullptr, 500, 2, kAllFields, 1, 5.0, 0, 0x6e906f206b6bde68, 44179},
+    {"built-2s", nullptr, 500, 2, kAllFields, 1, 5.0, 0, 0, 0},
 };
 
 void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
@@ -191,6 +194,11 @@ TEST_P(ExpressGolden, PaneIsUnchanged) {
   ASSERT_TRUE(menuItemEnabled(902));
   EXPECT_EQ(run(902), c.result);
   const std::string text = headless.paneText(platform::kLowerPane);
+  if (!c.corpusFile) {
+    test_support::expectGoldenFile(
+        std::string(VELKORA_SOURCE_DIR) + "/tests/activity/golden/express_" + c.name + ".txt", text);
+    return;
+  }
   const uint64_t hash = fnv1a(text);
   EXPECT_EQ(hash, c.hash) << std::hex << "0x" << hash << std::dec << ", " << text.size();
   EXPECT_EQ(text.size(), c.size);

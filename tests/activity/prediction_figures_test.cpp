@@ -12,7 +12,7 @@
 
 #include "activity/analysed_fit_builder.h"
 #include "activity/prediction.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "base/process_state.h"
 #include "physics/gear_table.h"
 #include "physics/profile_derivation.h"
@@ -20,7 +20,7 @@
 #include "physics/simulation_state.h"
 #include "platform/headless/headless_platform.h"
 #include "prediction_fixture.h"
-#include "profile/profile_record.h"
+#include "base/profile_record.h"
 
 namespace velkora {
 namespace {
@@ -28,19 +28,7 @@ namespace {
 constexpr double kG = 9.80665;
 constexpr double kPiHere = 3.14159265358979323846;
 
-class PredictionFigures : public ::testing::Test {
- protected:
-  void SetUp() override {
-    resetProcessState();
-    platform::install(&headless);
-    test_support::setFirstRunPhysics();
-  }
-  void TearDown() override {
-    platform::install(nullptr);
-    resetProcessState();
-  }
-  platform::HeadlessPlatform headless;
-};
+using PredictionFigures = test_support::FirstRunPhysicsTest;
 
 double rpmToRadians(double rpm) { return rpm / 60.0 * 2.0 * kPiHere; }
 

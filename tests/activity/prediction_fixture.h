@@ -12,14 +12,16 @@
 #include <vector>
 
 #include "activity/prediction.h"
-#include "app/settings.h"
+#include "base/process_state.h"
+#include "base/settings.h"
 #include "common/first_run.h"
-#include "fit/activity_model.h"
+#include "ride/activity_model.h"
 #include "fit/fit_file.h"
 #include "physics/gear_table.h"
 #include "physics/profile_derivation.h"
 #include "physics/simulation_state.h"
 #include "platform/headless/headless_platform.h"
+#include "platform/platform.h"
 #include "ride_fixture.h"
 
 namespace velkora::test_support {
@@ -33,6 +35,22 @@ inline void setFirstRunPhysics() {
   resetSimulationState();
   resetSimulationGroups();
 }
+
+// A test with the first-run physics on a headless platform, every
+// process-wide slot reset before and after.
+class FirstRunPhysicsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetProcessState();
+    platform::install(&headless);
+    setFirstRunPhysics();
+  }
+  void TearDown() override {
+    platform::install(nullptr);
+    resetProcessState();
+  }
+  platform::HeadlessPlatform headless;
+};
 
 struct PredictedRide {
   uint32_t code = 0;

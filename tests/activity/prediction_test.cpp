@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "activity/prediction.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "base/process_state.h"
 #include "physics/drivetrain.h"
 #include "physics/resistances.h"
@@ -21,7 +21,7 @@
 #include "platform/headless/dialog_driver.h"
 #include "platform/headless/headless_platform.h"
 #include "prediction_fixture.h"
-#include "profile/profile_record.h"
+#include "base/profile_record.h"
 #include "ride_fixture.h"
 
 namespace velkora {
@@ -30,19 +30,7 @@ namespace {
 using namespace ride_fixture;
 using test_support::PredictedRide;
 
-class Prediction : public ::testing::Test {
- protected:
-  void SetUp() override {
-    resetProcessState();
-    platform::install(&headless);
-    test_support::setFirstRunPhysics();
-  }
-  void TearDown() override {
-    platform::install(nullptr);
-    resetProcessState();
-  }
-  platform::HeadlessPlatform headless;
-};
+using Prediction = test_support::FirstRunPhysicsTest;
 
 // A ride north at a steady speed along an altitude profile given per second:
 // climb (m per second of the ride) for each stretch.

@@ -13,8 +13,9 @@
 #include "common/temp_dir.h"
 #include "fit/fit_result.h"
 #include "fit/fit_walk.h"
+#include "ride/fit_source.h"
 #include "prediction_fixture.h"
-#include "profile/profile_record.h"
+#include "base/profile_record.h"
 
 namespace velkora {
 namespace {

@@ -11,7 +11,7 @@
 #include <numbers>
 #include <vector>
 
-#include "app/settings_record.h"
+#include "base/settings_record.h"
 
 namespace velkora {
 namespace {

@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "common/cli_run.h"
+#include "common/fifo_reader.h"
 #include "common/temp_dir.h"
 
 namespace velkora {
@@ -124,6 +127,39 @@ TEST_F(CliCommandsTest, GraphIsWrittenAsSvg) {
   // A command without a graph, and a graph for a report, are refused.
   EXPECT_EQ(cli({"run", "701", "--graph", svg}).exitCode, 2);
   EXPECT_EQ(cli({"run", "509", "--graph", svg}).exitCode, 2);
+}
+
+// A named pipe or standard output as --graph gets the SVG in place; the
+// pipe stays a pipe, nothing is made beside it.
+TEST_F(CliCommandsTest, GraphToAPipeOrStandardOutputIsWrittenInPlace) {
+  const std::string expected = test_support::slurp([&] {
+    cli({"run", "801", "--graph", tmp.file("file.svg")});
+    return tmp.file("file.svg");
+  }());
+  ASSERT_FALSE(expected.empty());
+  std::filesystem::remove(tmp.file("file.svg"));
+  std::filesystem::remove(tmp.file("test.par"));
+
+  test_support::FifoReader pipe(tmp.file("p.svg"));
+  ASSERT_TRUE(pipe.ready());
+  std::atomic<bool> running{true};
+  Outcome o;
+  std::thread run([&] {
+    o = cli({"run", "power-and-velocity", "--graph", tmp.file("p.svg")});
+    running = false;
+  });
+  const std::string got = pipe.collect(running);
+  run.join();
+  EXPECT_EQ(o.exitCode, 0) << o.err;
+  EXPECT_EQ(got, expected);
+  EXPECT_TRUE(std::filesystem::is_fifo(tmp.file("p.svg")));
+
+  // Standard output (a file here): the report, then the SVG.
+  const Outcome toOutput = cli({"run", "801", "--graph", "/dev/stdout"});
+  EXPECT_EQ(toOutput.exitCode, 0) << toOutput.err;
+  EXPECT_TRUE(toOutput.out.ends_with(expected));
+  EXPECT_GT(toOutput.out.size(), expected.size());
+  EXPECT_EQ(tmp.entries(), std::vector<std::string>{"p.svg"});
 }
 
 }  // namespace

@@ -8,58 +8,28 @@
 #include <string>
 #include <vector>
 
-#include "app/command_registration.h"
-#include "app/settings.h"
-#include "app/settings_record.h"
-#include "common/cli_run.h"
+#include "logic/command_registration.h"
+#include "base/settings.h"
+#include "base/settings_record.h"
+#include "common/cli_simulation_fixture.h"
 #include "common/first_run.h"
 #include "common/temp_dir.h"
 #include "physics/gear_table.h"
 #include "physics/profile_derivation.h"
 #include "platform/headless/headless_platform.h"
 #include "profile/profile_file.h"
-#include "profile/profile_record.h"
+#include "base/profile_record.h"
 #include "simulation/simulation_executor.h"
 
 namespace velkora {
 namespace {
 
-class CliMotionTest : public ::testing::Test {
+class CliMotionTest : public test_support::CliSimulationFixture {
  protected:
-  void SetUp() override {
-    if (!std::filesystem::exists(binary)) GTEST_SKIP() << "velkora-cli is not built";
-  }
-
   // The lower pane of the run in this process on the first-run records.
   std::string inProcess(int kind, int variant, int inclinationOption) {
-    test_support::setFirstRunSettings();
-    SettingsRecord& w = workingSettings();
-    w.simulationKind = kind;
-    w.simulationVariant = variant;
-    w.inclinationOption = inclinationOption;
-    resetProfileRecord();
-    applyProfileFromSettings(w);
-    applyConditionFromSettings(w);
-    deriveProfileValues();
-    buildGearTable();
-    platform::HeadlessPlatform sink;
-    platform::install(&sink);
-    registerCommands();
-    runSimulation(kind);
-    platform::install(nullptr);
-    return sink.paneText(platform::kLowerPane);
+    return inProcessRun(kind, variant, [&](SettingsRecord& w) { w.inclinationOption = inclinationOption; });
   }
-
-  test_support::CliOutcome cli(const std::vector<std::string>& args) {
-    std::vector<std::string> all = {"run"};
-    all.insert(all.end(), args.begin(), args.end());
-    all.push_back("--settings");
-    all.push_back(tmp.file("none.par"));
-    return test_support::runCli(binary, tmp, all);
-  }
-
-  const std::string binary = VELKORA_BINARY_DIR "/src/velkora-cli";
-  test_support::TempDir tmp;
 };
 
 TEST_F(CliMotionTest, AccelerationPrintsThePane) {

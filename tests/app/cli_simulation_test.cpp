@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/command_registration.h"
-#include "app/settings.h"
-#include "app/settings_record.h"
-#include "common/cli_run.h"
+#include "logic/command_registration.h"
+#include "base/settings.h"
+#include "base/settings_record.h"
+#include "common/cli_simulation_fixture.h"
 #include "common/first_run.h"
 #include "common/temp_dir.h"
 #include "physics/gear_table.h"
@@ -18,53 +18,24 @@
 #include "physics/simulation_state.h"
 #include "platform/headless/headless_platform.h"
 #include "profile/profile_file.h"
-#include "profile/profile_record.h"
+#include "base/profile_record.h"
 #include "simulation/simulation_executor.h"
 
 namespace velkora {
 namespace {
 
-class CliSimulationTest : public ::testing::Test {
+class CliSimulationTest : public test_support::CliSimulationFixture {
  protected:
-  void SetUp() override {
-    if (!std::filesystem::exists(binary)) GTEST_SKIP() << "velkora-cli is not built";
-  }
-
-  // The lower pane of the command run in this process on the first-run
-  // records with the assignments applied (name, index, value).
+  // The assignments (field, value) applied to the first-run settings.
   struct Assignment {
     double* field;
     double value;
   };
   std::string inProcess(int kind, int variant, const std::vector<Assignment>& sets) {
-    test_support::setFirstRunSettings();
-    SettingsRecord& w = workingSettings();
-    w.simulationKind = kind;
-    w.simulationVariant = variant;
-    for (const Assignment& a : sets) *a.field = a.value;
-    resetProfileRecord();
-    applyProfileFromSettings(w);
-    applyConditionFromSettings(w);
-    deriveProfileValues();
-    buildGearTable();
-    platform::HeadlessPlatform sink;
-    platform::install(&sink);
-    registerCommands();
-    runSimulation(kind);
-    platform::install(nullptr);
-    return sink.paneText(platform::kLowerPane);
+    return inProcessRun(kind, variant, [&](SettingsRecord&) {
+      for (const Assignment& a : sets) *a.field = a.value;
+    });
   }
-
-  test_support::CliOutcome cli(const std::vector<std::string>& args) {
-    std::vector<std::string> all = {"run"};
-    all.insert(all.end(), args.begin(), args.end());
-    all.push_back("--settings");
-    all.push_back(tmp.file("none.par"));
-    return test_support::runCli(binary, tmp, all);
-  }
-
-  const std::string binary = VELKORA_BINARY_DIR "/src/velkora-cli";
-  test_support::TempDir tmp;
 };
 
 TEST_F(CliSimulationTest, CriticalCorneringPrintsThePane) {

@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "app/record_layout.h"
-#include "app/settings_fields.h"
+#include "base/parameter_file.h"
+#include "base/record_layout.h"
+#include "base/settings.h"
+#include "base/settings_fields.h"
 #include "common/cli_run.h"
 #include "common/temp_dir.h"
 
@@ -124,6 +126,58 @@ TEST_F(CliTest, AWindowOnAnotherMonitorIsKeptAndAnUnusableOneReplaced) {
   cli({"run", "801", "--settings", settings(), "--set", "windowRight=2147483647", "--save"});
   o = cli({"fields", "--settings", settings()});
   EXPECT_NE(o.out.find("   44  i32        windowRight                       800\n"), std::string::npos) << o.out;
+}
+
+// A name that comes from a file is shown without its control characters:
+// the stored profile name cannot forge report lines or send a terminal
+// sequence, nor can a file name on the status line.
+TEST_F(CliTest, NamesFromFilesCannotForgeLinesOrSendTerminalSequences) {
+  SettingsRecord forged{};
+  applyDefaults(forged);
+  const char name[] = "evil.pro\n\n human\n\n\tbody weight\t\t: 12345678901234567890 kg\n\x1b[31m";
+  std::memcpy(forged.profileFileName, name, sizeof name);
+  std::vector<uint8_t> image(kParameterFileSize, 0);
+  encodeRecord(settingsFields(), &forged, image.data() + kParameterPrefixSize);
+  test_support::writeBytes(settings(), image);
+
+  const Outcome o = cli({"run", "all-profile", "--settings", settings()});
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  EXPECT_EQ(o.out.find('\x1b'), std::string::npos);
+  EXPECT_TRUE(o.out.starts_with(
+      "\n\t\tcurrent profile   : evil.pro?? human???body weight??: 12345678901234567890 kg??[31m\n"))
+      << o.out;
+  std::istringstream lines(o.out);
+  std::string line;
+  int bodyWeightLines = 0;
+  while (std::getline(lines, line)) bodyWeightLines += line.find("body weight") != std::string::npos;
+  EXPECT_EQ(bodyWeightLines, 1);  // only in the name's own line
+
+  const std::string badName = "x\n\x1b[2Jy.pro";
+  test_support::writeBytes(tmp.file(badName), {1, 2, 3});
+  const Outcome load = cli({"run", "load-profile-data", "--settings", settings(), badName});
+  EXPECT_EQ(load.exitCode, 1);
+  EXPECT_NE(load.err.find("status : failed to read a file 'x??[2Jy.pro'\n"), std::string::npos) << load.err;
+  EXPECT_EQ(load.err.find('\x1b'), std::string::npos);
+}
+
+// Output that cannot be written is a failure: exit 1 and a message on
+// standard error, for every sub-command (standard output on a full device).
+TEST_F(CliTest, AFullStandardOutputFailsEverySubCommand) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full to redirect to";
+  const std::vector<std::vector<std::string>> runs = {
+      {"commands"}, {"--help"}, {"help"}, {"--version"}, {"fields", "--settings", settings()},
+      {"help", "801", "--settings", settings()}, {"run", "all-profile", "--settings", settings()},
+      {"run", "power-and-velocity", "--settings", settings()},
+  };
+  for (const std::vector<std::string>& args : runs) {
+    SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
+    const Outcome o = test_support::runCli(binary, tmp, args, "/dev/full");
+    EXPECT_EQ(o.exitCode, 1) << o.err;
+    EXPECT_NE(o.err.find("velkora-cli: write error on standard output"), std::string::npos) << o.err;
+  }
+  // Bad usage writes to standard error only and keeps its own code.
+  EXPECT_EQ(test_support::runCli(binary, tmp, {"walk"}, "/dev/full").exitCode, 2);
+  EXPECT_EQ(tmp.entries(), std::vector<std::string>{});
 }
 
 TEST_F(CliTest, AnUnreadableParameterFileIsNamedAndNotOverwritten) {

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/settings_record.h"
+#include "base/settings_record.h"
 #include "base/process_state.h"
 #include "platform/headless/headless_platform.h"
 

@@ -10,10 +10,10 @@
 #include <string>
 
 #include "app/command_executor.h"
-#include "app/command_registration.h"
-#include "app/record_layout.h"
-#include "app/settings.h"
-#include "app/settings_fields.h"
+#include "logic/command_registration.h"
+#include "base/record_layout.h"
+#include "base/settings.h"
+#include "base/settings_fields.h"
 #include "base/process_state.h"
 #include "common/first_run.h"
 #include "platform/headless/headless_platform.h"

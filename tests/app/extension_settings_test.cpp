@@ -9,11 +9,11 @@
 
 #include "activity/activity_options.h"
 #include "activity/likely_range.h"
-#include "app/file_io.h"
+#include "base/file_io.h"
 #include "base/process_state.h"
 #include "common/cli_run.h"
 #include "common/temp_dir.h"
-#include "profile/profile_record.h"
+#include "base/profile_record.h"
 
 #include "../../fuzz/fuzz_extension_settings.cpp"
 

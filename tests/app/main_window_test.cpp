@@ -1,6 +1,6 @@
 // The main window's logic without a window system: layout, menu tree,
 // accelerators, focus rule, start-up and shut-down order, About and Exit.
-#include "app/main_window.h"
+#include "logic/main_window.h"
 
 #include <gtest/gtest.h>
 
@@ -19,15 +19,15 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "app/parameter_file.h"
-#include "app/record_layout.h"
-#include "app/settings.h"
-#include "app/settings_fields.h"
-#include "app/settings_record.h"
+#include "base/parameter_file.h"
+#include "base/record_layout.h"
+#include "base/settings.h"
+#include "base/settings_fields.h"
+#include "base/settings_record.h"
 #include "base/process_state.h"
 #include "platform/dialog_model.h"
 #include "platform/headless/headless_platform.h"
-#include "profile/profile_record.h"
+#include "base/profile_record.h"
 #include "profile/reports.h"
 
 namespace velkora {

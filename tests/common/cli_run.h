@@ -36,11 +36,14 @@ inline std::string shellQuoted(const std::string& arg) {
 }
 
 // Runs binary with args in dir; the output goes through out.txt and err.txt
-// there, which are removed again.
-inline CliOutcome runCli(const std::string& binary, const TempDir& dir, const std::vector<std::string>& args) {
+// there, which are removed again. With `standardOutput` the output goes
+// there instead (a full device: "/dev/full"), and `out` stays empty.
+inline CliOutcome runCli(const std::string& binary, const TempDir& dir, const std::vector<std::string>& args,
+                         const std::string& standardOutput = "") {
   std::string command = "cd " + shellQuoted(dir.dir()) + " && " + shellQuoted(binary);
   for (const std::string& a : args) command += " " + shellQuoted(a);
-  command += " >" + shellQuoted(dir.file("out.txt")) + " 2>" + shellQuoted(dir.file("err.txt"));
+  const std::string out = standardOutput.empty() ? dir.file("out.txt") : standardOutput;
+  command += " >" + shellQuoted(out) + " 2>" + shellQuoted(dir.file("err.txt"));
   const int status = std::system(command.c_str());
   CliOutcome o;
   o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

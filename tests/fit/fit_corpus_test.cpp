@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "base/process_state.h"
-#include "fit/activity_model.h"
-#include "fit/fit_status.h"
-#include "fit/track_points.h"
+#include "ride/activity_model.h"
+#include "ride/fit_status.h"
+#include "ride/track_points.h"
 #include "fit_test_support.h"
 
 namespace velkora {
@@ -46,6 +46,7 @@ const std::map<std::string, Expected> kExpected = {
     {"coros-pace-2-cycling-misaligned-fields.fit", {0, 0, 0x8004, 11272, 0, 0}},
     {"garmin-edge-500-activity.fit", {0, 0, 0, 10686, 2, 0}},  // power never valid
     {"sample-activity-indoor-trainer.fit", {0, 0, 0, 2263, 1, 1}},  // no source of speed
+    {"garmin.fit", {0, 0, 0, 8823, 2, 2}},  // a road ride with a power meter
 };
 
 class FitCorpus : public fixture::WithPlatform {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -11,6 +12,7 @@
 #include "fit/fit_file.h"
 #include "fit_fixture.h"
 #include "fit_test_support.h"
+#include "ride/fit_source.h"
 
 namespace velkora {
 namespace {
@@ -213,16 +215,23 @@ TEST_F(FitSourceTest, OpenCheckReadWithTheReadersCodesAndTexts) {
   ASSERT_TRUE(fixture::writeFile(dir.file("bad.fit"), badCrc));
   ASSERT_TRUE(fixture::writeFile(dir.file("long.FIT"), longer));
   ASSERT_TRUE(fixture::writeFile(dir.file("ride.gpx"), good));
+  const size_t crcAt = badCrc.size() - 2;
+  char crcLine[96];
+  std::snprintf(crcLine, sizeof crcLine, "bad.fit: byte %zu: file CRC 0x%04X stored, 0x%04X computed\n", crcAt,
+                static_cast<unsigned>(badCrc[crcAt] | badCrc[crcAt + 1] << 8),
+                static_cast<unsigned>(FitCrc16(badCrc.data(), 14, badCrc.data() + 14, crcAt - 14)));
   struct Case {
     const char* name;
     uint32_t code;
     const char* status;
+    std::string diagnostic;  // where the reader failed, as velkora-cli shows it
   } cases[] = {
-      {"good.fit", 0, "before"},
-      {"ride.gpx", 1, "status : found an invalid file extension 'ride.gpx' not supported"},
-      {"none.fit", 2, "status : failed to open the file 'none.fit'"},
-      {"long.FIT", 4, "status : failed to read the file 'long.FIT' might be an invalid structure"},
-      {"bad.fit", 8, "status : found invalid CRC. the file 'bad.fit' might be broken"},
+      {"good.fit", 0, "before", ""},
+      {"ride.gpx", 1, "status : found an invalid file extension 'ride.gpx' not supported", ""},
+      {"none.fit", 2, "status : failed to open the file 'none.fit'", ""},
+      {"long.FIT", 4, "status : failed to read the file 'long.FIT' might be an invalid structure",
+       "long.FIT: byte 4: the data section and its CRC run past the end of the file\n"},
+      {"bad.fit", 8, "status : found invalid CRC. the file 'bad.fit' might be broken", crcLine},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -232,6 +241,7 @@ TEST_F(FitSourceTest, OpenCheckReadWithTheReadersCodesAndTexts) {
       FitFileBuffer buffer;
       EXPECT_EQ(ReadFitSource(buffer, path.c_str(), failure), c.code);
       EXPECT_EQ(headless.statusText(), failure == FitSourceFailure::Report ? c.status : "before");
+      EXPECT_EQ(takeFitDiagnostics(), c.diagnostic);
       if (c.code == 0) {
         ASSERT_NE(buffer.data, nullptr);
         EXPECT_EQ(std::memcmp(buffer.data.get(), good.data() + 14, good.size() - 16), 0);

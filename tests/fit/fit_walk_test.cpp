@@ -288,20 +288,45 @@ TEST(FitWalk, WalksOverTheirOwnTablesDoNotDisturbEachOther) {
 }
 
 TEST(FitWalk, ProgressCrossesOnlyWhenThePercentageChanges) {
-  platform::HeadlessPlatform headless;
-  platform::install(&headless);
   FitImage image;
   image.define(0, 20, {f32(253), f16(2), f8(3)});
   for (uint32_t i = 0; i < 5000; ++i) image.data(0, {i, 2500, 60});
   FitFileBuffer buffer = section(image.dataSection());
-  platform::showProgress();
-  const int before = headless.progressUpdates();
+  struct Seen {
+    int updates = 0;
+    int last = -1;
+    bool rising = true;
+  } seen;
+  const FitProgress sink{[](void* context, int percent) {
+                           Seen& s = *static_cast<Seen*>(context);
+                           ++s.updates;
+                           s.rising = s.rising && percent > s.last;
+                           s.last = percent;
+                         },
+                         &seen};
+  EXPECT_EQ(WalkFitMessages(sink, buffer, [](const FitMessage&) {}), 0u);
+  EXPECT_GE(seen.updates, 99);
+  EXPECT_LE(seen.updates, 101);  // 0 through 100
+  EXPECT_TRUE(seen.rising);
+  EXPECT_EQ(seen.last, 100);
+  // Without a sink the walk reports nothing and reads the same.
   EXPECT_EQ(WalkFitMessages(buffer, [](const FitMessage&) {}), 0u);
-  const int updates = headless.progressUpdates() - before;
-  EXPECT_GE(updates, 99);
-  EXPECT_LE(updates, 100);
-  EXPECT_EQ(headless.progressPosition(), 100);
-  platform::install(nullptr);
+}
+
+TEST(FitWalk, AMessagePastTheEndLeavesItsOffset) {
+  FitImage image;
+  image.define(0, 20, {f32(253), f16(2)});
+  image.data(0, {1, 2});
+  std::vector<uint8_t> bytes = image.dataSection();
+  const uint32_t second = static_cast<uint32_t>(bytes.size());
+  image.data(0, {3, 4});
+  const std::vector<uint8_t> whole = image.dataSection();
+  // The second record loses its last two bytes.
+  FitFileBuffer buffer = section(std::vector<uint8_t>(whole.begin(), whole.begin() + (whole.size() - 2)));
+  EXPECT_EQ(WalkFitMessages(buffer, [](const FitMessage&) {}), 4u);
+  EXPECT_EQ(FormatFitDiagnostic(buffer.diagnostic),
+            "byte " + std::to_string(FitHeaderSize(buffer) + second) +
+                ": a data message runs past the end of the data section");
 }
 
 TEST(FitValidity, InvalidValuesByBaseType) {

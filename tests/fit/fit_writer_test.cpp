@@ -9,12 +9,13 @@
 #include <cstring>
 #include <limits>
 
-#include "app/file_io.h"
-#include "fit/activity_model.h"
+#include "base/file_io.h"
+#include "ride/activity_model.h"
 #include "fit/fit_crc.h"
 #include "fit/fit_writer.h"
 #include "fit_fixture.h"
 #include "fit_test_support.h"
+#include "ride/fit_destination.h"
 
 namespace velkora {
 namespace {

@@ -194,6 +194,16 @@ TEST_F(DivideTest, ModesAndRefusals) {
       EXPECT_STREQ(fit_tools::toolSlotPath(1), tmp.file("p.fit").c_str());
     }
   }
+  // Numbered parts beside a named pipe make no sense: refused, nothing made.
+  ASSERT_EQ(::mkfifo(tmp.file("pipe").c_str(), 0600), 0);
+  slots({put("multi.fit", multisport().file()), tmp.file("pipe")});
+  headless.clearRecords();
+  EXPECT_EQ(fit_tools::CheckDivideSource(), 1u);
+  EXPECT_EQ(messageTexts(),
+            std::vector<std::string>{"error: a base-filename of destination files must not be a pipe or a device"});
+  EXPECT_TRUE(std::filesystem::is_fifo(tmp.file("pipe")));
+  EXPECT_FALSE(std::filesystem::exists(tmp.file("pipe.fit")));
+  std::filesystem::remove(tmp.file("pipe"));
   // A part that cannot be written stops the command with the divide texts.
   slots({put("multi.fit", multisport().file()), tmp.file("q.fit")});
   injectWriteFault(WriteFault::Rename);

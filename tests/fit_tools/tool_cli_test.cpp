@@ -1,9 +1,13 @@
 // velkora-cli run TOOL FILE...: the FILE arguments fill the tool dialog's
 // path rows (sources first, destination last) and its checks run.
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "common/cli_run.h"
+#include "common/fifo_reader.h"
 #include "tool_fixture.h"
 
 namespace velkora {
@@ -67,6 +71,70 @@ TEST_F(ToolCli, TextDump) {
   const test_support::CliOutcome o = cli({"run", "992", "ride.fit", "dump"});
   EXPECT_EQ(o.exitCode, 0) << o.err;
   EXPECT_EQ(test_support::slurp(tmp.file("dump.csv")).rfind("-- file header --\n0E, ", 0), 0u);
+}
+
+// A named pipe or standard output as the destination is written in place:
+// never replaced by a file, and no name is made beside it (no ".csv" or
+// ".fit" added).
+TEST_F(ToolCli, PipesAndStandardOutputAreWrittenInPlace) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string begins;
+  };
+  const Case cases[] = {
+      {{"run", "992", "ride.fit", "dump.pipe"}, "-- file header --\n0E, "},
+      {{"run", "convert-fit-file-format", "ride.fit", "out.pipe"}, std::string(1, '\x0c')},
+      {{"run", "create-fit-file-analysed", "ride.fit", "analysed.pipe"}, std::string(1, '\x0e')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    test_support::FifoReader pipe(tmp.file(c.args.back()));
+    ASSERT_TRUE(pipe.ready());
+    std::atomic<bool> running{true};
+    test_support::CliOutcome o;
+    std::thread run([&] {
+      o = cli(c.args);
+      running = false;
+    });
+    const std::string got = pipe.collect(running);
+    run.join();
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_TRUE(got.starts_with(c.begins)) << got.substr(0, 40);
+    EXPECT_TRUE(std::filesystem::is_fifo(tmp.file(c.args.back())));
+    EXPECT_FALSE(std::filesystem::exists(tmp.file(c.args.back() + ".csv")));
+    EXPECT_FALSE(std::filesystem::exists(tmp.file(c.args.back() + ".fit")));
+  }
+  // Standard output (here a file the shell redirected to): the dump comes
+  // first, then the pane text, in the one file.
+  const test_support::CliOutcome o = cli({"run", "992", "ride.fit", "/dev/stdout"});
+  EXPECT_EQ(o.exitCode, 0) << o.err;
+  EXPECT_TRUE(o.out.starts_with("-- file header --\n0E, ")) << o.out.substr(0, 40);
+  std::vector<std::string> entries = tmp.entries();
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, (std::vector<std::string>{"analysed.pipe", "dump.pipe", "out.pipe", "ride.fit"}));
+
+  // Standard output on a full device: the loaded activity's report and the
+  // dump fail with 1, and no file is made.
+  if (!std::filesystem::exists("/dev/full")) return;
+  struct Full {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Full fulls[] = {
+      {{"run", "load-activity-fit-file", "ride.fit"}, "velkora-cli: write error on standard output"},
+      {{"run", "992", "ride.fit", "/dev/stdout"}, "message box 'error': failed to create a file"},
+  };
+  for (const Full& f : fulls) {
+    SCOPED_TRACE(f.args[1]);
+    std::vector<std::string> args = f.args;
+    args.insert(args.begin() + 2, {"--settings", tmp.file("none.par")});
+    const test_support::CliOutcome full = test_support::runCli(binary, tmp, args, "/dev/full");
+    EXPECT_EQ(full.exitCode, 1) << full.err;
+    EXPECT_NE(full.err.find(f.message), std::string::npos) << full.err;
+  }
+  entries = tmp.entries();
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, (std::vector<std::string>{"analysed.pipe", "dump.pipe", "out.pipe", "ride.fit"}));
 }
 
 TEST_F(ToolCli, RefusedSourcesAndBadArguments) {

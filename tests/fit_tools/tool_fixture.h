@@ -9,17 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "app/file_io.h"
-#include "app/settings.h"
+#include "base/file_io.h"
+#include "base/settings.h"
 #include "common/first_run.h"
 #include "common/temp_dir.h"
-#include "fit/activity_model.h"
+#include "ride/activity_model.h"
 #include "fit/fit_file.h"
 #include "fit/fit_fixture.h"
 #include "fit/fit_walk.h"
 #include "fit_tools/fit_tool_common.h"
 #include "platform/headless/dialog_driver.h"
 #include "platform/headless/headless_platform.h"
+#include "ride/fit_source.h"
 
 namespace velkora::tool_testing {
 

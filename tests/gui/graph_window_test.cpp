@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QComboBox>
@@ -15,6 +19,8 @@
 #include <memory>
 
 #include "artifacts_dir.h"
+#include "common/fifo_reader.h"
+#include "common/temp_dir.h"
 #include "platform/headless/headless_platform.h"
 #include "simulation/graph_record.h"
 #include "simulation/graph_store.h"
@@ -211,6 +217,47 @@ TEST_F(GraphWindowTest, ExistingImageIsReplacedWholeOrKept) {
   QDir dir(artifactsDir());
   for (const QString& name : dir.entryList())
     EXPECT_FALSE(name.startsWith("graph_replace.png.")) << name.toStdString();  // no temporary left
+}
+
+// Save image goes through the program's one writer: a read-only image is
+// refused and kept as it is, a replaced one keeps its mode, and a named pipe
+// gets the PNG in place.
+TEST_F(GraphWindowTest, SavedImagesFollowTheRulesOfTheOneWriter) {
+  namespace fs = std::filesystem;
+  test_support::TempDir tmp;
+  QImage small(10, 10, QImage::Format_RGB32);
+  small.fill(Qt::red);
+  GraphStore store;
+  GraphRecord r = sampleRecord(kGraphCoasting, 20);
+  fillGraphStore(store, r);
+  const QImage large = renderGraphImage(store, 320, 200, 1, 2);
+
+  const std::string readOnly = tmp.file("kept.png");
+  ASSERT_TRUE(writeGraphImage(small, QString::fromStdString(readOnly)));
+  fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read);
+  EXPECT_FALSE(writeGraphImage(large, QString::fromStdString(readOnly)));
+  EXPECT_EQ(QImage(QString::fromStdString(readOnly)).size(), QSize(10, 10));
+  EXPECT_EQ(fs::status(readOnly).permissions(), fs::perms::owner_read | fs::perms::group_read);
+
+  const std::string shared = tmp.file("shared.png");
+  ASSERT_TRUE(writeGraphImage(small, QString::fromStdString(shared)));
+  const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                         fs::perms::group_write;
+  fs::permissions(shared, mode);
+  ASSERT_TRUE(writeGraphImage(large, QString::fromStdString(shared)));
+  EXPECT_EQ(QImage(QString::fromStdString(shared)).size(), QSize(320, 200));
+  EXPECT_EQ(fs::status(shared).permissions(), mode);
+
+  test_support::FifoReader pipe(tmp.file("pipe.png"));
+  ASSERT_TRUE(pipe.ready());
+  ASSERT_TRUE(writeGraphImage(small, QString::fromStdString(tmp.file("pipe.png"))));
+  const std::string png = pipe.drain();
+  EXPECT_TRUE(png.starts_with("\x89PNG\r\n\x1a\n"));
+  EXPECT_TRUE(fs::is_fifo(tmp.file("pipe.png")));
+
+  std::vector<std::string> entries = tmp.entries();
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, (std::vector<std::string>{"kept.png", "pipe.png", "shared.png"}));
 }
 
 }  // namespace

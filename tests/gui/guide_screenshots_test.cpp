@@ -14,15 +14,15 @@
 #include <memory>
 
 #include "app/command_executor.h"
-#include "app/command_registration.h"
-#include "app/main_window.h"
-#include "app/parameter_file.h"
-#include "app/settings.h"
+#include "logic/command_registration.h"
+#include "logic/main_window.h"
+#include "base/parameter_file.h"
+#include "base/settings.h"
 #include "base/process_state.h"
 #include "gui/artifacts_dir.h"
-#include "platform/qt/main_window_widget.h"
-#include "platform/qt/qt_platform.h"
-#include "profile/profile_record.h"
+#include "desktop/main_window_widget.h"
+#include "desktop/qt_platform.h"
+#include "base/profile_record.h"
 #include "views/test_application.h"
 
 namespace velkora::platform::qt {

@@ -2,7 +2,7 @@
 // tree and accelerators, layout, focus, the report sink from the worker and
 // the progress bar around a command. Renders the window for review.
 #include "base/process_state.h"
-#include "platform/qt/main_window_widget.h"
+#include "desktop/main_window_widget.h"
 
 #include <gtest/gtest.h>
 
@@ -30,11 +30,11 @@
 
 #include "app/command_executor.h"
 #include "artifacts_dir.h"
-#include "app/command_registration.h"
-#include "app/parameter_file.h"
-#include "app/settings_record.h"
-#include "platform/qt/qt_platform.h"
-#include "profile/profile_record.h"
+#include "logic/command_registration.h"
+#include "base/parameter_file.h"
+#include "base/settings_record.h"
+#include "desktop/qt_platform.h"
+#include "base/profile_record.h"
 #include "views/result_pane.h"
 #include "views/test_application.h"
 

@@ -14,10 +14,10 @@
 
 #include "activity/analysed_fit_commands.h"
 #include "activity/prediction.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "common/first_run.h"
 #include "gui/artifacts_dir.h"
-#include "platform/qt/qt_platform.h"
+#include "desktop/qt_platform.h"
 #include "views/test_application.h"
 
 namespace velkora::platform::qt {

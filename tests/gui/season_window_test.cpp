@@ -17,12 +17,12 @@
 #include "../activity/ride_fixture.h"
 #include "app/command_executor.h"
 #include "artifacts_dir.h"
-#include "app/command_registration.h"
-#include "app/parameter_file.h"
+#include "logic/command_registration.h"
+#include "base/parameter_file.h"
 #include "base/process_state.h"
 #include "common/temp_dir.h"
-#include "platform/qt/main_window_widget.h"
-#include "platform/qt/qt_platform.h"
+#include "desktop/main_window_widget.h"
+#include "desktop/qt_platform.h"
 #include "views/test_application.h"
 
 namespace velkora::platform::qt {

@@ -24,7 +24,7 @@
 #include <string>
 
 #include "artifacts_dir.h"
-#include "platform/qt/dialog_renderer.h"
+#include "desktop/dialog_renderer.h"
 #include "profile/page_fixture.h"
 #include "profile/pages_running_gear.h"
 #include "profile/sheets.h"

@@ -7,8 +7,8 @@
 #include <QImage>
 #include <QString>
 
-#include "app/settings.h"
-#include "app/settings_record.h"
+#include "base/settings.h"
+#include "base/settings_record.h"
 #include "base/process_state.h"
 #include "common/first_run.h"
 #include "physics/gear_table.h"
@@ -16,7 +16,7 @@
 #include "physics/simulation_state.h"
 #include "platform/headless/headless_platform.h"
 #include "profile/profile_file.h"
-#include "profile/profile_record.h"
+#include "base/profile_record.h"
 #include "simulation/graph_store.h"
 #include "simulation/simulation_executor.h"
 #include "simulation/simulation_kinds.h"

@@ -1,5 +1,5 @@
 // One copy of the program at a time.
-#include "platform/qt/single_instance.h"
+#include "desktop/single_instance.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
-#include "platform/qt/desktop_program.h"
+#include "desktop/desktop_program.h"
 #include "views/test_application.h"
 
 namespace velkora::platform::qt {

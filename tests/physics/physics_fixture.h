@@ -8,14 +8,14 @@
 
 #include <cmath>
 
-#include "app/settings_record.h"
+#include "base/settings_record.h"
 #include "base/process_state.h"
 #include "common/first_run.h"
 #include "physics/gear_table.h"
 #include "physics/profile_derivation.h"
 #include "physics/resistances.h"
 #include "physics/simulation_state.h"
-#include "profile/profile_record.h"
+#include "base/profile_record.h"
 
 namespace velkora::testing {
 

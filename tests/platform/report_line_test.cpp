@@ -3,7 +3,7 @@
 #include <string>
 
 #include "fit/fit_result.h"
-#include "fit/fit_status.h"
+#include "ride/fit_status.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/platform.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings_record.h"
+#include "base/settings_record.h"
 #include "base/process_state.h"
 #include "common/first_run.h"
 #include "platform/headless/dialog_driver.h"

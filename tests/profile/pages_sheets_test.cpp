@@ -9,7 +9,7 @@
 
 #include "app/command_executor.h"
 #include "page_fixture.h"
-#include "profile/profile_record.h"
+#include "base/profile_record.h"
 #include "profile/sheets.h"
 
 namespace velkora::profile {

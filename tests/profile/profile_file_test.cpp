@@ -11,16 +11,16 @@
 #include <set>
 #include <string>
 
-#include "app/file_io.h"
-#include "app/record_layout.h"
-#include "app/settings.h"
-#include "app/settings_fields.h"
+#include "base/file_io.h"
+#include "base/record_layout.h"
+#include "base/settings.h"
+#include "base/settings_fields.h"
 #include "common/temp_dir.h"
 #include "platform/headless/headless_platform.h"
 #include "profile/change_flags.h"
 #include "profile/profile_commands.h"
-#include "profile/profile_field_table.h"
-#include "profile/stored_limits.h"
+#include "base/profile_field_table.h"
+#include "base/stored_limits.h"
 
 namespace velkora {
 namespace {

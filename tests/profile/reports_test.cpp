@@ -9,11 +9,11 @@
 #include <limits>
 #include <string>
 
-#include "app/settings.h"
-#include "app/settings_record.h"
+#include "base/settings.h"
+#include "base/settings_record.h"
 #include "platform/headless/headless_platform.h"
 #include "profile/profile_file.h"
-#include "profile/profile_record.h"
+#include "base/profile_record.h"
 #include "common/first_run.h"
 
 namespace velkora {

@@ -1,4 +1,4 @@
-#include "simulation/brake_heat.h"
+#include "physics/brake_heat.h"
 
 #include <cmath>
 

@@ -5,7 +5,7 @@
 
 #include "physics/resistances.h"
 #include "physics/simulation_state.h"
-#include "simulation/brake_heat.h"
+#include "physics/brake_heat.h"
 #include "simulation/graph_store.h"
 #include "simulation/motion_integration.h"
 #include "simulation/report_format.h"

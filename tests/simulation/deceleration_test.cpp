@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "simulation/brake_heat.h"
+#include "physics/brake_heat.h"
 #include "simulation/braking.h"
 #include "platform/headless/dialog_driver.h"
 #include "simulation/graph_store.h"

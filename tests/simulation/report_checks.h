@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "common/golden.h"
 
 namespace velkora::testing {
 
@@ -63,16 +64,7 @@ inline std::string goldenPath(const std::string& name) {
 
 // Compares the text with the golden file of that name.
 inline void expectGolden(const std::string& name, const std::string& text) {
-  const std::string path = goldenPath(name);
-  if (std::getenv("VELKORA_UPDATE_GOLDEN")) {
-    std::ofstream(path, std::ios::binary) << text;
-    return;
-  }
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in.good()) << "missing golden report " << path;
-  std::stringstream expected;
-  expected << in.rdbuf();
-  EXPECT_EQ(text, expected.str()) << "golden report " << name;
+  test_support::expectGoldenFile(goldenPath(name), text);
 }
 
 }  // namespace velkora::testing

@@ -15,8 +15,8 @@
 #include "activity/training_load.h"
 #include "common/cli_run.h"
 #include "common/temp_dir.h"
-#include "views/ride_chart.h"
-#include "views/season_chart.h"
+#include "graph/ride_chart.h"
+#include "graph/season_chart.h"
 
 namespace velkora {
 namespace {

@@ -1,4 +1,4 @@
-#include "views/graph_geometry.h"
+#include "graph/graph_geometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,0 @@
-// The desktop program.
-#include "platform/qt/desktop_program.h"
-
-int main(int argc, char** argv) { return velkora::platform::qt::runDesktopProgram(argc, argv); }
