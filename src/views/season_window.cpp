@@ -190,28 +190,61 @@ bool SeasonWindow::summarise(const QString& folder) {
   progress_->setValue(0);
   status_->setText(QStringLiteral("summarising %1 rides").arg(files.size()));
   setBusy(true);
-  QPointer<SeasonWindow> self(this);
-  worker_ = std::thread([this, self, files] {
+  // The worker hands its news over under a lock and wakes the window by a
+  // queued call; the window joins the worker before it goes.
+  worker_ = std::thread([this, files] {
     SeasonRun run;
     run.jobs = availableCores();
     run.cancel = &cancel_;
     run.snapshot = snapshot_.get();
-    run.progress = [self](std::size_t done, std::size_t total) {
-      QMetaObject::invokeMethod(
-          self, [self, done, total] { if (self) self->onProgress(done, total); }, Qt::QueuedConnection);
+    run.progress = [this](std::size_t done, std::size_t total) {
+      std::lock_guard lock(news_.mutex);
+      news_.done = done;
+      news_.total = total;
+      wake();
     };
     std::vector<RideSummary> rows = summariseSeason(files, run);
-    const bool cancelled = cancel_.load();
-    QMetaObject::invokeMethod(
-        self, [self, rows = std::move(rows), cancelled]() mutable {
-          if (self) self->onFinished(std::move(rows), cancelled);
-        },
-        Qt::QueuedConnection);
+    std::lock_guard lock(news_.mutex);
+    news_.rows = std::move(rows);
+    news_.cancelled = cancel_.load();
+    news_.finished = true;
+    wake();
   });
   return true;
 }
 
 void SeasonWindow::cancel() { cancel_ = true; }
+
+void SeasonWindow::wake() {
+  if (news_.posted) return;
+  news_.posted = true;
+  QMetaObject::invokeMethod(this, "takeNews", Qt::QueuedConnection);
+}
+
+void SeasonWindow::takeNews() {
+  std::size_t done = 0, total = 0;
+  bool finished = false, cancelled = false;
+  std::vector<RideSummary> rows;
+  {
+    std::lock_guard lock(news_.mutex);
+    news_.posted = false;
+    done = news_.done;
+    total = news_.total;
+    finished = news_.finished;
+    cancelled = news_.cancelled;
+    if (finished) {
+      rows = std::move(news_.rows);
+      news_.rows.clear();
+      news_.finished = news_.cancelled = false;
+      news_.done = news_.total = 0;
+    }
+  }
+  if (finished) {
+    onFinished(std::move(rows), cancelled);
+  } else {
+    onProgress(done, total);
+  }
+}
 
 void SeasonWindow::onProgress(std::size_t done, std::size_t total) {
   progress_->setValue(static_cast<int>(done));

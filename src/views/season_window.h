@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -66,7 +67,13 @@ class SeasonWindow : public QWidget {
  signals:
   void summaryFinished();
 
+ private slots:
+  // Main thread: what the worker handed over since the last call.
+  void takeNews();
+
  private:
+  // Worker (under news_.mutex): asks for one takeNews call.
+  void wake();
   void chooseFolder();
   void chooseExport();
   void onProgress(std::size_t done, std::size_t total);
@@ -87,6 +94,14 @@ class SeasonWindow : public QWidget {
   std::thread worker_;
   std::atomic<bool> cancel_{false};
   std::unique_ptr<ThreadStateSnapshot> snapshot_;
+  struct News {
+    std::mutex mutex;
+    bool posted = false;  // a takeNews call is on its way
+    std::size_t done = 0, total = 0;
+    bool finished = false, cancelled = false;
+    std::vector<RideSummary> rows;
+  };
+  News news_;
 };
 
 // Registers command 913 (the menu item) to open the window, owned by
