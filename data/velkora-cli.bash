@@ -6,7 +6,7 @@ _velkora_cli() {
   prev=${COMP_WORDS[COMP_CWORD-1]}
   sub=${COMP_WORDS[1]}
   if [ "$COMP_CWORD" -eq 1 ]; then
-    COMPREPLY=($(compgen -W "run summary fields commands help --version --help" -- "$cur"))
+    COMPREPLY=($(compgen -W "run summary fields options calibrate commands help --option --version --help" -- "$cur"))
     return
   fi
   case "$prev" in
@@ -18,7 +18,19 @@ _velkora_cli() {
       COMPREPLY=($(compgen -W "$names" -S "=" -- "$cur"))
       return
       ;;
-    --settings|--graph)
+    --option)
+      # Option keys as 'velkora-cli options' lists them, with '=' to follow.
+      local keys
+      keys=$("${COMP_WORDS[0]}" options 2>/dev/null | awk 'NR > 1 {print $1}')
+      compopt -o nospace 2>/dev/null
+      COMPREPLY=($(compgen -W "$keys" -S "=" -- "$cur"))
+      return
+      ;;
+    --from)
+      COMPREPLY=($(compgen -W "power coasting" -- "$cur"))
+      return
+      ;;
+    --settings|--graph|--profile)
       COMPREPLY=($(compgen -f -- "$cur"))
       return
       ;;
@@ -34,9 +46,10 @@ _velkora_cli() {
     return
   fi
   if [[ "$cur" == -* ]]; then
-    local options="--settings --set"
+    local options="--settings --set --option"
     [ "$sub" = run ] && options="$options --save --graph"
-    [ "$sub" = summary ] && options="$options --option --format --jobs --graph"
+    [ "$sub" = calibrate ] && options="$options --from --profile"
+    [ "$sub" = summary ] && options="$options --format --jobs --graph"
     COMPREPLY=($(compgen -W "$options" -- "$cur"))
     return
   fi

@@ -1,4 +1,4 @@
-// fuzz-seconds: 30
+// fuzz-runs: 50000
 // Fuzz target of the options file: every input is a "Velkora.opt" beside the
 // parameter file, read as the start-up reads it. Checks: every value in
 // effect is one its option accepts, every warning is printable text of

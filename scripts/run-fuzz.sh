@@ -35,8 +35,10 @@ fuzz_one() {
   fuzz_replay "$name" "$corpus" "$fuzz_artifacts/$name/"
   echo "fuzzing $name: $runs runs from seed $seed"
   # One process, no reloading of the corpus, no time limits that a loaded
-  # machine could reach: the mutations depend on the seed and corpus alone.
-  "build/fuzz/fuzz/$name" -seed="$seed" -runs="$runs" -reload=0 -timeout=120 -rss_limit_mb=2048 \
+  # machine could reach, and no dictionary taken from the values the code
+  # compares (addresses, process ids and clocks differ from run to run): the
+  # mutations depend on the seed and corpus alone.
+  "build/fuzz/fuzz/$name" -seed="$seed" -runs="$runs" -reload=0 -use_cmp=0 -timeout=120 -rss_limit_mb=2048 \
     -error_exitcode=77 -artifact_prefix="$fuzz_artifacts/$name/" -print_final_stats=1 "$corpus"
 }
 fuzz_all

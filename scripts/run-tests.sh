@@ -6,7 +6,9 @@
 # number of mutations from a fixed seed (scripts/run-fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The build's dependencies, then the tools of the tests.
 scripts/install-deps.sh
+scripts/install-test-deps.sh
 jobs=$(nproc)
 # Seconds of every phase, repeated at the end: the CI run has a time budget.
 phase_times=()

@@ -66,10 +66,12 @@ FitLayout layoutOf(const SettingsRecord& s) {
 
 // Steps 5 to 9 of 904: size, build, header, CRC and the write of the
 // analysed file. Builder failures are reported on reportPath, the write on
-// the destination. Returns 0 or the code.
+// the destination. `paneTellsResult`: the lower pane shows the success (904,
+// whose pane holds no report of this run); 910 keeps its summary report
+// there. Returns 0 or the code.
 uint32_t writeAnalysedFile(const FitFileBuffer& source, std::span<const TrackPoint> points,
                            AnalysisOptions options, const char* destination,
-                           const char* reportPath) {
+                           const char* reportPath, bool paneTellsResult) {
   const SettingsRecord& s = workingSettings();
   const AnalysedFieldSet fields = analysedFieldSetOf(options);
   FitFileBuffer out;
@@ -92,7 +94,11 @@ uint32_t writeAnalysedFile(const FitFileBuffer& source, std::span<const TrackPoi
   const bool written = !sameFile(destination, reportPath) && WriteFitFile(out, destination) == 0;
   ReleaseFitData(out);
   if (!written) return ReportFitStatus(destination, ResultFitSaveFailed);
-  ReportFitStatus(destination, ResultFitSavedPrediction);
+  if (paneTellsResult) {
+    ReportFitResult(destination, ResultFitSavedPrediction);
+  } else {
+    ReportFitStatus(destination, ResultFitSavedPrediction);
+  }
   return 0;
 }
 
@@ -118,7 +124,7 @@ CreateAnalysedFitDialog::CreateAnalysedFitDialog(const SettingsRecord& initial,
                                                  SettingsRecord& working)
     : OutputFormatDialog("create a FIT file analysed"), initial_(initial), working_(working) {
   addText(kDestination, "fullpath of a destination file", kFitPathCapacity - 1);
-  addBrowseButton(kBrowse, "...", kDestination, browseSave);
+  addBrowseButton(kBrowse, platform::kBrowseLabel, kDestination, browseSave);
   addOutputFormat({kConvert, kLegacy, kModern, 1});
   addCheckBox(kSpecifySport, "specify sport type");
   addCombo(kSport, "sport type", sportLabels());
@@ -167,9 +173,9 @@ AtOneStrokeDialog::AtOneStrokeDialog(const SettingsRecord& initial, SettingsReco
     : OutputFormatDialog("load and analyse and create"), initial_(initial), working_(working) {
   addHeading("load and analyse and create at one stroke");
   addText(kSource, "fullpath of a source file", kFitPathCapacity - 1);
-  addBrowseButton(kBrowseSource, "...", kSource, browseOpen);
+  addBrowseButton(kBrowseSource, platform::kBrowseLabel, kSource, browseOpen);
   addText(kDestination, "fullpath of a destination file", kFitPathCapacity - 1);
-  addBrowseButton(kBrowseDestination, "...", kDestination, browseSave);
+  addBrowseButton(kBrowseDestination, platform::kBrowseLabel, kDestination, browseSave);
   addButton(kSettings, "settings for analysis", platform::ButtonRole::Action);
   addHeading("-- smoothing and outlier rejection,");
   addHeading("-- wind and temperature and so on.");
@@ -316,7 +322,7 @@ uint32_t CreateAnalysedFit() {
     progress.end();
     return ReportFitStatus(path, code);
   }
-  code = writeAnalysedFile(source, points, options, g_createDestination, path);
+  code = writeAnalysedFile(source, points, options, g_createDestination, path, true);
   return code;
 }
 
@@ -355,7 +361,7 @@ uint32_t AnalyseAndCreateAtOneStroke() {
     reportRemarkableFields(points, options, predictedFieldsOf(options));
     ReportFitStatus(sourcePath, ResultFitExpressed);
   }
-  code = writeAnalysedFile(source, points, options, destination, sourcePath);
+  code = writeAnalysedFile(source, points, options, destination, sourcePath, false);
   progress.end();
   ReleaseFitData(source);
   if (code != 0) return code;

@@ -6,6 +6,8 @@
 #include <limits>
 #include <numbers>
 
+#include "activity/activity_options.h"
+#include "activity/robust_gradient.h"
 #include "activity/saturate.h"
 #include "base/settings_record.h"
 #include "fit/fit_result.h"
@@ -509,10 +511,17 @@ uint32_t analyseTrack(FitFileBuffer& source, std::span<TrackPoint> points,
     return ResultFitNoEffectiveSector;
   }
   const bool express = limits == AnalysisLimits::Express;
-  refineTrack(points,
-              express ? settings.expressUnrealInclination : settings.analyseUnrealInclination,
+  const double unrealInclination =
+      express ? settings.expressUnrealInclination : settings.analyseUnrealInclination;
+  // The robust gradient (an option, off by default) serves the prediction:
+  // it reads the altitude and distance as recorded, before the smoothing.
+  const bool robust = !express && !(options & kAnalyseFlatCourse) && robustGradientEnabled();
+  std::vector<RawTrackSample> raw;
+  if (robust) raw = captureRawSamples(points);
+  refineTrack(points, unrealInclination,
               express ? settings.expressUnrealAcceleration : settings.analyseUnrealAcceleration,
               options);
+  if (robust) applyRobustGradient(raw, points, altitudeLagSeconds(), unrealInclination);
   return 0;
 }
 

@@ -41,6 +41,7 @@ constexpr CommandInfo kCommands[] = {
     {323, false, G::None, R::None, false},  // Save Current Profile
     {324, false, G::None, R::None, true},   // Setup Condition
     {325, false, G::None, R::None, true},   // Preference
+    {326, false, G::None, R::None, true},   // Extension Options
     {501, false, G::None, R::None, false},  // profile and condition reports
     {502, false, G::None, R::None, false},
     {503, false, G::None, R::None, false},
@@ -73,6 +74,7 @@ constexpr CommandInfo kCommands[] = {
     {911, true, G::None, R::F, false},  // Repair A Fit File
     {912, true, G::None, R::F, false},  // Unify Record Definitions
     {913, false, G::None, R::None, false},  // Season Summary (its own window)
+    {915, false, G::None, R::None, true},  // Calibrate Rider
     {991, true, G::None, R::F, false},
     {992, true, G::None, R::F, false},
 };
@@ -210,9 +212,9 @@ void workerMain() {
   }
 }
 
-// Step B: dispatch of a worker command (901 with its file already chosen
-// when pathGiven).
-void dispatch(const CommandInfo& info, bool pathGiven = false) {
+// Step B: dispatch of a worker command. `givenActivity`: 901 loads this
+// file instead of asking for one.
+void dispatch(const CommandInfo& info, const char* givenActivity = nullptr) {
   Executor& ex = executor();
   SettingsRecord& working = workingSettings();
   const CommandId id = info.id;
@@ -225,8 +227,10 @@ void dispatch(const CommandInfo& info, bool pathGiven = false) {
     if (working.simulationKind != k) working.simulationVariant = 0;
     working.simulationKind = k;
   }
-  if (id == 901) {
-    if (!pathGiven && !openFitFileDialog(ex.activityFile)) return;
+  if (id == 901 && givenActivity != nullptr) {
+    if (!copyPath(ex.activityFile, kPathSize, givenActivity)) return;
+  } else if (id == 901) {
+    if (!openFitFileDialog(ex.activityFile)) return;
   } else if (const CommandPreparation prepare = ex.registry.preparations[id]) {
     if (prepare(id) != 1) return;
   }
@@ -325,12 +329,12 @@ void selectCommand(CommandId id) {
   if (const ImmediateHandler handler = ex.registry.immediates[id]) handler(id);
 }
 
-bool loadActivityFile(const char* path) {
-  Executor& ex = executor();
+bool loadActivityFile(const std::string& path) {
   const CommandInfo* info = findCommand(901);
-  if (info == nullptr || path == nullptr || ex.control.currentCommand.load() != 0) return false;
-  if (!copyPath(ex.activityFile, sizeof ex.activityFile, path)) return false;
-  dispatch(*info, true);
+  Executor& ex = executor();
+  if (info == nullptr || ex.control.currentCommand.load() != 0) return false;
+  if (path.empty() || path.size() >= kPathSize) return false;
+  dispatch(*info, path.c_str());
   return true;
 }
 

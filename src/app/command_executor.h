@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace velkora {
 
@@ -77,10 +78,11 @@ void resetCommandExecutor();
 
 // --- main thread ---------------------------------------------------------------
 void selectCommand(CommandId id);
-// Main thread: runs 901 "Load Activity FIT File" on `path` as if its open
-// dialog had chosen it. False (nothing done) while a command is current or
-// when the path does not fit the activity file field.
-bool loadActivityFile(const char* path);
+// 901 on a file given by name (the program's argument, a file handed over by
+// a second start) instead of one chosen in its dialog. False, and nothing
+// runs, while a command is current or when the path does not fit the
+// 260-character buffer.
+bool loadActivityFile(const std::string& path);
 void commandFinished(CommandId id);
 // Shut-down: stops and joins the worker. Returns false (and does nothing)
 // while a command is current. The caller then writes the parameter file and

@@ -35,6 +35,7 @@ bool copyPath(char* field, std::size_t size, const char* text) {
 bool openFitFileDialog(char* path) {
   FileDialogSpec spec;
   spec.title = "open file selected";
+  spec.kind = platform::FileKind::Ride;
   spec.filters.assign(std::begin(kFitFilters), std::end(kFitFilters));
   spec.fileMustExist = true;
   return run(false, spec, path);
@@ -43,6 +44,7 @@ bool openFitFileDialog(char* path) {
 bool saveFitFileDialog(char* path) {
   FileDialogSpec spec;
   spec.title = "save file as ...";
+  spec.kind = platform::FileKind::FitOutput;
   spec.filters.assign(std::begin(kFitFilters), std::end(kFitFilters));
   spec.selectedFilter = 0;
   // A name typed without extension gets the extension of the format written.
@@ -54,6 +56,7 @@ bool saveFitFileDialog(char* path) {
 bool saveCsvFileDialog(char* path) {
   FileDialogSpec spec;
   spec.title = "save file as ...";
+  spec.kind = platform::FileKind::FitOutput;
   spec.filters.assign(std::begin(kCsvFilters), std::end(kCsvFilters));
   spec.selectedFilter = 0;
   spec.defaultExtension = "csv";

@@ -28,6 +28,7 @@ constexpr CommandName kNames[] = {
     {323, "save-current-profile"},
     {324, "setup-condition"},
     {325, "preference"},
+    {326, "extension-options"},
     {501, "human"},
     {502, "equipments"},
     {503, "shifting"},
@@ -59,6 +60,7 @@ constexpr CommandName kNames[] = {
     {910, "at-one-stroke"},
     {911, "repair-a-fit-file"},
     {912, "unify-record-definitions"},
+    {915, "calibrate-rider"},
     {991, "increase-timestamp"},
     {992, "analyse-fit-file"},
 };

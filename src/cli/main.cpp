@@ -24,6 +24,8 @@
 #include "base/settings_fields.h"
 #include "base/file_io.h"
 #include "base/extension_settings.h"
+#include "calibration/calibration_profile.h"
+#include "calibration/rider_calibration.h"
 #include "cli/command_help.h"
 #include "cli/command_names.h"
 #include "activity/ride_graph.h"
@@ -35,6 +37,8 @@
 #include "platform/headless/dialog_driver.h"
 #include "platform/headless/headless_platform.h"
 #include "profile/profile_commands.h"
+#include "profile/profile_file.h"
+#include "base/profile_record.h"
 #include "ride/fit_source.h"
 #include "base/stored_limits.h"
 #include "fit_tools/fit_tool_common.h"
@@ -49,6 +53,8 @@ const char kUsage[] =
     "       velkora-cli run COMMAND [--settings FILE] [--set NAME=VALUE]... [--save]\n"
     "                   [--graph FILE.svg] [FILE...]   (--graph: 801..806, 902, 903, 910)\n"
     "       velkora-cli options [--settings FILE] [--option KEY=VALUE]...\n"
+    "       velkora-cli calibrate [--settings FILE] [--set NAME=VALUE]... [--from power|coasting]\n"
+    "                   [--option KEY=VALUE]... RIDE.fit... --profile OUT.pro\n"
     "       velkora-cli summary [--settings FILE] [--option KEY=VALUE]... [--format csv|json]\n"
     "                   [--jobs N] [--graph SEASON.svg] PATH...\n"
     "       velkora-cli commands\n"
@@ -85,6 +91,9 @@ struct Options {
   std::string graphFile;
   std::vector<std::string> files;
   std::vector<std::string> extensionOverrides;  // --option KEY=VALUE
+  std::string from;                             // calibrate: --from power|coasting
+  std::string profileOut;                       // calibrate: --profile OUT.pro
+  bool profileGiven = false;
 };
 
 // --option KEY=VALUE given before the sub-command.
@@ -99,7 +108,7 @@ int badUsage(const std::string& message) {
 // Parses the options after the sub-command; positional arguments go to
 // `positional`. Returns 0 or the exit code of bad usage.
 int parseOptions(int argc, char** argv, bool allowSave, Options& options,
-                 std::vector<std::string>& positional) {
+                 std::vector<std::string>& positional, bool calibrate = false) {
   bool optionsEnded = false;
   for (int i = 2; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -126,6 +135,19 @@ int parseOptions(int argc, char** argv, bool allowSave, Options& options,
       options.extensionOverrides.emplace_back(argv[++i]);
     } else if (arg.starts_with("--option=")) {
       options.extensionOverrides.emplace_back(arg.substr(9));
+    } else if (calibrate && (arg == "--from" || arg == "--profile")) {
+      if (i + 1 >= argc) return badUsage(std::string(arg) + " needs an argument");
+      if (arg == "--from") {
+        options.from = argv[++i];
+      } else {
+        options.profileOut = argv[++i];
+        options.profileGiven = true;
+      }
+    } else if (calibrate && arg.starts_with("--from=")) {
+      options.from = std::string(arg.substr(7));
+    } else if (calibrate && arg.starts_with("--profile=")) {
+      options.profileOut = std::string(arg.substr(10));
+      options.profileGiven = true;
     } else if (arg == "--save" && allowSave) {
       options.save = true;
     } else if (arg == "--graph" && allowSave) {
@@ -261,15 +283,74 @@ int runOptions(int argc, char** argv) {
   CliPlatform headless;
   platform::install(&headless);
   const int code = loadSettings(options);
-  platform::install(nullptr);
-  if (code != 0) return code;
+  if (code != 0) {
+    platform::install(nullptr);
+    return code;
+  }
+  // The options file lies beside the parameter file, which the platform finds.
   std::printf("options file: %s\n", extensionSettingsPath().c_str());
   for (const ExtensionOption& option : extensionOptions()) {
     const std::string value = extensionValue(option.key);
     std::printf("%-24s = %-12s %s (default %s)\n", option.key.c_str(), value.c_str(), option.meaning.c_str(),
                 option.defaultValue.empty() ? "empty" : option.defaultValue.c_str());
   }
+  platform::install(nullptr);
   return 0;
+}
+
+// velkora-cli calibrate: the rider calibrated from the rides, the calibrated
+// profile written to OUT.pro, the report on standard output, what the likely
+// range and the robust gradient need stored in the options file. Exit 1 when
+// no ride gives enough blocks or segments, or a file cannot be written.
+int runCalibrate(int argc, char** argv) {
+  Options options;
+  std::vector<std::string> rides;
+  if (const int code = parseOptions(argc, argv, false, options, rides, true)) return code;
+  CalibrationMethod method = CalibrationMethod::Power;
+  if (options.from == "coasting") method = CalibrationMethod::Coasting;
+  else if (!options.from.empty() && options.from != "power")
+    return badUsage("--from takes power or coasting, not '" + options.from + "'");
+  if (rides.empty()) return badUsage("'calibrate' needs at least one RIDE.fit");
+  if (!options.profileGiven || options.profileOut.empty()) return badUsage("'calibrate' needs --profile OUT.pro");
+  for (const std::string& ride : rides) {
+    if (ride == options.profileOut) return badUsage("--profile '" + ride + "' is one of the rides");
+  }
+  struct stat st {};
+  if (::stat(options.profileOut.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    return badUsage("--profile '" + options.profileOut + "' is a directory");
+
+  CliPlatform headless;
+  platform::install(&headless);
+  if (const int code = loadSettings(options)) {
+    platform::install(nullptr);
+    return code;
+  }
+  registerCommands();
+  applyStartupProfile();
+  headless.setStatusText("");
+  const CalibrationOutcome outcome = calibrateRider(rides, method);
+  const std::string report = calibrationReport(outcome);
+  std::fwrite(report.data(), 1, report.size(), stdout);
+  std::fflush(stdout);
+  int exitCode = 0;
+  if (outcome.status != 0) {
+    std::fprintf(stderr, "velkora-cli: not calibrated: %s\n", outcome.why.c_str());
+    exitCode = 1;
+  } else {
+    applyCalibratedInputs(outcome.proposal.inputs, workingSettings());
+    if (saveProfileFile(options.profileOut, workingSettings()) != 0) {
+      std::fprintf(stderr, "velkora-cli: cannot write the profile '%s'\n", options.profileOut.c_str());
+      exitCode = 1;
+    } else {
+      storeCalibration(outcome, profileRecord());
+      if (!saveExtensionSettings(extensionSettingsPath())) {
+        std::fprintf(stderr, "velkora-cli: cannot write the options file '%s'\n", extensionSettingsPath().c_str());
+        exitCode = 1;
+      }
+    }
+  }
+  platform::install(nullptr);
+  return exitCode;
 }
 
 void printOutcome(const CliPlatform& headless, int pane) {
@@ -588,6 +669,7 @@ int runMain(int argc, char** argv) {
   if (sub == "help" && argc > 2) return runHelp(argc, argv);
   if (sub == "fields") return runFields(argc, argv);
   if (sub == "options") return runOptions(argc, argv);
+  if (sub == "calibrate") return runCalibrate(argc, argv);
   if (sub == "run") return runCommand(argc, argv);
   if (sub == "summary") {
     return runSummary(argc, argv, [](const SummarySettings& given) {

@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -34,6 +35,8 @@ namespace {
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 QString objectNameFor(int id) { return QStringLiteral("c%1").arg(id); }
+
+constexpr int kPathFieldCharacters = 56;
 
 // Dialogs have a title and a close box, but neither minimise nor maximise.
 constexpr Qt::WindowFlags kDialogFlags = Qt::Dialog | Qt::CustomizeWindowHint |
@@ -62,6 +65,28 @@ void styleReadOnly(QLineEdit* edit) {
   palette.setColor(QPalette::Base, palette.color(QPalette::Window));
   edit->setPalette(palette);
   edit->setProperty("readOnlyField", true);
+}
+
+// The width a read-only field needs to show `text` whole: the text, the
+// edit's inner margins and its frame.
+int readOnlyWidthFor(const QLineEdit& edit, const QString& text) {
+  const QMargins text_margins = edit.textMargins();
+  const QMargins contents = edit.contentsMargins();
+  const int frame = edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &edit);
+  // QLineEdit keeps 2 pixels on either side of its text inside the frame.
+  return edit.fontMetrics().horizontalAdvance(text) + text_margins.left() + text_margins.right() +
+         contents.left() + contents.right() + 2 * frame + 2 * 2 + 2;
+}
+
+// The width of a path field: an ordinary path shows whole.
+int pathFieldWidth(const QLineEdit& edit) {
+  return std::max(240, edit.fontMetrics().averageCharWidth() * kPathFieldCharacters);
+}
+
+// The width a dialog needs so that the window system shows its title whole:
+// the title's text and room for the title bar's icon and buttons.
+int widthForTitle(const QWidget& window, const QString& title) {
+  return window.fontMetrics().horizontalAdvance(title) * 5 / 4 + 160;
 }
 
 // Gives a field the keyboard focus with its text selected, so that typing
@@ -148,6 +173,7 @@ class FormView {
   std::vector<QGridLayout*> topGrids_;
   QGroupBox* sampleGroup_ = nullptr;
   bool syncing_ = false;
+  bool built_ = false;
 };
 
 QWidget* FormView::widgetOf(int id) const {
@@ -260,7 +286,8 @@ QWidget* FormView::makeControl(const Control& c, QWidget* parent) {
     case ControlKind::Text: {
       auto* edit = new QLineEdit(parent);
       if (c.maxLength > 0) edit->setMaxLength(static_cast<int>(c.maxLength));
-      edit->setMinimumWidth(240);
+      // Room for an ordinary path whole (some 56 characters).
+      edit->setMinimumWidth(pathFieldWidth(*edit));
       QObject::connect(edit, &QLineEdit::textEdited, edit, [this, id](const QString& text) {
         event([this, id, text] {
           model_.typeText(id, text.toStdString());
@@ -438,7 +465,7 @@ QWidget* FormView::build(QWidget* parent) {
     bindings_.push_back(binding);
   }
   outer->addStretch(1);
-  alignColumns();
+  built_ = true;
   sync();
   return page;
 }
@@ -469,11 +496,22 @@ void FormView::sync() {
         }
         break;
       }
-      case ControlKind::Text:
-      case ControlKind::ReadOnly: {
+      case ControlKind::Text: {
         auto* edit = static_cast<QLineEdit*>(b.widget);
         const QString text = qs(c->editText);
         if (edit->text() != text) edit->setText(text);
+        break;
+      }
+      case ControlKind::ReadOnly: {
+        auto* edit = static_cast<QLineEdit*>(b.widget);
+        const QString text = qs(c->editText);
+        if (edit->text() != text) {
+          edit->setText(text);
+          // Shown whole from its first letter: wide enough for the text,
+          // and scrolled to its start (setText leaves it at its end).
+          edit->setMinimumWidth(std::max(edit->minimumWidth(), readOnlyWidthFor(*edit, text)));
+          edit->setCursorPosition(0);
+        }
         break;
       }
       case ControlKind::CheckBox:
@@ -497,9 +535,14 @@ void FormView::sync() {
         if (combo->currentIndex() != selection) combo->setCurrentIndex(selection);
         break;
       }
-      case ControlKind::Heading:
-        static_cast<QLabel*>(b.widget)->setText(qs(c->text));
+      case ControlKind::Heading: {
+        // A heading without text (a hint shown only in some states) takes
+        // no row.
+        auto* label = static_cast<QLabel*>(b.widget);
+        label->setText(qs(c->text));
+        label->setVisible(!c->text.empty());
         break;
+      }
       case ControlKind::Button:
         static_cast<QPushButton*>(b.widget)->setText(qs(c->text));
         break;
@@ -507,6 +550,9 @@ void FormView::sync() {
         break;
     }
   }
+  // Captions that follow values ("25.0 kph   ~ ") keep the columns aligned
+  // down the whole form.
+  if (built_) alignColumns();
   syncing_ = false;
 }
 
@@ -549,6 +595,11 @@ int runDialogWidget(DialogModel& dialog, QWidget* parent) {
     }
     layout->addLayout(row);
   }
+  // Wide enough for the title ("inclination and final velocity powered
+  // zero"), as far as the screen allows.
+  const int screenWidth = window.screen() ? window.screen()->availableSize().width() : 1024;
+  window.setMinimumWidth(std::min(screenWidth, std::max(window.minimumSizeHint().width(),
+                                                        widthForTitle(window, window.windowTitle()))));
   focusField(form.firstField());
   QTimer::singleShot(0, &window, [&form] { focusField(form.firstField()); });
   return window.exec();

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -13,6 +14,9 @@
 
 #include <algorithm>
 
+#include "desktop/desktop_program.h"
+#include "desktop/qt_platform.h"
+#include "logic/given_file.h"
 #include "desktop/desktop_program.h"
 #include "desktop/qt_platform.h"
 #include "views/graph_window.h"
@@ -146,6 +150,52 @@ void MainWindowWidget::buildMenus() {
   }
   // Shortcuts of menu actions work while the window is active.
   for (const auto& [id, action] : actions_) addAction(action);
+  // The files opened last, right below the commands that open them.
+  addRecentMenu(901, RecentKind::Ride, QStringLiteral("Recent Rides"), QStringLiteral("recentRides"));
+  addRecentMenu(322, RecentKind::Profile, QStringLiteral("Recent Profiles"),
+                QStringLiteral("recentProfiles"));
+}
+
+QMenu* MainWindowWidget::recentMenu(RecentKind kind) const {
+  return findChild<QMenu*>(kind == RecentKind::Ride ? QStringLiteral("recentRides")
+                                                    : QStringLiteral("recentProfiles"));
+}
+
+void MainWindowWidget::addRecentMenu(CommandId after, RecentKind kind, const QString& title,
+                                     const QString& name) {
+  QAction* anchor = commandAction(after);
+  if (anchor == nullptr) return;
+  QMenu* owner = nullptr;
+  for (QMenu* menu : findChildren<QMenu*>()) {
+    if (menu->actions().contains(anchor)) owner = menu;
+  }
+  if (owner == nullptr) return;
+  const QList<QAction*> items = owner->actions();
+  const qsizetype at = items.indexOf(anchor);
+  QAction* before = at + 1 < items.size() ? items[at + 1] : nullptr;
+  auto* menu = new QMenu(title, owner);
+  menu->setObjectName(name);
+  // Filled when it opens: files that are gone by then are not offered.
+  connect(menu, &QMenu::aboutToShow, this, [menu, kind] {
+    menu->clear();
+    const std::vector<std::string> files = recentFiles(kind);
+    if (files.empty()) {
+      menu->addAction(QStringLiteral("(none)"))->setEnabled(false);
+      return;
+    }
+    for (const std::string& file : files) {
+      const QString path = QString::fromStdString(file);
+      QString text = QFileInfo(path).fileName();
+      text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+      QAction* open = menu->addAction(text);
+      open->setToolTip(path);
+      open->setStatusTip(path);
+      open->setData(path);
+      connect(open, &QAction::triggered, menu, [path] { openGivenFile(path.toStdString()); });
+    }
+  });
+  QAction* item = before ? owner->insertMenu(before, menu) : owner->addMenu(menu);
+  item->setProperty("recentFiles", true);
 }
 
 QAction* MainWindowWidget::commandAction(CommandId id) const {
@@ -194,11 +244,14 @@ bool MainWindowWidget::createChildWindows() {
   auto* status = new StatusLine(client_);
   status->setObjectName(QStringLiteral("statusLine"));
   status->setSizeGripEnabled(true);
-  status->setFixedHeight(kStatusLineHeight);
   statusLabel_ = new QLabel(QStringLiteral(" status :"), status);
   statusLabel_->setObjectName(QStringLiteral("statusText"));
   statusLabel_->setContentsMargins(0, 0, 0, 0);
   status->addWidget(statusLabel_, 1);
+  // The rule's 18 pixels, or what the text's font needs whole (descenders
+  // such as those of '_' included), whichever is more.
+  statusHeight_ = std::max(kStatusLineHeight, status->sizeHint().height());
+  status->setFixedHeight(statusHeight_);
   status->setTextLabel(statusLabel_);
   status->show();
   statusLine_ = status;
@@ -255,21 +308,21 @@ void MainWindowWidget::layoutChildren() {
   if (splitter_) {
     // The splitter covers both panes' places; the upper pane starts with the
     // rule's height, or keeps the height the user dragged it to.
-    const int height = std::max(0, client.bottom - kStatusLineHeight);
+    const int height = std::max(0, client.bottom - statusHeight_);
     splitter_->setGeometry(0, 0, client.right, height);
     const int upper = std::min(userSplit_ >= 0 ? userSplit_ : layout.upperPane.height, height);
     splitter_->setSizes({upper, std::max(0, height - upper - kSplitterHandle)});
   }
   if (statusLine_) {
     // The status line keeps its own height at the bottom of the client area.
-    statusLine_->setGeometry(0, client.bottom - kStatusLineHeight, client.right,
-                             kStatusLineHeight);
+    statusLine_->setGeometry(0, client.bottom - statusHeight_, client.right, statusHeight_);
     statusLine_->raise();
   }
 }
 
 WindowRect MainWindowWidget::windowRect() const {
-  const QRect g = geometry();
+  // The whole window with its frame and title bar, as it is placed again.
+  const QRect g = frameGeometry();
   return {g.x(), g.y(), g.x() + g.width(), g.y() + g.height()};
 }
 

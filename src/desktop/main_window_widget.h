@@ -9,10 +9,13 @@
 #include <memory>
 
 #include "logic/main_window.h"
+#include "logic/main_window.h"
+#include "app/recent_files.h"
 
 class QAction;
 class QKeyEvent;
 class QLabel;
+class QMenu;
 class QProgressBar;
 class QSplitter;
 class QStatusBar;
@@ -47,11 +50,16 @@ class MainWindowWidget : public QMainWindow, public MainWindowHost {
   QStatusBar* statusLine() const { return statusLine_; }
   QLabel* statusLabel() const { return statusLabel_; }
   QProgressBar* progressBar() const { return progressBar_; }
+  // Height of the status line: at least the rule's, and the full height of
+  // its text's font.
+  int statusLineHeight() const { return statusHeight_; }
   QWidget* clientArea() const { return client_; }
   QSplitter* paneSplitter() const { return splitter_; }
   // Height of the handle between the panes.
   static constexpr int kSplitterHandle = 5;
   QAction* commandAction(CommandId id) const;
+  // The menu of the rides or profiles opened last (filled when it opens).
+  QMenu* recentMenu(RecentKind kind) const;
   views::PaneCommands* paneCommands() const { return paneCommands_.get(); }
   bool destroyed() const { return destroyed_; }
   // Replaces the dialogs of the pane commands (tests).
@@ -73,6 +81,7 @@ class MainWindowWidget : public QMainWindow, public MainWindowHost {
  private:
   void buildMenus();
   QAction* makeAction(CommandId id, const QString& text);
+  void addRecentMenu(CommandId after, RecentKind kind, const QString& title, const QString& name);
 
   QtPlatform& platform_;
   QWidget* client_ = nullptr;
@@ -81,6 +90,7 @@ class MainWindowWidget : public QMainWindow, public MainWindowHost {
   views::ResultPane* panes_[2] = {nullptr, nullptr};
   QStatusBar* statusLine_ = nullptr;
   QLabel* statusLabel_ = nullptr;
+  int statusHeight_ = kStatusLineHeight;
   QProgressBar* progressBar_ = nullptr;
   std::map<CommandId, QAction*> actions_;
   std::unique_ptr<views::PaneDialogs> ownDialogs_;

@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
@@ -11,6 +13,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include "desktop/dialog_renderer.h"
+#include "base/dialog_folders.h"
 #include "desktop/dialog_renderer.h"
 #include "views/result_pane.h"
 
@@ -51,9 +55,16 @@ bool runFileDialog(QWidget* owner, const FileDialogSpec& spec, std::string& path
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(spec.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   }
-  if (!path.empty()) dialog.selectFile(QString::fromStdString(path));
+  // The folder last used for this kind of file, at first the user's home;
+  // never the folder the program was started in.
+  const QString start = QString::fromStdString(
+      dialogStartPath(spec.kind, path, QDir::homePath().toStdString()));
+  const QFileInfo startInfo(start);
+  dialog.setDirectory(start.endsWith(QLatin1Char('/')) ? start : startInfo.absolutePath());
+  if (!start.endsWith(QLatin1Char('/'))) dialog.selectFile(startInfo.fileName());
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   path = dialog.selectedFiles().front().toStdString();
+  rememberDialogChoice(spec.kind, path);
   return true;
 }
 

@@ -10,6 +10,8 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 
+#include <memory>
+
 namespace velkora::platform::qt {
 
 SingleInstance::SingleInstance(std::string lockPath) : path_(std::move(lockPath)) {}
@@ -53,17 +55,48 @@ QString InstanceBeacon::socketPathFor(const std::string& lockPath) {
   return QFileInfo(QString::fromStdString(lockPath)).absolutePath() + QStringLiteral("/Velkora.sock");
 }
 
-bool InstanceBeacon::listen(const QString& path, std::function<void()> onKnock) {
+QByteArray knockMessage(const QString& file) {
+  if (file.isEmpty()) return QByteArrayLiteral("raise\n");
+  return QByteArrayLiteral("open\n") + file.toUtf8().left(InstanceBeacon::kLongestHandedPath);
+}
+
+QString fileOfKnock(const QByteArray& message) {
+  const QByteArray open = QByteArrayLiteral("open\n");
+  if (!message.startsWith(open)) return QString();
+  QByteArray path = message.mid(open.size(), InstanceBeacon::kLongestHandedPath);
+  // One line, an absolute path, no control characters.
+  if (path.isEmpty() || path.front() != '/') return QString();
+  for (const char c : path)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return QString();
+  return QString::fromUtf8(path);
+}
+
+bool InstanceBeacon::listen(const QString& path, std::function<void(const QString&)> onKnock) {
   onKnock_ = std::move(onKnock);
   if (!server_) {
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     connect(server_, &QLocalServer::newConnection, this, [this] {
       while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        // The knock itself is the message; what the caller sent is not read.
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        socket->disconnectFromServer();
-        if (onKnock_) onKnock_();
+        // The message ends when the caller disconnects; what goes beyond
+        // the longest message is not kept.
+        auto received = std::make_shared<QByteArray>();
+        const auto read = [socket, received] {
+          const qint64 room = 16 + InstanceBeacon::kLongestHandedPath - received->size();
+          if (room > 0) received->append(socket->read(room));
+          socket->readAll();
+        };
+        connect(socket, &QLocalSocket::readyRead, socket, read);
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket, received, read] {
+          read();
+          const QString file = fileOfKnock(*received);
+          socket->deleteLater();
+          if (onKnock_) onKnock_(file);
+        });
+        if (socket->state() != QLocalSocket::ConnectedState) {
+          // Gone already: the data that came is all there is.
+          QMetaObject::invokeMethod(socket, "disconnected", Qt::QueuedConnection);
+        }
       }
     });
   }
@@ -72,13 +105,14 @@ bool InstanceBeacon::listen(const QString& path, std::function<void()> onKnock) 
   return server_->listen(path);
 }
 
-bool InstanceBeacon::knock(const QString& path, int timeoutMs) {
+bool InstanceBeacon::knock(const QString& path, const QString& file, int timeoutMs) {
   QLocalSocket socket;
   socket.connectToServer(path);
   if (!socket.waitForConnected(timeoutMs)) return false;
-  socket.write("raise\n");
+  socket.write(knockMessage(file));
   socket.waitForBytesWritten(timeoutMs);
   socket.disconnectFromServer();
+  if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(timeoutMs);
   return true;
 }
 

@@ -36,24 +36,36 @@ class SingleInstance {
 };
 
 // The running copy listens on a local socket beside its lock; a second start
-// knocks there before it ends, and the running copy brings its window to the
-// front.
+// knocks there before it ends, handing over the file it was given (if any),
+// and the running copy brings its window to the front and opens the file.
+//
+// What a knock sends: "raise\n", or "open\n" followed by the file's absolute
+// path in UTF-8 (at most kLongestHandedPath bytes; the rest is dropped).
 class InstanceBeacon : public QObject {
  public:
+  static constexpr int kLongestHandedPath = 4096;
+
   InstanceBeacon();
   ~InstanceBeacon() override;
 
   // "Velkora.sock" beside the lock file.
   static QString socketPathFor(const std::string& lockPath);
   // Listens at `path` (held lock: a socket left by a crashed copy is
-  // replaced); `onKnock` runs on the GUI thread for every knock.
-  bool listen(const QString& path, std::function<void()> onKnock);
-  // Knocks at the running copy; false when nobody listens.
-  static bool knock(const QString& path, int timeoutMs = 1000);
+  // replaced); `onKnock` runs on the GUI thread for every knock, with the
+  // file handed over ("" for none).
+  bool listen(const QString& path, std::function<void(const QString& file)> onKnock);
+  // Knocks at the running copy, handing over `file` when it is not empty;
+  // false when nobody listens.
+  static bool knock(const QString& path, const QString& file = QString(), int timeoutMs = 1000);
 
  private:
   QLocalServer* server_ = nullptr;
-  std::function<void()> onKnock_;
+  std::function<void(const QString&)> onKnock_;
 };
+
+// The message of a knock, and what the running copy reads from it: the file
+// handed over, or "" (a plain knock, or a message it does not know).
+QByteArray knockMessage(const QString& file);
+QString fileOfKnock(const QByteArray& message);
 
 }  // namespace velkora::platform::qt

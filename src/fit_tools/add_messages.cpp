@@ -498,7 +498,7 @@ uint32_t AddMessages() {
       writeToolOutput(destination, written, source, layoutOf(o[3], o[4]), destinationPath) != 0) {
     return ReportFitStatus(sourcePath, ResultFitAddFailed);
   }
-  ReportFitStatus(destinationPath, ResultFitAdded);
+  ReportFitResult(destinationPath, ResultFitAdded);
   return 0;
 }
 

@@ -4,8 +4,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "base/file_io.h"
+#include "base/file_io.h"
+#include "fit/fit_file.h"
 #include "fit/fit_result.h"
 #include "ride/fit_status.h"
 #include "platform/platform.h"
@@ -267,6 +270,14 @@ uint32_t AnalyseFitFile() {
     refuseWithError("failed to create a file");
     return 1;
   }
+  // The pane tells no failure this run did not have.
+  if (!LowerPaneHoldsFitFailure()) return 0;
+  const std::string sourceName(FitFileName(sourcePath));
+  const std::string destinationName(FitFileName(destinationPath));
+  platform::clearPane(platform::kLowerPane);
+  platform::appendToPane(platform::kLowerPane,
+                         platform::formatText("\n\tanalysed the fit file '%s' to '%s'\n",
+                                              sourceName.c_str(), destinationName.c_str()));
   return 0;
 }
 

@@ -208,7 +208,7 @@ uint32_t CombineFitFiles() {
                       layoutOf(o[0], o[1]), destinationPath) != 0) {
     return ReportFitStatus(destinationPath, ResultFitCombineFailed);
   }
-  ReportFitStatus(destinationPath, ResultFitCombined);
+  ReportFitResult(destinationPath, ResultFitCombined);
   return 0;
 }
 

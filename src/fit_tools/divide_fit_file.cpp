@@ -1,6 +1,8 @@
 #include "fit_tools/divide_fit_file.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "base/file_io.h"
 #include "fit/fit_result.h"
@@ -199,7 +201,7 @@ uint32_t DivideFitFile() {
   const std::string base = toolSlotPath(1);
   platform::setStatusText("");
   platform::showProgress();
-  std::string names;
+  std::vector<std::string> names;
   for (uint32_t k = 0; k < parts; ++k) {
     FitOutput counting;
     uint32_t code = BuildDividedPart(counting, source, mode, sport, k);
@@ -221,11 +223,10 @@ uint32_t DivideFitFile() {
       platform::hideProgress();
       return ReportFitStatus(sourcePath, ResultFitDivideFailed);
     }
-    if (!names.empty()) names += ", ";
-    names += FitFileName(path);
+    names.emplace_back(FitFileName(path));
   }
   platform::hideProgress();
-  ReportFitStatus(names.c_str(), ResultFitDivided);
+  ReportDivideResult(names);
   return 0;
 }
 

@@ -142,7 +142,7 @@ uint32_t runCopyTool(FitLayout layout, const CopyWalk& walk, uint32_t successCod
       writeToolOutput(destination, written, source, layout, destinationPath) != 0) {
     return ReportFitStatus(sourcePath, failureCode);
   }
-  ReportFitStatus(destinationPath, successCode);
+  ReportFitResult(destinationPath, successCode);
   return 0;
 }
 
@@ -172,7 +172,7 @@ void ToolDialog::addPathRow(int editId, int browseId, const std::string& caption
   bool (*dialog)(char*) = browse == Browse::OpenFit   ? openFitFileDialog
                           : browse == Browse::SaveFit ? saveFitFileDialog
                                                       : saveCsvFileDialog;
-  addBrowseButton(browseId, "browse", editId,
+  addBrowseButton(browseId, platform::kBrowseLabel, editId,
                   [dialog](std::string& path) { return browseWith(dialog, path); });
   rows_.push_back({editId, browseId, slot});
   if (destination) {

@@ -88,6 +88,8 @@ std::string graphTickLabel(double value) {
   return text;
 }
 
+int graphTextLineHeight(int fontHeight) { return fontHeight + fontHeight / 4 + 1; }
+
 GraphLayout layoutGraph(const GraphStore& store, int w, int h, int y1, int y2,
                         const GraphTextWidth& measure) {
   GraphLayout g;
@@ -165,6 +167,13 @@ GraphLayout layoutGraph(const GraphStore& store, int w, int h, int y1, int y2,
     rightLabelsEnd = g.labels.size();
     const std::string title = seriesName(store, y2);
     GraphLabel placed{(w - mx + d) - 3 * p - widthOf(title), my - labelRise - d + r, title, c};
+    if (measure) {
+      // Measured text keeps clear of its axis: it ends left of the axis line
+      // and its ticks, and its line (descenders included) ends above the
+      // line's top end.
+      placed.x = std::min(placed.x, x - 3 - (p + 2) - widthOf(title));
+      placed.y = std::max(0, std::min(placed.y, (my + r - d) - graphTextLineHeight(g.fontHeight) - 1));
+    }
     // Above the axis's top label when they would meet.
     for (size_t i = 0; i < rightLabelsEnd; ++i) {
       const std::array<int, 4> label = boxOf(g.labels[i]);
@@ -189,8 +198,14 @@ GraphLayout layoutGraph(const GraphStore& store, int w, int h, int y1, int y2,
     GraphLabel placed{std::min(w - mx + d, w - 2 - titleWidth), oy - labelRise, title, c};
     bool blocked = false;
     for (size_t i = 0; i < rightLabelsEnd; ++i) blocked = blocked || overlaps(boxOf(placed), boxOf(g.labels[i]));
+    // Measured text pushed left of the axis's end (a narrow window) would
+    // run into the right axis line and its ticks: it goes under the labels
+    // as well.
+    if (measure && hasY2 && placed.x < w - mx + d) blocked = true;
     if (blocked) {
       placed.x = (w - mx) - titleWidth;
+      // Clear of the right axis line and its ticks.
+      if (measure && hasY2) placed.x = (w - mx) - 3 - (p + 2) - titleWidth;
       placed.y = oy + p + 2 + g.fontHeight + 2;
     }
     placed.x = std::max(0, placed.x);

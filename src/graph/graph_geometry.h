@@ -80,6 +80,10 @@ struct GraphLayout {
   std::vector<GraphCurve> curves;
 };
 
+// The height of a line of label text at a font height (pixel size), from
+// the top of its ascenders to the bottom of its descenders, as drawn.
+int graphTextLineHeight(int fontHeight);
+
 // The whole drawing for a client area of width x height with series y1 on
 // the left and y2 on the right axis (type 3; type 1 draws y1 only). A store
 // of another type, or without points, gives an empty drawing; series

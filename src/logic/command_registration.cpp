@@ -4,6 +4,7 @@
 #include "app/command_executor.h"
 #include "base/settings.h"
 #include "base/settings_record.h"
+#include "calibration/calibration_commands.h"
 #include "fit_tools/fit_tool_commands.h"
 #include "profile/profile_commands.h"
 #include "profile/reports.h"
@@ -29,6 +30,7 @@ void registerCommands() {
   registerSimulationCommands();
   registerActivityCommands();
   registerFitToolCommands();
+  registerCalibrationCommands();
 }
 
 }  // namespace velkora

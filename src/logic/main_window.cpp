@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/recent_files.h"
 #include "base/extension_settings.h"
 #include "base/parameter_file.h"
 #include "base/printable_text.h"
@@ -124,9 +125,10 @@ std::vector<MenuNode> buildMenuBar() {
                   item("Repair A Fit File", 911),
                   item("Unify Record Definitions", 912),
                   separator(),
+                  item("Calibrate Rider", 915),
                   item("Season Summary", 913),
               }),
-      subMenu("Option(&O)", {item("Preference\tCtrl + K", 325)}),
+      subMenu("Option(&O)", {item("Preference\tCtrl + K", 325), item("Extension Options", 326)}),
       subMenu("Help(&H)", {item("About\tCtrl + Q", 302)}),
   };
 }
@@ -258,6 +260,7 @@ bool onMainWindowCreated(MainWindowHost& host) {
     if ((id != 901 && id != 910) || g_host == nullptr) return;
     if (id == 910 && result != 0) return;
     g_host->setTitle(windowTitleFor(result == 0 ? activityFilePath() : nullptr));
+    if (id == 901 && result == 0) rememberRecentFile(RecentKind::Ride, activityFilePath());
   });
   if (!host.createChildWindows()) {
     platform::current().messageBox("failed to create child windows", "alert",
@@ -292,6 +295,8 @@ bool onMainWindowCloseRequest() {
   MainWindowHost* host = g_host;
   if (host == nullptr) return true;
   writeParameterFileAtExit(host->windowRect());
+  // The recent files and the dialogs' folders, for the next run.
+  saveRecentState();
   g_host = nullptr;
   host->destroyWindows();
   return true;

@@ -97,6 +97,26 @@ double parseReal(std::string_view text) {
   return v;
 }
 
+bool isNumberText(std::string_view text, bool integer) {
+  const std::string s(text);
+  const char* begin = s.c_str();
+  char* end = nullptr;
+  if (integer) {
+    CLocaleScope scope;
+    std::strtoll(begin, &end, 10);
+  } else {
+    const double v = cLocale() ? strtod_l(begin, &end, cLocale()) : std::strtod(begin, &end);
+    if (std::isnan(v)) return false;
+  }
+  if (end == begin) return false;
+  while (*end == ' ' || *end == '\t') ++end;
+  return *end == '\0';
+}
+
+std::string notNumberText(std::string_view label) {
+  return "found a text that is not a number for " + std::string(label);
+}
+
 int parseInteger(std::string_view text) {
   const std::string s(text);
   CLocaleScope scope;
@@ -374,6 +394,11 @@ void DialogModel::setItems(int id, std::vector<std::string> items) {
 std::string DialogModel::rangeMessage(int id) const {
   const Control* c = find(id);
   if (!c || c->kind != ControlKind::Number) return std::string();
+  if (c->notNumber) {
+    if (failedField_ == 0) failedField_ = c->id;
+    const std::string& name = !c->label.empty() ? c->label : c->text;
+    return notNumberText(name.empty() ? std::string("a field") : name);
+  }
   // Written so that a value that is not a number fails as too small.
   if (!(c->value >= c->min)) {
     if (failedField_ == 0) failedField_ = c->id;
@@ -406,7 +431,19 @@ void DialogModel::parseFields() {
   for (Control& c : controls_) {
     if (c.kind != ControlKind::Number) continue;
     c.value = c.integer ? parseInteger(c.editText) : parseReal(c.editText);
+    c.notNumber = !isNumberText(c.editText, c.integer);
   }
+}
+
+std::string DialogModel::checkWithNumbers() {
+  std::string message = check();
+  if (!message.empty()) return message;
+  // A field the own checks leave out is still refused when its text is not
+  // a number.
+  for (const Control& c : controls_) {
+    if (c.kind == ControlKind::Number && c.notNumber) return rangeMessage(c.id);
+  }
+  return std::string();
 }
 
 void DialogModel::notify() {
@@ -510,7 +547,7 @@ std::optional<int> DialogModel::clickButton(int id) {
     case ButtonRole::Check: {
       onRefresh();
       failedField_ = 0;
-      const std::string message = check();
+      const std::string message = checkWithNumbers();
       if (!message.empty()) {
         warn(message);
         return std::nullopt;
@@ -544,7 +581,7 @@ bool DialogModel::apply() {
   if (!created_) return true;
   notify();
   failedField_ = 0;
-  const std::string message = check();
+  const std::string message = checkWithNumbers();
   if (!message.empty()) {
     warn(message);
     onApplyFailed();

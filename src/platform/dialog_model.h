@@ -49,7 +49,8 @@
 // * Parsing: every notification first reads all number fields back from
 //   their texts: real fields like strtod, integer fields like atoi (leading
 //   blanks, optional sign, digits), in the C locale whatever the user's
-//   locale. Text that is not a number reads as 0; so does "nan". A text that
+//   locale. Text that is not a number reads as 0 while typing (and for the
+//   arrows); so does "nan". The checks refuse it (below). A text that
 //   overflows reads as an infinity and therefore fails every range check.
 // * Arrow rule: the up arrow of a field adds its step when the value is below
 //   the field's max, the down arrow subtracts it when the value is above the
@@ -60,6 +61,11 @@
 // * Checks: rangeMessage(id) is "found too small value of <label>" below min,
 //   "found too large value of <label>" above max, or the field's own two
 //   sentences (setMessages). A value that is not a number fails as too small.
+//   A field whose text is not a number as a whole ("abc", "5abc", "") fails
+//   its check before any range, with "found a text that is not a number for
+//   <label>" (the caption when the field has no label); a checking button or
+//   an apply also refuses such a field that its own checks do not cover, so
+//   a text that is not a number is never taken as 0 or as its leading digits.
 //   The first failing check is shown in a message box titled "warning"
 //   (platform::current().messageBox, no owner window).
 // * Dialogs: a button declared with ButtonRole::Check runs check() and then
@@ -170,6 +176,7 @@ struct Control {
   std::string tooSmallMessage;  // own sentences (empty: the label is used)
   std::string tooLargeMessage;
   double value = 0;         // staging value
+  bool notNumber = false;   // the text is not a number as a whole (parsed)
   bool modified = false;    // typed into since the last apply / rewrite
 
   // Number, Text and ReadOnly: the text shown.
@@ -193,6 +200,9 @@ struct Control {
   int browseTarget = 0;     // edit that receives the chosen path
 };
 
+// The text of every browse button beside a path field.
+inline constexpr char kBrowseLabel[] = "browse...";
+
 // "found too small value of %s" / "found too large value of %s".
 std::string tooSmallText(std::string_view label);
 std::string tooLargeText(std::string_view label);
@@ -206,6 +216,12 @@ std::string formatInteger(const char* format, double value);
 // Parsing rules of the edits (see the header comment).
 double parseReal(std::string_view text);
 int parseInteger(std::string_view text);
+// Whether the text is a number as a whole: blanks around it allowed, then a
+// real ("-1.5", "2e3") or, for an integer field, an optionally signed run of
+// digits. "", "abc", "5abc", "1 2" and "nan" are not.
+bool isNumberText(std::string_view text, bool integer);
+// "found a text that is not a number for %s".
+std::string notNumberText(std::string_view label);
 
 class DialogModel {
  public:
@@ -332,6 +348,8 @@ class DialogModel {
   Control& add(Control c);
   Control* findMutable(int id);
   void notify();  // parse and refresh
+  // check(), then every number field whose text is not a number.
+  std::string checkWithNumbers();
   void runCommand(int id);
 
   std::string title_;

@@ -17,6 +17,8 @@ std::atomic<int> g_shownPercent{-1};
 // A thread that runs a pipeline of its own (base/process_state.h) shows no
 // progress: the bar belongs to the command the front end runs.
 thread_local bool t_progressMuted = false;
+// How often each pane was cleared through clearPane().
+std::atomic<unsigned> g_paneClears[2] = {0, 0};
 
 }  // namespace
 
@@ -32,7 +34,14 @@ void install(Platform* platform) {
 
 bool installed() { return g_platform != nullptr; }
 
-void clearPane(int pane) { current().clearPane(pane); }
+void clearPane(int pane) {
+  if (pane == kUpperPane || pane == kLowerPane) ++g_paneClears[pane];
+  current().clearPane(pane);
+}
+
+unsigned paneClears(int pane) {
+  return pane == kUpperPane || pane == kLowerPane ? g_paneClears[pane].load() : 0;
+}
 void appendToPane(int pane, std::string_view text) { current().appendToPane(pane, text); }
 void setStatusText(std::string_view text) { current().setStatusText(text); }
 void appendStatusText(std::string_view text) { current().appendStatusText(text); }

@@ -35,6 +35,17 @@ struct FileFilter {
   std::string pattern;  // "*.fit"
 };
 
+// What a file dialog is for: each kind opens in the folder last used for it
+// (base/dialog_folders.h).
+enum class FileKind {
+  Other,      // no memory: the home folder, or the offered path's own
+  Ride,       // FIT activity files opened (sources)
+  Profile,    // rider profile files
+  Pane,       // texts saved from or opened into the panes
+  FitOutput,  // files the FIT commands write (FIT, CSV dumps)
+  Image,      // graph images
+};
+
 struct FileDialogSpec {
   std::string title;                 // "open file selected"
   std::vector<FileFilter> filters;
@@ -42,6 +53,7 @@ struct FileDialogSpec {
   std::string defaultExtension;      // without the dot, "" for none
   bool fileMustExist = false;        // open dialogs
   bool confirmOverwrite = false;     // save dialogs
+  FileKind kind = FileKind::Other;   // which folder the dialog opens in
 };
 
 // Models of dialogs and property sheets live in the logic (dialog_model.h);
@@ -113,6 +125,10 @@ bool installed();
 
 // --- conveniences for the logic over current() ------------------------------
 void clearPane(int pane);
+// How many times clearPane() has cleared the pane in this run: a report that
+// compares it with the count it saw when it wrote can tell whether the pane
+// still holds its text alone.
+unsigned paneClears(int pane);
 void appendToPane(int pane, std::string_view text);
 void setStatusText(std::string_view text);
 void appendStatusText(std::string_view text);

@@ -5,6 +5,8 @@
 
 #include "app/command_executor.h"
 #include "base/settings_record.h"
+#include "app/recent_files.h"
+#include "base/settings_record.h"
 #include "physics/gear_table.h"
 #include "physics/profile_derivation.h"
 #include "platform/platform.h"
@@ -18,6 +20,7 @@ namespace {
 platform::FileDialogSpec profileDialogSpec(const char* title) {
   platform::FileDialogSpec spec;
   spec.title = title;
+  spec.kind = platform::FileKind::Profile;
   spec.filters = {{"profile file (*.pro)", "*.pro"}, {"all files (*.*)", "*.*"}};
   spec.selectedFilter = 0;
   spec.defaultExtension = "pro";
@@ -37,6 +40,10 @@ ProfileCommandResult loadProfileCommand() {
   spec.fileMustExist = true;
   std::string path;
   if (!platform::current().openFileDialog(spec, path)) return ProfileCommandResult::Cancelled;
+  return loadProfileFromPath(path);
+}
+
+ProfileCommandResult loadProfileFromPath(const std::string& path) {
   SettingsRecord& working = workingSettings();
   SettingsRecord& saved = savedSettings();
   if (loadProfileFile(path, working) != 0) return ProfileCommandResult::Failed;
@@ -45,6 +52,7 @@ ProfileCommandResult loadProfileCommand() {
   settingsFromProfile(saved);
   deriveAndReport();
   profile::profileChanged() = false;
+  rememberRecentFile(RecentKind::Profile, path);
   platform::current().focusPane(platform::kUpperPane);
   return ProfileCommandResult::Done;
 }

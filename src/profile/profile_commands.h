@@ -2,6 +2,8 @@
 // The profile file commands and the start-up sequence of the profile, run on
 // the main thread.
 
+#include <string>
+
 namespace velkora {
 
 enum class ProfileCommandResult { Done = 0, Failed = 1, Cancelled = 2 };
@@ -10,6 +12,9 @@ enum class ProfileCommandResult { Done = 0, Failed = 1, Cancelled = 2 };
 // profile into both settings records, derived values, gear table and the
 // full profile report; the upper pane gets the focus.
 ProfileCommandResult loadProfileCommand();
+// 322 on a file given by name, without the dialog (the program's argument,
+// a file handed over by a second start).
+ProfileCommandResult loadProfileFromPath(const std::string& path);
 // 323 Save Current Profile: save-file dialog, then saveProfileFile; the upper
 // pane gets the focus.
 ProfileCommandResult saveProfileCommand();

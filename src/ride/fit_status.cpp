@@ -1,5 +1,6 @@
 #include "ride/fit_status.h"
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 
@@ -50,6 +51,10 @@ constexpr StatusText kTexts[] = {
     {ResultFitAdded, nullptr, "status : success to add messages to '%s'"},
     {ResultFitDivided, nullptr, "status : success to divide a fit file to '%s'"},
 };
+
+// The lower pane's clear count right after a failure line was written there
+// (0: none yet). While the count is unchanged the pane holds that line alone.
+std::atomic<unsigned> g_failureClear{0};
 
 // printf of one text with the name, whole however long the name is.
 std::string format(const char* text, const std::string& name) {
@@ -121,11 +126,54 @@ uint32_t ReportFitStatus(const char* path, uint32_t code) {
     if (t.pane != nullptr) {
       platform::clearPane(platform::kLowerPane);
       platform::appendToPane(platform::kLowerPane, format(t.pane, name));
+      g_failureClear = platform::paneClears(platform::kLowerPane);
     }
     if (t.status != nullptr) platform::setStatusText(format(t.status, name));
     return code;
   }
   return code;
+}
+
+bool LowerPaneHoldsFitFailure() {
+  const unsigned failure = g_failureClear.load();
+  return failure != 0 && failure == platform::paneClears(platform::kLowerPane);
+}
+
+uint32_t ReportFitResult(const char* path, uint32_t code) {
+  ReportFitStatus(path, code);
+  if (code < ResultFitSavedPrediction || code > ResultFitDivided) return code;
+  // A pane with a report of its own (an analysis before 904) keeps it; only
+  // the failure line of an earlier run gives way.
+  if (!LowerPaneHoldsFitFailure()) return code;
+  for (const StatusText& t : kTexts) {
+    if (t.code != code) continue;
+    const std::string given = path ? path : "";
+    const std::string name = code == ResultFitDivided ? given : std::string(FitFileName(given));
+    // The status text without its "status : ".
+    const std::string text = format(t.status, name);
+    const std::string prefix = "status : ";
+    const std::string line =
+        text.compare(0, prefix.size(), prefix) == 0 ? text.substr(prefix.size()) : text;
+    platform::clearPane(platform::kLowerPane);
+    platform::appendToPane(platform::kLowerPane, "\n\t" + line + "\n");
+  }
+  return code;
+}
+
+uint32_t ReportDivideResult(const std::vector<std::string>& partNames) {
+  std::string list;
+  for (const std::string& name : partNames) {
+    if (!list.empty()) list += ", ";
+    list += name;
+  }
+  ReportFitStatus(list.c_str(), ResultFitDivided);
+  // The list as the divide's report: one name a line.
+  platform::clearPane(platform::kLowerPane);
+  platform::appendToPane(platform::kLowerPane, "\n\tsuccess to divide a fit file to\n");
+  for (const std::string& name : partNames) {
+    platform::appendToPane(platform::kLowerPane, "\t\t" + name + "\n");
+  }
+  return ResultFitDivided;
 }
 
 }  // namespace velkora

@@ -84,6 +84,11 @@ bool chooseFontWithColor(QWidget* owner, const QTextCharFormat& current, const Q
   shown.setFamily(shownFamily(initialFont));
   fonts->setCurrentFont(shown);
   layout->addWidget(fonts);
+  // The embedded font dialog is a dialog of its own: Escape (or Return) in
+  // one of its fields would close it alone and leave the outer frame with
+  // only the colour row. Its ending ends the outer dialog instead.
+  QObject::connect(fonts, &QDialog::rejected, &dialog, &QDialog::reject);
+  QObject::connect(fonts, &QDialog::accepted, &dialog, &QDialog::accept);
 
   auto* colorRow = new QHBoxLayout;
   colorRow->addWidget(new QLabel(QStringLiteral("Color:"), &dialog));

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QByteArray>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFont>
@@ -29,6 +30,13 @@ namespace {
 
 QPointer<GraphWindow> g_window;
 QPointer<QWidget> g_owner;
+// Where the last graph window was when it closed (frame's corner, client
+// size): the next one opens there, for the run.
+std::optional<QRect> g_place;
+
+void rememberPlace(const QWidget& window) {
+  if (window.isVisible()) g_place = QRect(window.frameGeometry().topLeft(), window.size());
+}
 
 QColor colorOf(GraphColor c) {
   return c == GraphColor::Grey ? QColor(153, 153, 153) : QColor(0, 0, 0);
@@ -130,6 +138,10 @@ GraphWindow::GraphWindow(std::shared_ptr<const GraphStore> store, QWidget* owner
   saveButton_->setFont(controlFont());
   saveButton_->setFocusPolicy(Qt::NoFocus);
   saveButton_->adjustSize();
+  // Never narrower than the selectors and the button side by side: in a
+  // small window the button would cover the second selector.
+  const int controlsRight = rightBox_ ? rightBox_->geometry().right() + 1 : 0;
+  setMinimumWidth(controlsRight + 10 + saveButton_->width() + 10);
   connect(saveButton_, &QPushButton::clicked, this, [this] { saveImage(); });
   auto* shortcut = new QShortcut(QKeySequence::Save, this);
   connect(shortcut, &QShortcut::activated, this, [this] { saveImage(); });
@@ -157,6 +169,7 @@ bool GraphWindow::saveImage() {
   if (!platform::installed()) return false;
   platform::FileDialogSpec spec;
   spec.title = "save image as ...";
+  spec.kind = platform::FileKind::Image;
   spec.filters = {{"png file (*.png)", "*.png"}};
   spec.defaultExtension = "png";
   spec.confirmOverwrite = true;
@@ -176,6 +189,11 @@ void GraphWindow::paintEvent(QPaintEvent*) {
 void GraphWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   if (saveButton_) saveButton_->move(width() - saveButton_->width() - 10, 8);
+}
+
+void GraphWindow::closeEvent(QCloseEvent* event) {
+  rememberPlace(*this);
+  QWidget::closeEvent(event);
 }
 
 void GraphWindow::contextMenuEvent(QContextMenuEvent* event) {
@@ -214,7 +232,11 @@ int openGraphWindowFor(QWidget* owner) {
   if (g_window) g_window->close();
   auto* window = new GraphWindow(std::move(store), owner);
   g_window = window;
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+  if (g_place) {
+    // Where the user left the last one, for the run.
+    window->resize(g_place->size().expandedTo(window->minimumSize()));
+    window->move(g_place->topLeft());
+  } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->geometry();
     window->move(area.x() + (area.width() - window->width()) / 2,
                  area.y() + (area.height() - window->height()) / 2);
@@ -223,12 +245,17 @@ int openGraphWindowFor(QWidget* owner) {
   return 0;
 }
 
+void forgetGraphWindowPlace() { g_place.reset(); }
+
+const std::optional<QRect>& graphWindowPlace() { return g_place; }
+
 void openGraphWindow() { openGraphWindowFor(g_owner.data()); }
 
 void closeGraphWindow() {
   if (!g_window) return;
   releaseGraphStore();
   GraphWindow* window = g_window.data();
+  rememberPlace(*window);
   g_window = nullptr;
   delete window;
 }

@@ -8,8 +8,10 @@
 // opens, so a later load or release does not change what it draws.
 
 #include <memory>
+#include <optional>
 
 #include <QImage>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -43,6 +45,7 @@ class GraphWindow : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
@@ -76,5 +79,10 @@ void openGraphWindow();
 void closeGraphWindow();
 // The open window, or null.
 GraphWindow* graphWindow();
+// Where the next window opens: where the user left the last one (frame's
+// top left corner, client size), or nothing before the first one closed.
+const std::optional<QRect>& graphWindowPlace();
+// Forgets that place: the next window is centred again (tests).
+void forgetGraphWindowPlace();
 
 }  // namespace velkora::views

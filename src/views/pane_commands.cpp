@@ -1,5 +1,6 @@
 #include "views/pane_commands.h"
 
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -8,9 +9,14 @@
 #include <QPrinter>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QtGlobal>
+
+#include <cstdio>
 
 #include "base/printable_text.h"
 #include "logic/main_window.h"
+#include "logic/main_window.h"
+#include "base/dialog_folders.h"
 #include "platform/platform.h"
 #include "views/font_chooser.h"
 #include "views/pane_file.h"
@@ -56,12 +62,30 @@ bool runFileDialog(QWidget* owner, QString& path, int& format, bool save) {
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
   }
-  if (!path.isEmpty()) dialog.selectFile(path);
+  // The folder last used for pane files, at first the user's home.
+  const QString start = QString::fromStdString(
+      dialogStartPath(platform::FileKind::Pane, path.toStdString(), QDir::homePath().toStdString()));
+  const QFileInfo startInfo(start);
+  dialog.setDirectory(start.endsWith(QLatin1Char('/')) ? start : startInfo.absolutePath());
+  if (!start.endsWith(QLatin1Char('/'))) dialog.selectFile(startInfo.fileName());
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   path = dialog.selectedFiles().front();
+  rememberDialogChoice(platform::FileKind::Pane, path.toStdString());
   const int filterFormat = formatOfFilter(dialog.selectedNameFilter());
   format = paneFormatForChoice(path, filterFormat, filterChosen || filterFormat != initial);
   return true;
+}
+
+QtMessageHandler g_previousHandler = nullptr;
+
+void dropNonNativePrinterWarning(QtMsgType type, const QMessageLogContext& context,
+                                 const QString& text) {
+  if (text.contains(QLatin1String("Cannot be used on non-native printers"))) return;
+  if (g_previousHandler) {
+    g_previousHandler(type, context, text);
+  } else {
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+  }
 }
 
 class QtPaneDialogs : public PaneDialogs {
@@ -83,7 +107,13 @@ class QtPaneDialogs : public PaneDialogs {
     return dialog.exec() == QDialog::Accepted;
   }
   bool pageSetup(QWidget* owner, QPrinter& printer) override {
+    // The dialog shows the margins printing uses: one inch on every side.
+    printer.setPageMargins(QMarginsF(25.4, 25.4, 25.4, 25.4), QPageLayout::Millimeter);
+    // Qt warns on standard error when the printer is a PDF file (no system
+    // printer); the dialog serves it all the same, so the warning is dropped.
+    g_previousHandler = qInstallMessageHandler(dropNonNativePrinterWarning);
     QPageSetupDialog dialog(&printer, owner);
+    qInstallMessageHandler(g_previousHandler);
     // Printing keeps its one-inch margins: the margin fields are shown
     // disabled.
     for (QDoubleSpinBox* field : dialog.findChildren<QDoubleSpinBox*>()) {
@@ -234,11 +264,12 @@ void PaneCommands::save(int p) {
 void PaneCommands::saveAs(int p) {
   settle();
   PaneFile& file = files_[index(p)];
-  QString path = file.name;
-  int format = file.format;
+  // The pane's own last name, else the last one chosen for either pane.
+  QString path = file.name.isEmpty() ? lastName_ : file.name;
+  int format = file.name.isEmpty() ? lastFormat_ : file.format;
   if (!dialogs_->chooseSaveFile(pane(p), path, format)) return;
-  file.name = path;
-  file.format = format;
+  file.name = lastName_ = path;
+  file.format = lastFormat_ = format;
   save(p);
 }
 
@@ -252,11 +283,11 @@ void PaneCommands::open(int p) {
     platform::current().focusPane(p);
   }
   PaneFile& file = files_[index(p)];
-  QString path = file.name;
-  int format = file.format;
+  QString path = file.name.isEmpty() ? lastName_ : file.name;
+  int format = file.name.isEmpty() ? lastFormat_ : file.format;
   if (!dialogs_->chooseOpenFile(target, path, format)) return;
-  file.name = path;
-  file.format = format;
+  file.name = lastName_ = path;
+  file.format = lastFormat_ = format;
   const PaneLoad outcome = openPaneFile(*target, path, format);
   if (outcome == PaneLoad::PlainInstead) {
     platform::current().messageBox(paneLoadMessage(outcome), "warning", MessageButtons::Ok);

@@ -89,6 +89,10 @@ class PaneCommands {
   QWidget* mainWindow_;
   PaneDialogs* dialogs_;
   PaneFile files_[2];
+  // The last name chosen for either pane: what Save As and Open offer a pane
+  // that has no name of its own yet.
+  QString lastName_;
+  int lastFormat_ = 0;
   std::unique_ptr<QPrinter> printer_;
   std::function<void()> beforeAccess_;
 };

@@ -242,6 +242,10 @@ TEST_F(AnalysedCommands, CreateFailuresAreReported) {
   const std::vector<uint8_t> original = test_support::readBytes(source);
   EXPECT_EQ(create(source), 128u);
   EXPECT_EQ(test_support::readBytes(source), original);
+  // The next run succeeds: the pane no longer tells the failure.
+  ASSERT_EQ(create(tmp.file("out.fit")), 0u);
+  EXPECT_EQ(headless.statusText(), "status : saved a fit file with prediction data as 'out.fit'");
+  EXPECT_EQ(pane(), "\n\tsaved a fit file with prediction data as 'out.fit'\n");
 }
 
 TEST_F(AnalysedCommands, AtOneStrokeRefusesUnfitSources) {

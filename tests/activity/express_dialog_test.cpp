@@ -118,7 +118,9 @@ TEST_F(ExpressDialog, ChecksInOrderEvenWhenGreyed) {
       {"100.5", "0.4", "found too large value of unreal inclination"},
       {"25", "0.4", "found too small value of unreal acceleration"},
       {"25", "5.1", "found too large value of unreal acceleration"},
-      {"abc", "1.5", "found too small value of unreal inclination"},
+      // A text that is not a number is refused as such, never read as 0.
+      {"abc", "1.5", "found a text that is not a number for unreal inclination"},
+      {"25", "1.5abc", "found a text that is not a number for unreal acceleration"},
   };
   SettingsRecord& w = workingSettings();
   for (const Case& c : cases) {

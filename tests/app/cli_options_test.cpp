@@ -43,6 +43,15 @@ TEST_F(CliOptions, ListsEveryOptionWithTheValueInEffect) {
   EXPECT_EQ(test_support::slurp(tmp.file("test.opt")), "altitudeLag = -4\nmystery = 1\n");
 }
 
+TEST_F(CliOptions, ListsTheDefaultPlaceWithoutASettingsFile) {
+  // The options file then lies where the program keeps its parameter file.
+  const auto o = cli({"options"});
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  EXPECT_NE(o.out.find("options file: "), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("Velkora.opt\n"), std::string::npos) << o.out;
+  EXPECT_EQ(o.err.find("runtime error"), std::string::npos) << o.err;
+}
+
 TEST_F(CliOptions, UnknownKeysAndBadValuesAreBadUsage) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"options", "--option", "nope=1"},

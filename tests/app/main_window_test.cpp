@@ -188,8 +188,10 @@ TEST(MainWindowMenu, TreeMatchesTheMenuResource) {
       {gps, "Repair A Fit File", 911},
       {gps, "Unify Record Definitions", 912},
       {gps, "", 0},
+      {gps, "Calibrate Rider", 915},
       {gps, "Season Summary", 913},
       {"Option(&O)", "Preference\tCtrl + K", 325},
+      {"Option(&O)", "Extension Options", 326},
       {"Help(&H)", "About\tCtrl + Q", 302},
   };
   std::vector<MenuRow> actual;

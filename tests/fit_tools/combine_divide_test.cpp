@@ -75,6 +75,22 @@ TEST_F(CombineTest, SourceChecks) {
   EXPECT_EQ(fit_tools::CombineOrder(), (std::vector<int>{2, 0}));  // morning first
 }
 
+TEST_F(CombineTest, TheLowerPaneTellsTheLastRun) {
+  const std::string a = put("a.fit", rideAt(1000, 10, 3600000));
+  const std::string b = put("b.fit", rideAt(2000, 10, 1800000));
+  ASSERT_EQ(check({a, b}, tmp.file("all")), 0u);
+  injectWriteFault(WriteFault::Write);
+  ASSERT_NE(fit_tools::CombineFitFiles(), 0u);
+  EXPECT_EQ(headless.paneText(platform::kLowerPane), "\n\tfailed to combine fit files to 'all.fit'");
+  ASSERT_EQ(fit_tools::CombineFitFiles(), 0u);
+  EXPECT_EQ(headless.paneText(platform::kLowerPane), "\n\tsuccess to combine source fit files to 'all.fit'\n");
+  // A pane that holds a report (here: text of another command) keeps it.
+  platform::clearPane(platform::kLowerPane);
+  platform::appendToPane(platform::kLowerPane, "a report");
+  ASSERT_EQ(fit_tools::CombineFitFiles(), 0u);
+  EXPECT_EQ(headless.paneText(platform::kLowerPane), "a report");
+}
+
 TEST_F(CombineTest, OneFileIdAndOneActivityWithTheTotals) {
   const std::string a = put("a.fit", rideAt(1000, 10, 3600000));
   const std::string b = put("b.fit", rideAt(2000, 10, 1800000));
@@ -132,6 +148,9 @@ TEST_F(DivideTest, PartsBySessionsAndBackByCombine) {
   ASSERT_EQ(fit_tools::DivideFitFile(), 0u);
   EXPECT_EQ(headless.statusText(),
             "status : success to divide a fit file to 'part_000.fit, part_001.fit, part_002.fit'");
+  // The pane names the parts one a line, however many there are.
+  EXPECT_EQ(headless.paneText(platform::kLowerPane),
+            "\n\tsuccess to divide a fit file to\n\t\tpart_000.fit\n\t\tpart_001.fit\n\t\tpart_002.fit\n");
   for (uint32_t k = 0; k < 3; ++k) {
     const std::string path = tmp.file("part_00" + std::to_string(k) + ".fit");
     EXPECT_LE(fixture::readFile(path).size(), sourceBytes.size());

@@ -216,6 +216,10 @@ TEST_F(ShiftTest, DialogSplitsTheShiftAndKeepsItsFieldsInRange) {
   d.type(IncreaseTimestampDialog::kSource, modern).type(IncreaseTimestampDialog::kDestination,
                                                         tmp.file("out"));
   d.click(IncreaseTimestampDialog::kConvertFormat).click(IncreaseTimestampDialog::kModern);
+  // The hours still hold "x": refused by name, not read as 0.
+  EXPECT_EQ(d.press(IncreaseTimestampDialog::kConvert), std::nullopt);
+  EXPECT_EQ(messageTexts().back(), "warning: found a text that is not a number for hours");
+  d.type(IncreaseTimestampDialog::kHours, "0");
   EXPECT_EQ(d.press(IncreaseTimestampDialog::kConvert), std::nullopt);
   EXPECT_EQ(messageTexts().back(),
             "warning: no need to convert cause the source file is formated as modern format");

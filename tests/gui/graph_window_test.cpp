@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QPushButton>
 
 #include <memory>
 
@@ -62,6 +63,7 @@ class GraphWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     resetProcessState();
+    forgetGraphWindowPlace();
     platform::install(&sink);
   }
   void TearDown() override {
@@ -125,6 +127,48 @@ TEST_F(GraphWindowTest, ToolWindowOfItsOwnerWithSelectorsWideEnoughForTheNames) 
   owner.reset();
   EXPECT_TRUE(window.isNull());
   EXPECT_EQ(graphWindow(), nullptr);
+}
+
+TEST_F(GraphWindowTest, ReopensWhereTheUserLeftItForTheRun) {
+  GraphRecord r = sampleRecord(kGraphMotion);
+  publishGraphRecord(r);
+  ASSERT_EQ(openGraphWindowFor(nullptr), 0);
+  graphWindow()->move(40, 30);
+  graphWindow()->resize(700, 500);
+  QCoreApplication::processEvents();
+  const QPoint corner = graphWindow()->frameGeometry().topLeft();
+  closeGraphWindow();  // before the next command
+  publishGraphRecord(r);
+  ASSERT_EQ(openGraphWindowFor(nullptr), 0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(graphWindow()->frameGeometry().topLeft(), corner);
+  EXPECT_EQ(graphWindow()->size(), QSize(700, 500));
+  // Closed by hand, too.
+  graphWindow()->move(60, 50);
+  QCoreApplication::processEvents();
+  const QPoint moved = graphWindow()->frameGeometry().topLeft();
+  graphWindow()->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(openGraphWindowFor(nullptr), 0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(graphWindow()->frameGeometry().topLeft(), moved);
+}
+
+TEST_F(GraphWindowTest, SaveButtonNeverCoversTheSelectors) {
+  GraphRecord r = sampleRecord(kGraphMotion);
+  publishGraphRecord(r);
+  ASSERT_EQ(openGraphWindowFor(nullptr), 0);
+  GraphWindow* window = graphWindow();
+  window->resize(220, 200);
+  QCoreApplication::processEvents();
+  const auto boxes = window->findChildren<QComboBox*>();
+  ASSERT_EQ(boxes.size(), 2);
+  QPushButton* save = nullptr;
+  for (QPushButton* b : window->findChildren<QPushButton*>()) save = b;
+  ASSERT_NE(save, nullptr);
+  for (QComboBox* box : boxes) EXPECT_FALSE(box->geometry().intersects(save->geometry()));
+  EXPECT_LE(save->geometry().right(), window->width());
+  EXPECT_TRUE(window->grab().save(artifactsDir() + "/graph_window_small.png"));
 }
 
 TEST_F(GraphWindowTest, NothingLoadedOpensNothing) {

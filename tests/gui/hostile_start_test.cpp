@@ -122,16 +122,19 @@ TEST_F(HostileStartTest, EveryStartOpensANormalWindow) {
     placeWindow();
     {
       MainWindowWidget window(platform_);
-      placeMainWindow(window);
+      const QRect placed = placeMainWindow(window);
       ASSERT_TRUE(onMainWindowCreated(window));
+      keepFrameOnScreen(window, placed);
       window.show();
       ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+      // The window system's frame (the offscreen platform draws one too) is
+      // allowed for once it is known: the whole window, title bar included,
+      // is on the screen.
+      (void)QTest::qWaitFor([&] { return area.contains(window.frameGeometry()); }, 1000);
+      const QRect frame = window.frameGeometry();
+      EXPECT_TRUE(area.contains(frame))
+          << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
       const QRect shown = window.geometry();
-      // On the screen (the window system may add its frame around it) and
-      // no larger than the screen.
-      const QRect visible = area.intersected(shown);
-      EXPECT_GE(int64_t{visible.width()} * visible.height(), int64_t{shown.width()} * shown.height() * 9 / 10)
-          << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
       EXPECT_LE(shown.width(), area.width());
       EXPECT_LE(shown.height(), area.height());
       EXPECT_GE(shown.width(), 200);
@@ -153,6 +156,67 @@ TEST_F(HostileStartTest, EveryStartOpensANormalWindow) {
     EXPECT_LE(static_cast<int64_t>(stored.windowBottom) - stored.windowTop, area.height());
     EXPECT_FALSE(std::isnan(stored.bodyWeight));
   }
+}
+
+// The stored rectangle is the whole window: its frame goes where the
+// rectangle says and the client area is what the frame leaves.
+TEST(FramePlacementTest, TheFrameNotTheClientAreaFitsTheScreen) {
+  const QRect area(0, 0, 1366, 740);
+  struct Case {
+    QRect frame;
+    QRect fitted;
+  };
+  const Case cases[] = {
+      {QRect(100, 50, 800, 480), QRect(100, 50, 800, 480)},     // inside: kept
+      {QRect(0, -20, 1560, 940), QRect(0, 0, 1366, 740)},       // the trial's window
+      {QRect(900, 600, 800, 480), QRect(566, 260, 800, 480)},   // moved in
+      {QRect(-300, 100, 800, 480), QRect(0, 100, 800, 480)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(frameFittedToArea(c.frame, area), c.fitted);
+    EXPECT_TRUE(area.contains(frameFittedToArea(c.frame, area)));
+  }
+  EXPECT_EQ(frameFittedToArea(QRect(5, 5, 10, 10), QRect()), QRect(5, 5, 10, 10));
+
+  QWidget window;
+  // A frame of 4 pixels and a 20-pixel title bar: the client area is the
+  // frame less them, and the frame's corner is the stored one.
+  setFrameGeometry(window, QRect(0, 0, 1366, 740), QMargins(4, 20, 4, 4));
+  EXPECT_EQ(window.size(), QSize(1358, 716));
+  EXPECT_EQ(window.pos(), QPoint(0, 0));
+}
+
+TEST_F(HostileStartTest, TheStoredRectangleIsTheWindowWithItsFrame) {
+  resetCommandExecutor();
+  resetMainWindow();
+  registerCommands();
+  registerMainWindowCommands();
+  registerPaneCommands();
+  SettingsRecord& saved = savedSettings();
+  saved.windowLeft = 100;
+  saved.windowTop = 60;
+  saved.windowRight = 700;
+  saved.windowBottom = 460;
+  saved.windowWidth = 600;
+  saved.windowHeight = 400;
+  MainWindowWidget window(platform_);
+  const QRect placed = placeMainWindow(window);
+  ASSERT_TRUE(onMainWindowCreated(window));
+  keepFrameOnScreen(window, placed);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  // The frame covers the stored rectangle (so a run that ends unmoved
+  // stores what it read: the window does not grow by its frame each run).
+  (void)QTest::qWaitFor([&] { return window.frameGeometry() == QRect(100, 60, 600, 400); }, 1000);
+  const QRect frame = window.frameGeometry();
+  EXPECT_EQ(frame, QRect(100, 60, 600, 400));
+  EXPECT_LT(window.geometry().height(), 400);
+  const WindowRect stored = window.windowRect();
+  EXPECT_EQ(stored.left, frame.left());
+  EXPECT_EQ(stored.top, frame.top());
+  EXPECT_EQ(stored.right - stored.left, frame.width());
+  EXPECT_EQ(stored.bottom - stored.top, frame.height());
+  ASSERT_TRUE(onMainWindowCloseRequest());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -33,6 +34,15 @@
 #include "logic/command_registration.h"
 #include "base/parameter_file.h"
 #include "base/settings_record.h"
+#include "desktop/qt_platform.h"
+#include "base/profile_record.h"
+#include "logic/command_registration.h"
+#include "base/parameter_file.h"
+#include "activity/ride_fixture.h"
+#include "base/settings_record.h"
+#include "desktop/desktop_program.h"
+#include "desktop/given_files.h"
+#include "profile/profile_file.h"
 #include "desktop/qt_platform.h"
 #include "base/profile_record.h"
 #include "views/result_pane.h"
@@ -143,7 +153,9 @@ TEST_F(MainWindowGuiTest, StartUpState) {
 }
 
 void compareMenu(QMenu* menu, const std::vector<MenuNode>& nodes, const std::string& path) {
-  const QList<QAction*> actions = menu->actions();
+  // The recent files' menus stand beside the tables' items.
+  QList<QAction*> actions = menu->actions();
+  actions.removeIf([](QAction* a) { return a->property("recentFiles").toBool(); });
   ASSERT_EQ(actions.size(), static_cast<qsizetype>(nodes.size())) << path;
   for (size_t i = 0; i < nodes.size(); ++i) {
     const MenuNode& node = nodes[i];
@@ -211,15 +223,17 @@ TEST_F(MainWindowGuiTest, LayoutFollowsTheRuleAtSeveralSizes) {
     const PaneLayout expected = layoutPanes({0, 0, client.width(), client.height()});
     // The panes share a splitter over the space above the status line; it
     // starts at the rule's 150 pixels for the upper pane.
+    const int status = window_->statusLineHeight();
     EXPECT_EQ(window_->paneSplitter()->geometry(),
-              QRect(0, 0, client.width(), std::max(0, client.height() - 18)));
+              QRect(0, 0, client.width(), std::max(0, client.height() - status)));
     if (expected.lowerPane.height > handle + 20) {
       EXPECT_EQ(pane(0)->geometry(), QRect(0, 0, client.width(), 150));
-      EXPECT_EQ(pane(1)->geometry(),
-                QRect(0, 150 + handle, client.width(), expected.lowerPane.height - handle));
+      // The lower pane leaves the status line the height its font needs.
+      EXPECT_EQ(pane(1)->geometry(), QRect(0, 150 + handle, client.width(),
+                                           expected.lowerPane.height - handle - (status - 18)));
     }
     EXPECT_EQ(window_->statusLine()->geometry(),
-              QRect(0, client.height() - 18, client.width(), 18));
+              QRect(0, client.height() - status, client.width(), status));
     const ChildPlacement bar =
         layoutProgressBar(window_->statusLine()->width(), statusTextRight(*window_));
     EXPECT_EQ(window_->progressBar()->geometry(), QRect(bar.x, bar.y, bar.width, bar.height));
@@ -243,6 +257,20 @@ TEST_F(MainWindowGuiTest, DraggedSplitIsKeptWhenTheWindowResizes) {
   waitFor([&] { return window_->size() == QSize(900, 560); }, 1000);
   QCoreApplication::processEvents();
   EXPECT_EQ(pane(0)->height(), dragged);
+}
+
+TEST_F(MainWindowGuiTest, StatusLineShowsItsTextWithDescenders) {
+  platform_.setStatusText("status : success to divide a fit file to 'my_part_000.fit'");
+  platform_.flush();
+  QCoreApplication::processEvents();
+  const QLabel* text = window_->statusLabel();
+  const QFontMetrics metrics = text->fontMetrics();
+  EXPECT_GE(window_->statusLineHeight(), 18);
+  // The label is as high as its font, ascent and descent, and lies inside
+  // the status line.
+  EXPECT_GE(text->contentsRect().height(), metrics.height());
+  const QRect inLine(text->mapTo(window_->statusLine(), QPoint(0, 0)), text->size());
+  EXPECT_TRUE(window_->statusLine()->rect().contains(inLine)) << inLine.y() << "+" << inLine.height();
 }
 
 TEST_F(MainWindowGuiTest, ProgressBarStandsBesideTheStatusText) {
@@ -474,7 +502,8 @@ TEST_F(MainWindowGuiTest, CloseIsIgnoredWhileACommandRuns) {
   workerControl().currentCommand = 0;
   window_->setGeometry(40, 60, 700, 420);
   waitFor([&] { return window_->geometry() == QRect(40, 60, 700, 420); }, 1000);
-  const QRect placed = window_->geometry();
+  // The whole window is stored, its frame included.
+  const QRect placed = window_->frameGeometry();
   QSignalSpy ended(window_.get(), &MainWindowWidget::windowsDestroyed);
   window_->close();
   EXPECT_EQ(ended.count(), 1);
@@ -486,6 +515,72 @@ TEST_F(MainWindowGuiTest, CloseIsIgnoredWhileACommandRuns) {
   EXPECT_EQ(savedSettings().windowTop, placed.y());
   EXPECT_EQ(savedSettings().windowWidth, placed.width());
   EXPECT_EQ(savedSettings().windowHeight, placed.height());
+}
+
+// A file given by name opens as its menu command would open it: the ride as
+// Load Activity FIT File, the profile as Load Profile Data.
+TEST_F(MainWindowGuiTest, GivenFilesOpenAsTheirMenuCommandsOpenThem) {
+  const QString ride = dir_.filePath(QStringLiteral("given ride.fit"));
+  ASSERT_TRUE(ride_fixture::buildRide(ride_fixture::straightRide(60, 8.0)).write(ride.toStdString()));
+  const QString profile = dir_.filePath(QStringLiteral("light.pro"));
+  workingSettings().bodyWeight = 61.5;
+  applyProfileFromSettings(workingSettings());
+  ASSERT_EQ(saveProfileFile(profile.toStdString(), workingSettings()), 0);
+  workingSettings().bodyWeight = 70;
+  applyProfileFromSettings(workingSettings());
+
+  GivenFiles given;
+  given.add(ride);
+  // The ride loads on the worker, the profile waits until it is done.
+  given.add(profile);
+  ASSERT_TRUE(waitFor([&] { return given.waiting().isEmpty(); }, 10000));
+  ASSERT_TRUE(waitUntilIdle());
+  EXPECT_EQ(std::string(activityFilePath()), ride.toStdString());
+  EXPECT_EQ(window_->windowTitle(), QStringLiteral("Velkora \u2014 given ride.fit"));
+  EXPECT_TRUE(pane(1)->paneText().contains(QStringLiteral("given ride.fit"))) << pane(1)->paneText().left(200).toStdString();
+  EXPECT_DOUBLE_EQ(workingSettings().bodyWeight, 61.5);
+  EXPECT_TRUE(pane(0)->paneText().contains(QStringLiteral("light.pro")));
+
+  // Both are offered again under the commands that open them.
+  for (const auto& [kind, name] : {std::pair{RecentKind::Ride, QStringLiteral("given ride.fit")},
+                                   {RecentKind::Profile, QStringLiteral("light.pro")}}) {
+    QMenu* recent = window_->recentMenu(kind);
+    ASSERT_NE(recent, nullptr);
+    emit recent->aboutToShow();
+    ASSERT_EQ(recent->actions().size(), 1);
+    EXPECT_EQ(recent->actions().front()->text(), name);
+  }
+  // Chosen there, the profile loads again.
+  workingSettings().bodyWeight = 70;
+  window_->recentMenu(RecentKind::Profile)->actions().front()->trigger();
+  EXPECT_DOUBLE_EQ(workingSettings().bodyWeight, 61.5);
+
+  // A file that is no ride is refused by the ride load with its message.
+  const QString text = dir_.filePath(QStringLiteral("notes.txt"));
+  QFile notes(text);
+  ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+  notes.write("hello");
+  notes.close();
+  given.add(text);
+  ASSERT_TRUE(waitFor([&] { return given.waiting().isEmpty(); }, 10000));
+  ASSERT_TRUE(waitUntilIdle());
+  EXPECT_EQ(platform_.statusText(), QStringLiteral("status : found an invalid file extension 'notes.txt' not supported"));
+}
+
+TEST(GivenFileArgument, TheFileOfTheCommandLineAsAnAbsolutePath) {
+  QString error;
+  EXPECT_EQ(givenFileArgument({QStringLiteral("velkora")}, &error), QString());
+  EXPECT_TRUE(error.isEmpty());
+  EXPECT_EQ(givenFileArgument({QStringLiteral("velkora"), QStringLiteral("/r/a.fit")}, &error),
+            QStringLiteral("/r/a.fit"));
+  EXPECT_EQ(givenFileArgument({QStringLiteral("velkora"), QStringLiteral("a.fit")}, &error),
+            QDir::current().absoluteFilePath(QStringLiteral("a.fit")));
+  EXPECT_EQ(givenFileArgument({QStringLiteral("velkora"), QStringLiteral("--"), QStringLiteral("-odd.fit")}, &error),
+            QDir::current().absoluteFilePath(QStringLiteral("-odd.fit")));
+  EXPECT_EQ(givenFileArgument({QStringLiteral("velkora"), QStringLiteral("--bogus")}, &error), QString());
+  EXPECT_EQ(error, QStringLiteral("unknown option '--bogus'"));
+  EXPECT_EQ(givenFileArgument({QStringLiteral("velkora"), QStringLiteral("a"), QStringLiteral("b")}, &error), QString());
+  EXPECT_FALSE(error.isEmpty());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFontDialog>
@@ -14,11 +15,15 @@
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include <functional>
 #include <memory>
 
+#include "base/dialog_folders.h"
+#include "base/process_state.h"
 #include "platform/headless/headless_platform.h"
+#include "desktop/qt_platform.h"
 #include "views/pane_commands.h"
 #include "views/pane_file.h"
 #include "views/result_pane.h"
@@ -102,6 +107,66 @@ TEST_F(PaneDialogsTest, FilterOrTypedExtensionDecidesTheSavedFormat) {
   }
 }
 
+// The folder and name a file dialog shows when it opens.
+struct Opened {
+  QString folder;
+  QString name;
+};
+
+void lookAtNextFileDialog(Opened& seen, const QString& choose = QString()) {
+  onNextModal([&seen, choose](QDialog* dialog) {
+    auto* files = qobject_cast<QFileDialog*>(dialog);
+    ASSERT_NE(files, nullptr);
+    seen.folder = files->directory().absolutePath();
+    auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    seen.name = name->text();
+    if (choose.isEmpty()) return;
+    files->selectFile(choose);
+    QMetaObject::invokeMethod(files, "accept");
+  });
+}
+
+TEST_F(PaneDialogsTest, FileDialogsOpenInTheFolderLastUsedForTheirKindAtFirstHome) {
+  resetProcessState();
+  const QByteArray oldHome = qgetenv("HOME");
+  ASSERT_TRUE(QDir(dir_.path()).mkpath(QStringLiteral("home")));
+  ASSERT_TRUE(QDir(dir_.path()).mkpath(QStringLiteral("rides")));
+  const QString home = dir_.filePath(QStringLiteral("home"));
+  qputenv("HOME", home.toLocal8Bit());
+  {
+    // A pane's Save As: at first home, with the name offered.
+    Opened first;
+    lookAtNextFileDialog(first, dir_.filePath(QStringLiteral("rides/pane.rtf")));
+    QString path = QStringLiteral("report.rtf");
+    int format = kPaneFormatRichText;
+    ASSERT_TRUE(dialogs_->chooseSaveFile(nullptr, path, format));
+    EXPECT_EQ(first.folder, home);
+    EXPECT_EQ(first.name, QStringLiteral("report.rtf"));
+    // Then in the folder chosen there.
+    Opened second;
+    lookAtNextFileDialog(second);
+    path.clear();
+    EXPECT_FALSE(dialogs_->chooseOpenFile(nullptr, path, format));
+    EXPECT_EQ(second.folder, dir_.filePath(QStringLiteral("rides")));
+
+    // The window system's FIT dialog: rides have a folder of their own.
+    platform::qt::QtPlatform qtPlatform;
+    platform::FileDialogSpec spec;
+    spec.title = "open file selected";
+    spec.kind = platform::FileKind::Ride;
+    spec.filters = {{"fit file(*.fit)", "*.fit"}};
+    Opened ride;
+    lookAtNextFileDialog(ride);
+    std::string offered;
+    EXPECT_FALSE(qtPlatform.openFileDialog(spec, offered));
+    EXPECT_EQ(ride.folder, home);
+    EXPECT_NE(ride.folder, QCoreApplication::applicationDirPath());
+  }
+  qputenv("HOME", oldHome);
+  resetProcessState();
+}
+
 TEST_F(PaneDialogsTest, FontDialogStartsFromTheFontOfTheSelectionOrOfThePane) {
   ResultPane upper;
   ResultPane lower;
@@ -162,22 +227,64 @@ TEST_F(PaneDialogsTest, FontDialogStartsFromTheFontOfTheSelectionOrOfThePane) {
   EXPECT_EQ(first.charFormat().fontFamilies().toStringList().value(0), QStringLiteral("Courier New"));
 }
 
+TEST_F(PaneDialogsTest, EscapeInTheFontDialogCancelsAndClosesIt) {
+  ResultPane upper;
+  ResultPane lower;
+  PaneCommands commands(&upper, &lower, nullptr, dialogs_.get());
+  upper.appendText("text\n");
+  const QString before = upper.document()->toHtml();
+  struct Seen {
+    bool outerOpen = true;
+  } seen;
+  onNextModal([&seen](QDialog* dialog) {
+    auto* fonts = dialog->findChild<QFontDialog*>();
+    ASSERT_NE(fonts, nullptr);
+    // Escape where the user types: in the size field of the font part.
+    QLineEdit* field = fonts->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Escape);
+    seen.outerOpen = dialog->isVisible();
+  });
+  commands.fontSelection(0);
+  EXPECT_FALSE(seen.outerOpen);
+  EXPECT_EQ(upper.document()->toHtml(), before);
+}
+
 TEST_F(PaneDialogsTest, PageSetupShowsItsMarginsDisabled) {
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);
   printer.setOutputFileName(dir_.filePath(QStringLiteral("setup.pdf")));
+  static QString warnings;
+  warnings.clear();
+  const QtMessageHandler previous = qInstallMessageHandler(
+      [](QtMsgType, const QMessageLogContext&, const QString& text) { warnings += text + QLatin1Char('\n'); });
   int margins = 0;
   int enabled = 0;
+  QStringList shown;
+  QStringList units;
   onNextModal([&](QDialog* dialog) {
     for (QDoubleSpinBox* field : dialog->findChildren<QDoubleSpinBox*>()) {
       if (!field->objectName().contains(QLatin1String("Margin"), Qt::CaseInsensitive)) continue;
       ++margins;
       if (field->isEnabled()) ++enabled;
+      shown.push_back(field->text());
+    }
+    for (QComboBox* box : dialog->findChildren<QComboBox*>()) {
+      if (box->objectName().contains(QLatin1String("unit"), Qt::CaseInsensitive)) units.push_back(box->currentText());
     }
   });
   EXPECT_FALSE(dialogs_->pageSetup(nullptr, printer));
+  qInstallMessageHandler(previous);
   EXPECT_EQ(margins, 4);
   EXPECT_EQ(enabled, 0);
+  // The one inch printing keeps, in the unit the dialog shows.
+  ASSERT_EQ(units.size(), 1);
+  const QString inch = units.front().contains(QLatin1String("mm")) ? QStringLiteral("25.40mm")
+                                                                     : QStringLiteral("1.00in");
+  EXPECT_EQ(shown, QStringList(4, inch)) << units.front().toStdString();
+  // And says nothing on standard error about the printer it is given.
+  EXPECT_FALSE(warnings.contains(QLatin1String("non-native")));
 }
 
 }  // namespace

@@ -23,12 +23,15 @@
 #include <memory>
 #include <string>
 
+#include "logic/main_window.h"
 #include "artifacts_dir.h"
 #include "desktop/dialog_renderer.h"
 #include "profile/page_fixture.h"
 #include "profile/pages_running_gear.h"
 #include "profile/sheets.h"
+#include "activity/analysed_fit_commands.h"
 #include "activity/express_source_data.h"
+#include "fit_tools/convert_fit_file.h"
 #include "simulation/coasting_dialog.h"
 #include "simulation/cornering.h"
 #include "simulation/motion_dialog.h"
@@ -238,6 +241,36 @@ TEST_F(QtSheetTest, CancelStoresNothing) {
   EXPECT_FALSE(profileChanged());
 }
 
+TEST_F(QtSheetTest, AssistRangesLineUpWithoutEmptyRows) {
+  auto sheet = makeProfileSheet();
+  int assistPage = -1;
+  for (int i = 0; i < sheet->pageCount(); ++i)
+    if (sheet->page(i).title() == "e-Assist") assistPage = i;
+  ASSERT_GE(assistPage, 0);
+  std::vector<int> endLefts, ratioLefts, gaps;
+  whenShown([&](QWidget* window) {
+    window->findChild<QTabWidget*>()->setCurrentIndex(assistPage);
+    QApplication::processEvents();
+    const auto top = [&](int id) { return child<QWidget>(window, id)->mapTo(window, QPoint(0, 0)); };
+    // The range end and ratio fields of the three ranges.
+    for (const auto& [end, ratio] : {std::pair{1832, 1833}, {1834, 1835}, {1836, 1837}}) {
+      endLefts.push_back(top(end).x());
+      ratioLefts.push_back(top(ratio).x());
+      gaps.push_back(top(ratio).y() - top(end).y());
+    }
+    saveScreenshot(window, "sheet_profile_assist.png");
+    window->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+  });
+  platform::qt::runPropertySheetWidget(*sheet, nullptr);
+  ASSERT_EQ(endLefts.size(), 3u);
+  for (int i = 1; i < 3; ++i) {
+    EXPECT_EQ(endLefts[i], endLefts[0]) << i;
+    EXPECT_EQ(ratioLefts[i], ratioLefts[0]) << i;
+    // No empty row between the end of a range and its ratio.
+    EXPECT_EQ(gaps[i], gaps[0]) << i;
+  }
+}
+
 TEST_F(QtSheetTest, PredictionDialogStaysOpenUntilItsValuesPass) {
   WheelPredictionDialog dialog(1);
   bool stayedOpen = false;
@@ -322,6 +355,91 @@ TEST_F(QtSheetTest, DialogScreenshotsAndRangeTips) {
     platform::qt::runDialogWidget(*dialog, nullptr);
     EXPECT_GT(numbers, 0);
     EXPECT_EQ(tipped, numbers);
+  }
+}
+
+// A read-only line as the About box has it.
+class ReadOnlyLine : public platform::DialogModel {
+ public:
+  explicit ReadOnlyLine(std::string text) : DialogModel("about"), text_(std::move(text)) {
+    addReadOnly(111, "");
+    addButton(1, "continue", platform::ButtonRole::Close, 1);
+  }
+
+ protected:
+  void onCreate() override { setEditText(111, text_); }
+
+ private:
+  std::string text_;
+};
+
+TEST_F(QtSheetTest, ReadOnlyLineShowsItsTextFromTheFirstLetter) {
+  for (const std::string& text : {aboutText(), std::string("Velkora version 0.1.0, a longer line of text")}) {
+    SCOPED_TRACE(text);
+    ReadOnlyLine dialog(text);
+    int cursor = -1;
+    int width = 0;
+    int needed = 0;
+    int firstLetterX = -1;
+    whenShown([&](QWidget* window) {
+      auto* line = child<QLineEdit>(window, 111);
+      ASSERT_NE(line, nullptr);
+      QApplication::processEvents();
+      cursor = line->cursorPosition();
+      width = line->width();
+      needed = line->fontMetrics().horizontalAdvance(QString::fromStdString(text));
+      firstLetterX = line->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+      if (text == aboutText()) saveScreenshot(window, "dialog_about.png");
+      child<QPushButton>(window, 1)->click();
+    });
+    EXPECT_EQ(platform::qt::runDialogWidget(dialog, nullptr), 1);
+    EXPECT_EQ(cursor, 0);
+    EXPECT_GT(width, needed);
+    EXPECT_GE(firstLetterX, 0);
+  }
+}
+
+TEST_F(QtSheetTest, TitlesPathFieldsAndBrowseButtonsShowWhole) {
+  struct Shot {
+    const char* file;
+    std::function<std::unique_ptr<platform::DialogModel>()> make;
+    std::vector<int> pathFields;
+    std::vector<int> browseButtons;
+  };
+  const Shot shots[] = {
+      {"dialog_inclination_title.png", [] { return std::make_unique<CoastingDialog>(); }, {}, {}},
+      {"dialog_convert.png", [] { return std::make_unique<fit_tools::ConvertDialog>(); },
+       {fit_tools::ConvertDialog::kSource, fit_tools::ConvertDialog::kDestination},
+       {fit_tools::ConvertDialog::kBrowseSource, fit_tools::ConvertDialog::kBrowseDestination}},
+      {"dialog_create_analysed.png",
+       [this] { return std::make_unique<CreateAnalysedFitDialog>(working(), working()); },
+       {CreateAnalysedFitDialog::kDestination}, {CreateAnalysedFitDialog::kBrowse}},
+      {"dialog_at_one_stroke.png", [this] { return std::make_unique<AtOneStrokeDialog>(working(), working()); },
+       {AtOneStrokeDialog::kSource, AtOneStrokeDialog::kDestination},
+       {AtOneStrokeDialog::kBrowseSource, AtOneStrokeDialog::kBrowseDestination}},
+  };
+  for (const Shot& shot : shots) {
+    SCOPED_TRACE(shot.file);
+    std::unique_ptr<platform::DialogModel> dialog = shot.make();
+    whenShown([&](QWidget* window) {
+      saveScreenshot(window, shot.file);
+      EXPECT_GE(window->width(), window->fontMetrics().horizontalAdvance(window->windowTitle()) + 100);
+      for (int id : shot.pathFields) {
+        auto* field = child<QLineEdit>(window, id);
+        ASSERT_NE(field, nullptr);
+        // An ordinary path shows whole.
+        EXPECT_GE(field->width(),
+                  field->fontMetrics().horizontalAdvance(QStringLiteral("/home/rider/rides/2026/morning_ride_0123.fit")));
+      }
+      for (int id : shot.browseButtons) {
+        auto* button = child<QPushButton>(window, id);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text(), QLatin1String(platform::kBrowseLabel));
+      }
+      QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QApplication::sendEvent(window, &escape);
+    });
+    platform::qt::runDialogWidget(*dialog, nullptr);
   }
 }
 

@@ -5,6 +5,9 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <optional>
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -38,7 +41,7 @@ TEST(SingleInstance, SecondStartKnocksAndTheRunningCopyComesToTheFront) {
   ASSERT_TRUE(dir.isValid());
   const QString socket = InstanceBeacon::socketPathFor(dir.filePath(QStringLiteral("Velkora.lock")).toStdString());
   EXPECT_EQ(socket, dir.filePath(QStringLiteral("Velkora.sock")));
-  EXPECT_FALSE(InstanceBeacon::knock(socket, 200));  // nobody runs
+  EXPECT_FALSE(InstanceBeacon::knock(socket, QString(), 200));  // nobody runs
 
   // A socket file left behind by a copy that crashed does not block.
   QFile stale(socket);
@@ -49,9 +52,11 @@ TEST(SingleInstance, SecondStartKnocksAndTheRunningCopyComesToTheFront) {
   window.show();
   window.showMinimized();
   int knocks = 0;
+  QStringList handed;
   InstanceBeacon beacon;
-  ASSERT_TRUE(beacon.listen(socket, [&] {
+  ASSERT_TRUE(beacon.listen(socket, [&](const QString& file) {
     ++knocks;
+    handed.push_back(file);
     bringToFront(window);
   }));
   EXPECT_TRUE(InstanceBeacon::knock(socket));
@@ -61,6 +66,25 @@ TEST(SingleInstance, SecondStartKnocksAndTheRunningCopyComesToTheFront) {
   EXPECT_EQ(knocks, 1);
   EXPECT_FALSE(window.windowState() & Qt::WindowMinimized);
   EXPECT_TRUE(window.isVisible());
+
+  // A second start with a file hands it over.
+  const QString ride = dir.filePath(QStringLiteral("my ride \u00e9.fit"));
+  EXPECT_TRUE(InstanceBeacon::knock(socket, ride));
+  timer.restart();
+  while (knocks < 2 && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_EQ(handed, (QStringList{QString(), ride}));
+}
+
+TEST(SingleInstance, KnockMessagesCarryOneAbsolutePathOrNothing) {
+  EXPECT_EQ(knockMessage(QString()), QByteArray("raise\n"));
+  EXPECT_EQ(fileOfKnock(knockMessage(QStringLiteral("/home/r/a.fit"))), QStringLiteral("/home/r/a.fit"));
+  EXPECT_EQ(fileOfKnock(QByteArray("raise\n")), QString());
+  EXPECT_EQ(fileOfKnock(QByteArray("open\nrelative.fit")), QString());
+  EXPECT_EQ(fileOfKnock(QByteArray("open\n/a\n/b")), QString());
+  EXPECT_EQ(fileOfKnock(QByteArray("open\n")), QString());
+  EXPECT_EQ(fileOfKnock(QByteArray("something else")), QString());
+  const QString longPath = QLatin1Char('/') + QString(10000, QLatin1Char('a'));
+  EXPECT_EQ(fileOfKnock(knockMessage(longPath)).size(), InstanceBeacon::kLongestHandedPath);
 }
 
 TEST(SingleInstance, LockFileInAMissingFolderIsRefused) {
@@ -111,6 +135,52 @@ TEST(SingleInstance, SecondStartOfTheProgramEndsAtOnceAndSilently) {
   first.kill();
   first.waitForFinished(5000);
   if (!hadParameterFile) QFile::remove(parameterFile);
+}
+
+TEST(DesktopProgram, HelpAndVersionAnswerOnStandardOutputWithoutAWindow) {
+  testing_support::application();
+  const QString program = QStringLiteral(VELKORA_BINARY_DIR "/src/velkora");
+  if (!QFile::exists(program)) GTEST_SKIP() << "program not built";
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  // No display at all: the answers need none.
+  env.remove(QStringLiteral("DISPLAY"));
+  env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+  env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+  struct Case {
+    QStringList arguments;
+    int exitCode;
+    QString outputStart;
+  };
+  const Case cases[] = {
+      {{QStringLiteral("--version")}, 0, QStringLiteral("velkora 0.1.0\n")},
+      {{QStringLiteral("--help")}, 0, QStringLiteral("usage: velkora [FILE]\n")},
+      {{QStringLiteral("-h")}, 0, QStringLiteral("usage: velkora [FILE]\n")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    QProcess run;
+    run.setProcessEnvironment(env);
+    run.start(program, c.arguments);
+    ASSERT_TRUE(run.waitForFinished(5000));
+    EXPECT_EQ(run.exitCode(), c.exitCode);
+    const QString out = QString::fromUtf8(run.readAllStandardOutput());
+    EXPECT_TRUE(out.startsWith(c.outputStart)) << out.toStdString();
+    EXPECT_TRUE(run.readAllStandardError().isEmpty());
+  }
+  // The in-process answer is the same.
+  char name[] = "velkora";
+  char version[] = "--version";
+  char* argv[] = {name, version, nullptr};
+  std::FILE* out = std::tmpfile();
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(answerInformationOption(2, argv, out), std::optional<int>(0));
+  std::rewind(out);
+  char line[64] = {};
+  ASSERT_NE(std::fgets(line, sizeof line, out), nullptr);
+  EXPECT_STREQ(line, "velkora 0.1.0\n");
+  std::fclose(out);
+  char* plain[] = {name, nullptr};
+  EXPECT_EQ(answerInformationOption(1, plain, stdout), std::nullopt);
 }
 
 }  // namespace

@@ -137,6 +137,88 @@ TEST(DialogText, ParsingFollowsStrtodAndAtoi) {
   EXPECT_EQ(parseInteger("-99999999999"), -2147483647 - 1);
 }
 
+TEST(DialogText, NumberTextsAreNumbersAsAWhole) {
+  struct Row {
+    const char* text;
+    bool real;
+    bool integer;
+  };
+  const Row rows[] = {
+      {"12.5", true, false}, {"  7 ", true, true},  {" 41.0", true, false}, {"-3", true, true},
+      {"+4", true, true},    {"1e3", true, false},  {"abc", false, false},  {"5abc", false, false},
+      {"", false, false},    {"   ", false, false}, {"nan", false, false},  {"1 2", false, false},
+      {"5,5", false, false}, {"1e999", true, false},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(isNumberText(row.text, false), row.real) << row.text;
+    EXPECT_EQ(isNumberText(row.text, true), row.integer) << row.text;
+  }
+}
+
+TEST_F(PlatformFixture, TextThatIsNotANumberIsRefusedByNameAndTheDialogStaysOpen) {
+  struct Row {
+    int id;
+    const char* typed;
+    const char* message;
+  };
+  const Row rows[] = {
+      {10, "abc", "found a text that is not a number for a length"},
+      {10, "150abc", "found a text that is not a number for a length"},
+      {10, "", "found a text that is not a number for a length"},
+      // Without a label the caption names the field; an integer field
+      // refuses a fraction as well.
+      {11, "2.5", "found a text that is not a number for count"},
+      // A greyed field is still checked.
+      {12, "0.5x", "found a text that is not a number for a ratio"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.typed);
+    platform_.clearRecords();
+    SampleDialog dialog;
+    DialogDriver driver(dialog);
+    driver.type(row.id, row.typed);
+    if (row.id == 12) driver.click(31);  // greys the ratio
+    EXPECT_FALSE(driver.press(1).has_value());
+    EXPECT_EQ(warnings(), std::vector<std::string>{row.message});
+    EXPECT_EQ(dialog.accepted, 0);
+    EXPECT_EQ(dialog.failedField(), row.id);
+  }
+}
+
+// A dialog whose own checks leave a field out.
+class OwnCheckDialog : public DialogModel {
+ public:
+  OwnCheckDialog() : DialogModel("own") {
+    addReal(10, 20, "speed", "kph", "%5.1lf", 1, 0, 100, "a wind speed");
+    addReal(11, 21, "angle", "deg", "%5.1lf", 1, 0, 360, "a wind angle");
+    addButton(1, "OK", ButtonRole::Check, 1);
+  }
+  int accepted = 0;
+
+ protected:
+  std::string check() override { return rangeMessage(11); }
+  bool accept(int) override {
+    ++accepted;
+    return true;
+  }
+};
+
+TEST_F(PlatformFixture, FieldsLeftOutOfTheOwnChecksAreStillRefusedWhenNotANumber) {
+  OwnCheckDialog dialog;
+  DialogDriver driver(dialog);
+  driver.type(10, "abc");
+  EXPECT_FALSE(driver.press(1).has_value());
+  EXPECT_EQ(warnings(), std::vector<std::string>{"found a text that is not a number for a wind speed"});
+  EXPECT_EQ(dialog.accepted, 0);
+  // The own check still comes first.
+  platform_.clearRecords();
+  driver.type(11, "400");
+  EXPECT_FALSE(driver.press(1).has_value());
+  EXPECT_EQ(warnings(), std::vector<std::string>{"found too large value of a wind angle"});
+  driver.type(11, "90").type(10, " 12.0 ");
+  EXPECT_EQ(driver.press(1), std::optional<int>(1));
+}
+
 TEST(DialogText, FormatsOneValue) {
   EXPECT_EQ(formatReal("%5.1lf", 41.0), " 41.0");
   EXPECT_EQ(formatReal("%7.3lf", 0.7), "  0.700");
@@ -332,8 +414,11 @@ TEST_F(PlatformFixture, PageStoresNothingWhenACheckFails) {
   EXPECT_EQ(warnings(), std::vector<std::string>{"found too small value of a human height"});
   EXPECT_EQ(page.stores, 0);
   EXPECT_EQ(page.failures, 1);
-  driver.type(10, "abc");  // reads as 0
+  platform_.clearRecords();
+  driver.type(10, "5abc");  // never read as its leading digits
   EXPECT_FALSE(page.apply());
+  EXPECT_EQ(warnings(), std::vector<std::string>{"found a text that is not a number for a human height"});
+  EXPECT_EQ(page.failedField(), 10);
   driver.type(10, "250");
   EXPECT_TRUE(page.apply());
   EXPECT_EQ(page.stores, 1);
@@ -385,11 +470,20 @@ TEST_F(SheetCase, RefusedPageKeepsTheSheetOpenThereAndOtherPagesStore) {
   EXPECT_EQ(sheet.currentPage(), 1);
   EXPECT_EQ(sheet.refusedField(), 10);
   EXPECT_EQ(sheet.page(1).text(10), "99");
+  // A text that is not a number keeps the sheet open on its page as well.
+  platform_.clearRecords();
+  driver.page(1).type(10, "180");
+  driver.page(2).type(11, "abc");
+  EXPECT_EQ(driver.ok(), kSheetStaysOpen);
+  EXPECT_EQ(warnings(), std::vector<std::string>{"found a text that is not a number for a count"});
+  EXPECT_EQ(sheet.currentPage(), 2);
+  EXPECT_EQ(sheet.refusedField(), 11);
+  EXPECT_EQ(sheet.page(2).text(11), "abc");
   // Corrected, the next OK closes.
   driver.page(1).type(10, "180");
   driver.page(2).type(11, "3");
   EXPECT_EQ(driver.ok(), 1);
-  EXPECT_EQ(pages[1]->stores, 1);
+  EXPECT_EQ(pages[1]->stores, 2);  // once with the OK that "abc" refused
   EXPECT_EQ(pages[2]->stores, 1);
   // Apply shows the refused page the same way.
   driver.page(0).type(10, "99");

@@ -217,6 +217,16 @@ TEST(LayoutGraph, MeasuredTitlesStayInsideAndClearOfEveryLabel) {
         const bool meet = a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3];
         EXPECT_FALSE(meet) << g.labels[i].text << " / " << g.labels[j].text;
       }
+      // No axis line or tick runs through a title's line of text.
+      const int top = a[1];
+      const int bottom = a[3];
+      for (const GraphLine& line : g.lines) {
+        const int left = std::min(line.x1, line.x2), right = std::max(line.x1, line.x2);
+        const int high = std::min(line.y1, line.y2), low = std::max(line.y1, line.y2);
+        const bool crosses = left <= a[2] && a[0] <= right && high <= bottom && top <= low;
+        EXPECT_FALSE(crosses) << g.labels[i].text << " / line " << line.x1 << "," << line.y1 << " "
+                              << line.x2 << "," << line.y2;
+      }
     }
   }
 }

@@ -175,6 +175,10 @@ TEST_F(PaneCommandsTest, SaveAsOffersTheLastName) {
   ASSERT_EQ(dialogs_.saveOffered.size(), 2u);
   EXPECT_EQ(dialogs_.saveOffered[0], QString());
   EXPECT_EQ(dialogs_.saveOffered[1], path("a.rtf"));
+  // The other pane, without a name of its own, is offered the last one too.
+  commands_->run(315);
+  ASSERT_EQ(dialogs_.saveOffered.size(), 3u);
+  EXPECT_EQ(dialogs_.saveOffered[2], path("a.rtf"));
 }
 
 TEST_F(PaneCommandsTest, RichTextSavedAndOpenedAgain) {
