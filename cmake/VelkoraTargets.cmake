@@ -147,6 +147,10 @@ endfunction()
 set(VELKORA_TEST_COMPILE_OPTIONS "" CACHE STRING "Extra compile options of the test programs")
 
 # One GoogleTest executable per test folder.
+# The real FIT files the tests read when the folder exists (a work tree kept
+# elsewhere names it on the configure line).
+set(VELKORA_FIT_CORPUS_DIR "${CMAKE_SOURCE_DIR}/../shared/fit-corpus" CACHE PATH "Folder of the real FIT files for the tests")
+
 function(velkora_test_folder name dir)
   file(GLOB _sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(NOT _sources)
@@ -159,7 +163,7 @@ function(velkora_test_folder name dir)
   target_compile_definitions(${name} PRIVATE
     VELKORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     VELKORA_BINARY_DIR="${CMAKE_BINARY_DIR}"
-    VELKORA_FIT_CORPUS_DIR="${CMAKE_SOURCE_DIR}/../shared/fit-corpus")
+    VELKORA_FIT_CORPUS_DIR="${VELKORA_FIT_CORPUS_DIR}")
   target_compile_options(${name} PRIVATE ${VELKORA_TEST_COMPILE_OPTIONS})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

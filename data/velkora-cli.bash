@@ -13,7 +13,7 @@ _velkora_cli() {
   prev=${COMP_WORDS[COMP_CWORD-1]}
   sub=${COMP_WORDS[1]}
   if [ "$COMP_CWORD" -eq 1 ]; then
-    mapfile -t COMPREPLY < <(compgen -W "run fields options calibrate commands help --option --version --help" -- "$cur")
+    mapfile -t COMPREPLY < <(compgen -W "run summary fields options calibrate commands help --option --version --help" -- "$cur")
     return
   fi
   case "$prev" in
@@ -49,6 +49,10 @@ _velkora_cli() {
       mapfile -t COMPREPLY < <(compgen -d -- "$cur"; compgen -f -X '!*.svg' -- "$cur")
       return
       ;;
+    --format)
+      COMPREPLY=($(compgen -W "csv json" -- "$cur"))
+      return
+      ;;
   esac
   if [ "$COMP_CWORD" -eq 2 ] && { [ "$sub" = run ] || [ "$sub" = help ]; }; then
     local commands
@@ -60,6 +64,7 @@ _velkora_cli() {
     local options="--settings --set --option --help"
     [ "$sub" = run ] && options="$options --save --graph"
     [ "$sub" = calibrate ] && options="$options --from --profile"
+    [ "$sub" = summary ] && options="$options --format --jobs --graph"
     mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
     return
   fi

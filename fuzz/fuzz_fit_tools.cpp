@@ -21,6 +21,7 @@
 #include "base/settings.h"
 #include "ride/activity_model.h"
 #include "fit/fit_file.h"
+#include "fit/unify_records.h"
 #include "ride/fit_status.h"
 #include "fit_tools/add_messages.h"
 #include "fit_tools/analyse_fit_file.h"
@@ -154,6 +155,25 @@ int RunFitToolsInput(const uint8_t* data, size_t size) {
   FitFileBuffer image;
   const uint32_t code = readFitImage(image, data, size);
   if (code == 0 || code == ResultFitCrcMismatch) runWalks(image);
+  if (code == 0 || code == ResultFitCrcMismatch) {
+    // The unified stream walks to its end and holds every record, and only
+    // them, as records.
+    FitFileBuffer unified;
+    UnifyResult unify;
+    if (UnifyRecordDefinitions(image, unified, unify) == 0) {
+      uint32_t before = 0, after = 0;
+      LocalDefinitionTable table{};
+      walkFitMessages(image, table, [&](const FitMessage& m) {
+        before += m.isData() && m.globalMessage() == kFitRecordMessage;
+      });
+      if (walkFitMessages(unified, table, [&](const FitMessage& m) {
+            after += m.isData() && m.globalMessage() == kFitRecordMessage;
+          }) != 0) {
+        fail("unify left a stream that does not walk");
+      }
+      if (before != after || after != unify.records) fail("unify lost or added records");
+    }
+  }
   FitFileBuffer repaired;
   RepairResult result;
   if (repairFitImage(data, size, repaired, result) == 0) {

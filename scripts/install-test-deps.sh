@@ -3,7 +3,8 @@
 # GoogleTest and Google Benchmark, clang for the fuzz targets, a virtual X
 # server, the checkers of the package and of its desktop files (lintian,
 # desktop-file-validate, appstreamcli, xmllint, the MIME database and gio,
-# man), the PDF tools of the print tests, and node with the official FIT SDK
+# man), the PDF tools of the print tests, the SVG renderer of the chart
+# tests, and node with the official FIT SDK
 # for JavaScript for the interop tests (test only: never linked into the
 # program).
 set -euo pipefail
@@ -14,7 +15,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev nlohmann-json3-dev
   clang libclang-rt-14-dev
   xvfb xauth
-  poppler-utils
+  poppler-utils librsvg2-bin
   lintian desktop-file-utils appstream libxml2-utils shared-mime-info libglib2.0-bin man-db
 )
 # node runs the official FIT SDK in the interop tests; a node already on the

@@ -170,26 +170,38 @@ uint32_t expressSourceData() {
 
   platform::setStatusText("");
   platform::ProgressScope progress;
-  const std::size_t count = model.counts.recordCount;
-  std::unique_ptr<TrackPoint[]> storage(new (std::nothrow) TrackPoint[count]());
-  if (!storage && count != 0) {
-    progress.end();
-    return ReportFitStatus(path, ResultFitReadFailed);
-  }
-  const std::span<TrackPoint> points(storage.get(), count);
-  clearTrackPoints(points);
-  if (const uint32_t code = analyseTrack(buffer, points, options, AnalysisLimits::Express); code != 0) {
+  std::unique_ptr<TrackPoint[]> storage;
+  std::span<TrackPoint> points;
+  if (const uint32_t code = expressSourcePoints(buffer, options, storage, points); code != 0) {
     progress.end();
     return ReportFitStatus(path, code);
   }
-
-  model.analysedCounts = model.counts;
-  model.analysedSummary = model.summary;
-  summariseAnalysedTrack(points);
   WriteActivitySummaryReport(model.analysedCounts, model.analysedSummary, options, path,
                              ActivityReportMode::Express);
   reportRemarkableFields(points, options, 0);
   ReportFitStatus(path, ResultFitExpressed);
+  return 0;
+}
+
+uint32_t expressSourcePoints(FitFileBuffer& source, AnalysisOptions options,
+                             std::unique_ptr<TrackPoint[]>& storage, std::span<TrackPoint>& points) {
+  ActivityModel& model = activityModel();
+  const std::size_t count = model.counts.recordCount;
+  points = {};
+  storage.reset(new (std::nothrow) TrackPoint[count == 0 ? 1 : count]());
+  if (!storage) {
+    releaseFitData(source);
+    return ResultFitReadFailed;
+  }
+  const std::span<TrackPoint> span(storage.get(), count);
+  clearTrackPoints(span);
+  if (const uint32_t code = analyseTrack(source, span, options, AnalysisLimits::Express); code != 0) {
+    return code;
+  }
+  model.analysedCounts = model.counts;
+  model.analysedSummary = model.summary;
+  summariseAnalysedTrack(span);
+  points = span;
   return 0;
 }
 

@@ -6,6 +6,7 @@
 // the analysed-file commands, which pass it the fields they predicted.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "activity/track_analysis.h"
@@ -64,6 +65,14 @@ AnalysisOptions expressAnalysisOptions(const SettingsRecord& settings, const Fie
 
 // The driver of 902 (worker thread): 0, or the failing code (reported).
 uint32_t expressSourceData();
+
+// The express-analysed points of a source already read into `source`:
+// allocates recordCount points of the loaded model into `storage` (`points`
+// views them), runs analyseTrack with the express limits, copies the loaded
+// counts and summary into the analysed ones and summarises. Nothing is
+// reported; on a non-zero code the file data is released.
+uint32_t expressSourcePoints(FitFileBuffer& source, AnalysisOptions options,
+                             std::unique_ptr<TrackPoint[]>& storage, std::span<TrackPoint>& points);
 
 // Appends the remarkable-fields table of the effective points to the lower
 // pane and its title to the status line, and moves the progress bar. Only

@@ -45,7 +45,7 @@ struct PredictionContext {
   bool cadenceSource = true;
 };
 PredictionContext& context() {
-  static PredictionContext instance;
+  thread_local PredictionContext instance;
   return instance;
 }
 

@@ -72,6 +72,8 @@ constexpr CommandInfo kCommands[] = {
     {909, true, G::None, R::F, false},
     {910, true, G::Gps, R::O, false},
     {911, true, G::None, R::F, false},  // Repair A Fit File
+    {912, true, G::None, R::F, false},  // Unify Record Definitions
+    {913, false, G::None, R::None, false},  // Season Summary (its own window)
     {915, false, G::None, R::None, true},  // Calibrate Rider
     {991, true, G::None, R::F, false},
     {992, true, G::None, R::F, false},
@@ -179,7 +181,7 @@ bool runCurrent(int32_t id) {
     control.lastResult = result;
     return true;
   }
-  if ((id >= 901 && id <= 911) || id == 991 || id == 992) {
+  if ((id >= 901 && id <= 912) || id == 991 || id == 992) {
     control.lastResult = reg.drivers[id] ? reg.drivers[id]() : 0;
     return true;
   }

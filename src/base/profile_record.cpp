@@ -7,11 +7,12 @@
 namespace velkora {
 namespace {
 ProfileRecord g_profile{};
+const ThreadInstance<ProfileRecord> kProfileThreadInstance(g_profile);
 const ProcessStateSlot kProfileSlot(resetProfileRecord);
 }  // namespace
 
-ProfileRecord& profileRecord() { return g_profile; }
+ProfileRecord& profileRecord() { return kProfileThreadInstance.get(); }
 
-void resetProfileRecord() { std::memset(&g_profile, 0, sizeof g_profile); }
+void resetProfileRecord() { std::memset(&profileRecord(), 0, sizeof profileRecord()); }
 
 }  // namespace velkora

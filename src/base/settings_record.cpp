@@ -7,16 +7,18 @@
 namespace velkora {
 namespace {
 SettingsRecord g_saved{};
+const ThreadInstance<SettingsRecord> kSavedThreadInstance(g_saved);
 SettingsRecord g_working{};
+const ThreadInstance<SettingsRecord> kWorkingThreadInstance(g_working);
 const ProcessStateSlot kSettingsSlot(resetSettingsRecords);
 }  // namespace
 
-SettingsRecord& savedSettings() { return g_saved; }
-SettingsRecord& workingSettings() { return g_working; }
+SettingsRecord& savedSettings() { return kSavedThreadInstance.get(); }
+SettingsRecord& workingSettings() { return kWorkingThreadInstance.get(); }
 
 void resetSettingsRecords() {
-  std::memset(&g_saved, 0, sizeof g_saved);
-  std::memset(&g_working, 0, sizeof g_working);
+  std::memset(&savedSettings(), 0, sizeof savedSettings());
+  std::memset(&workingSettings(), 0, sizeof workingSettings());
 }
 
 }  // namespace velkora

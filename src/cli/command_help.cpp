@@ -42,6 +42,7 @@ constexpr FileUse kFileUses[] = {
     {909, "SOURCE.fit OUT.fit", 2},
     {910, "RIDE.fit OUT.fit", 2},
     {911, "BROKEN.fit FIXED.fit", 2},
+    {912, "SOURCE.fit OUT.fit", 2},
     {991, "SOURCE.fit OUT.fit", 2},
     {992, "SOURCE.fit DUMP.csv", 2},
 };

@@ -59,6 +59,7 @@ constexpr CommandName kNames[] = {
     {909, "exclude-messages"},
     {910, "at-one-stroke"},
     {911, "repair-a-fit-file"},
+    {912, "unify-record-definitions"},
     {915, "calibrate-rider"},
     {991, "increase-timestamp"},
     {992, "analyse-fit-file"},

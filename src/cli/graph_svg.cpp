@@ -1,8 +1,10 @@
 #include "cli/graph_svg.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include "graph/chart.h"
 #include "graph/graph_geometry.h"
 
 namespace velkora::cli {
@@ -36,13 +38,20 @@ std::string seriesName(const GraphStore& store, int j) {
   return std::string(name.text, strnlen(name.text, sizeof name.text));
 }
 
-void appendText(std::string& out, int x, int y, int fontHeight, const char* color,
-                const char* anchor, std::string_view text) {
+// Width of a text as the document's font draws it (the labels are 8-bit
+// texts: a byte above 127 is one character).
+int textWidth(const std::string& text, int fontHeight) {
+  std::string latin;
+  for (const char ch : text) latin += static_cast<unsigned char>(ch) >= 0x80 ? '\xC0' : ch;
+  return static_cast<int>(std::ceil(views::liberationSansWidth(latin, fontHeight)));
+}
+
+// Text whose box has its top-left corner at (x, top): the baseline follows
+// from the font's ascent, so no renderer's baseline rule is needed.
+void appendText(std::string& out, int x, int top, int fontHeight, const char* color, std::string_view text) {
   char head[160];
-  std::snprintf(head, sizeof head,
-                "<text x=\"%d\" y=\"%d\" font-size=\"%d\" fill=\"%s\" text-anchor=\"%s\" "
-                "dominant-baseline=\"text-before-edge\">",
-                x, y, fontHeight, color, anchor);
+  std::snprintf(head, sizeof head, "<text x=\"%d\" y=\"%.1f\" font-size=\"%d\" fill=\"%s\">", x,
+                top + views::kChartAscent * fontHeight, fontHeight, color);
   out += head;
   appendEscaped(out, text);
   out += "</text>\n";
@@ -51,7 +60,7 @@ void appendText(std::string& out, int x, int y, int fontHeight, const char* colo
 }  // namespace
 
 std::string graphSvg(const GraphStore& store, int width, int height, int y1, int y2) {
-  const views::GraphLayout g = views::layoutGraph(store, width, height, y1, y2);
+  const views::GraphLayout g = views::layoutGraph(store, width, height, y1, y2, textWidth);
   std::string out;
   char buf[256];
   std::snprintf(buf, sizeof buf,
@@ -65,8 +74,11 @@ std::string graphSvg(const GraphStore& store, int width, int height, int y1, int
   // The selectors of the window: the left series at the left, the right one
   // (curves against series 0 only) at the right.
   out += "<g id=\"series\">\n";
-  appendText(out, g.mx, 2, g.fontHeight, "#000000", "start", seriesName(store, y1));
-  if (store.type == 3) appendText(out, width - g.mx, 2, g.fontHeight, "#999999", "end", seriesName(store, y2));
+  appendText(out, g.mx, 2, g.fontHeight, "#000000", seriesName(store, y1));
+  if (store.type == 3) {
+    const std::string right = seriesName(store, y2);
+    appendText(out, width - g.mx - textWidth(right, g.fontHeight), 2, g.fontHeight, "#999999", right);
+  }
   out += "</g>\n<g id=\"axes\" shape-rendering=\"crispEdges\">\n";
   for (const views::GraphLine& line : g.lines) {
     std::snprintf(buf, sizeof buf,
@@ -76,7 +88,7 @@ std::string graphSvg(const GraphStore& store, int width, int height, int y1, int
   }
   out += "</g>\n<g id=\"labels\">\n";
   for (const views::GraphLabel& label : g.labels)
-    appendText(out, label.x, label.y, g.fontHeight, colorOf(label.color), "start", label.text);
+    appendText(out, label.x, label.y, g.fontHeight, colorOf(label.color), label.text);
   out += "</g>\n<g id=\"curves\" fill=\"none\" stroke-linecap=\"round\" stroke-linejoin=\"round\">\n";
   for (const views::GraphCurve& curve : g.curves) {
     if (curve.points.empty()) continue;

@@ -29,7 +29,10 @@
 #include "cli/command_help.h"
 #include "cli/command_names.h"
 #include "cli/dialog_checks.h"
+#include "activity/ride_graph.h"
+#include "cli/chart_svg.h"
 #include "cli/graph_svg.h"
+#include "cli/summary_command.h"
 #include "simulation/graph_store.h"
 #include "platform/dialog_model.h"
 #include "platform/headless/dialog_driver.h"
@@ -49,10 +52,12 @@ constexpr int kExitBadUsage = 2;
 const char kUsage[] =
     "usage: velkora-cli fields [--settings FILE] [--set NAME=VALUE]...\n"
     "       velkora-cli run COMMAND [--settings FILE] [--set NAME=VALUE]... [--save]\n"
-    "                   [--graph FILE.svg] [FILE...]\n"
+    "                   [--graph FILE.svg] [FILE...]   (--graph: 801..806, 902, 903, 910)\n"
     "       velkora-cli options [--settings FILE] [--option KEY=VALUE]...\n"
     "       velkora-cli calibrate [--settings FILE] [--set NAME=VALUE]... [--from power|coasting]\n"
     "                   [--option KEY=VALUE]... RIDE.fit... --profile OUT.pro\n"
+    "       velkora-cli summary [--settings FILE] [--option KEY=VALUE]... [--format csv|json]\n"
+    "                   [--jobs N] [--graph SEASON.svg] PATH...\n"
     "       velkora-cli commands\n"
     "       velkora-cli help COMMAND [--settings FILE] [--set NAME=VALUE]... [RIDE.fit]\n"
     "       velkora-cli --version\n"
@@ -413,7 +418,26 @@ int writeGraph(const std::string& name, const std::string& path) {
   return 0;
 }
 
-bool isFitTool(CommandId id) { return (id >= 905 && id <= 909) || id == 911 || id == 991 || id == 992; }
+// Writes the ride graph of 902, 903 or 910 as SVG: the ride analysed again
+// as the command did (the command's own run keeps no points); returns the
+// exit code.
+int writeRideGraph(CommandId id, const std::string& ride, const std::string& path) {
+  RideGraph graph;
+  if (rideGraphForCommand(ride, id, graph) != 0) {
+    std::fprintf(stderr, "velkora-cli: no ride graph of '%s'; '%s' not written\n", ride.c_str(), path.c_str());
+    return 1;
+  }
+  const std::string svg = rideSvg(graph);
+  if (!writeFileAtomically(path, reinterpret_cast<const uint8_t*>(svg.data()), svg.size())) {
+    std::fprintf(stderr, "velkora-cli: cannot write the graph '%s'\n", path.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+bool isFitTool(CommandId id) {
+  return (id >= 905 && id <= 909) || id == 911 || id == 912 || id == 991 || id == 992;
+}
 
 // Why a command's dialog did not accept what the command line gave it.
 struct DialogRefusal {
@@ -512,8 +536,11 @@ int runCommand(int argc, char** argv) {
     return badUsage("command " + name + " works on a loaded ride: give RIDE.fit (it is loaded first)");
   if (id == 904 && options.files.size() == 1)
     return badUsage("command " + name + " needs RIDE.fit and OUT.fit");
-  if (!options.graphFile.empty() && !(id >= 801 && id <= 806))
-    return badUsage("--graph is for the simulation commands 801..806");
+  const bool rideGraph = id == 902 || id == 903 || id == 910;
+  if (!options.graphFile.empty() && !(id >= 801 && id <= 806) && !rideGraph)
+    return badUsage("--graph is for the simulation commands 801..806 and the ride commands 902, 903, 910");
+  if (!options.graphFile.empty() && rideGraph && options.files.empty())
+    return badUsage("--graph of command " + name + " needs its RIDE.fit");
 
   CliPlatform headless;
   platform::install(&headless);
@@ -614,7 +641,10 @@ int runCommand(int argc, char** argv) {
       exitCode = 1;
     } else {
       exitCode = resultExit(name, result);
-      if (exitCode == 0 && !options.graphFile.empty()) exitCode = writeGraph(name, options.graphFile);
+      if (exitCode == 0 && !options.graphFile.empty()) {
+        exitCode = rideGraph ? writeRideGraph(id, options.files[0], options.graphFile)
+                             : writeGraph(name, options.graphFile);
+      }
     }
   }
   // A FILE that no dialog took: bad usage (checkFileArguments lets none
@@ -729,6 +759,16 @@ int runMain(int argc, char** argv) {
   if (sub == "options") return runOptions(argc, argv);
   if (sub == "calibrate") return runCalibrate(argc, argv);
   if (sub == "run") return runCommand(argc, argv);
+  if (sub == "summary") {
+    return runSummary(argc, argv, [](const SummarySettings& given) {
+      Options options;
+      options.settingsFile = given.settingsFile;
+      options.settingsGiven = given.settingsGiven;
+      options.sets = given.sets;
+      options.extensionOverrides = given.options;
+      return loadSettings(options);
+    });
+  }
   return badUsage("unknown sub-command '" + std::string(sub) + "'");
 }
 

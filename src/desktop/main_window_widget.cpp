@@ -20,6 +20,7 @@
 #include "desktop/desktop_program.h"
 #include "desktop/qt_platform.h"
 #include "views/graph_window.h"
+#include "views/season_window.h"
 #include "views/pane_commands.h"
 #include "views/result_pane.h"
 
@@ -286,6 +287,7 @@ void MainWindowWidget::registerGraphWindowClass() {
   views::registerGraphClass();
   views::setGraphWindowOwner(this);
   registerGraphWindow(&views::openGraphWindow, &views::closeGraphWindow);
+  views::registerSeasonSummaryCommand(this);
 }
 
 void MainWindowWidget::setPaneDialogs(views::PaneDialogs* dialogs) {
@@ -329,6 +331,7 @@ void MainWindowWidget::destroyWindows() {
   destroyed_ = true;
   views::closeGraphWindow();
   views::setGraphWindowOwner(nullptr);
+  views::registerSeasonSummaryCommand(nullptr);
   platform_.detachWindows();
   paneCommands_.reset();
   hide();

@@ -8,14 +8,15 @@
 namespace velkora {
 namespace {
 LocalDefinitionTable g_table{};
+const ThreadInstance<LocalDefinitionTable> kTableThreadInstance(g_table);
 const ProcessStateSlot kDefinitionTableSlot([] { ClearLocalDefinitions(); });
 }  // namespace
 
-LocalDefinitionTable& localDefinitionTable() { return g_table; }
+LocalDefinitionTable& localDefinitionTable() { return kTableThreadInstance.get(); }
 
 void ClearLocalDefinitions(LocalDefinitionTable& table) { std::memset(&table, 0, sizeof table); }
 
-void ClearLocalDefinitions() { ClearLocalDefinitions(g_table); }
+void ClearLocalDefinitions() { ClearLocalDefinitions(localDefinitionTable()); }
 
 uint32_t definitionDeveloperBytes(const LocalDefinition& definition) {
   uint32_t sum = 0;

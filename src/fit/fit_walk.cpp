@@ -1,5 +1,6 @@
 #include "fit/fit_walk.h"
 
+#include <cstring>
 
 namespace velkora {
 namespace detail {
@@ -86,6 +87,23 @@ bool isFitValueInvalid(uint8_t baseType, const uint8_t* bytes, uint32_t size, bo
     if (!elementInvalid(info, bytes + at, bigEndian)) return false;
   }
   return true;
+}
+
+unsigned FitBaseTypeWidth(uint8_t baseType) {
+  const unsigned number = baseType & 0x1F;
+  return number < 17 ? kBaseTypes[number].width : 0;
+}
+
+void FillFitInvalidValue(uint8_t baseType, uint8_t* bytes, uint32_t size, bool bigEndian) {
+  const unsigned number = baseType & 0x1F;
+  const BaseTypeInfo info = number < 17 ? kBaseTypes[number] : BaseTypeInfo{1, 0};
+  if (info.kind == 3 || info.kind == 2) {
+    std::memset(bytes, 0, size);
+    return;
+  }
+  std::memset(bytes, 0xFF, size);
+  if (info.kind != 1 || size % info.width != 0) return;
+  for (uint32_t at = 0; at < size; at += info.width) bytes[at + (bigEndian ? 0 : info.width - 1)] = 0x7F;
 }
 
 }  // namespace velkora

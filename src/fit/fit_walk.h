@@ -79,6 +79,16 @@ enum class FitHeaderKind : uint8_t { Definition, Normal, Compressed };
 // whole number of elements, or an unknown base type, is never invalid.
 bool isFitValueInvalid(uint8_t baseType, const uint8_t* bytes, uint32_t size, bool bigEndian);
 
+// Element width in bytes of a base type (1 for strings, 0 for an unknown
+// base type number).
+unsigned FitBaseTypeWidth(uint8_t baseType);
+
+// Fills `size` bytes with the FIT invalid value of the base type, element by
+// element in the given byte order (a string, a size that is not a whole
+// number of elements and an unknown base type: every byte 0xFF, or 0 for the
+// string and z types).
+void FillFitInvalidValue(uint8_t baseType, uint8_t* bytes, uint32_t size, bool bigEndian);
+
 // The same, with the single values of the common base types decided inline.
 inline bool isFitValueInvalidInline(uint8_t baseType, const uint8_t* p, uint32_t size,
                                     bool bigEndian) {

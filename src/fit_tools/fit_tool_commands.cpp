@@ -9,6 +9,7 @@
 #include "fit_tools/exclude_messages.h"
 #include "fit_tools/repair_fit_file.h"
 #include "fit_tools/increase_timestamp.h"
+#include "fit_tools/unify_record_definitions.h"
 
 namespace velkora {
 
@@ -30,6 +31,8 @@ void registerFitToolCommands() {
   registerDriver(992, AnalyseFitFile);
   registerPreparation(kRepairCommand, runRepairDialog);
   registerDriver(kRepairCommand, repairFitFile);
+  registerPreparation(kUnifyCommand, runUnifyDialog);
+  registerDriver(kUnifyCommand, UnifyRecordDefinitionsTool);
 }
 
 }  // namespace velkora

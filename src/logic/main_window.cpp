@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "base/parameter_file.h"
 #include "app/recent_files.h"
 #include "base/extension_settings.h"
 #include "base/parameter_file.h"
@@ -124,8 +123,10 @@ std::vector<MenuNode> buildMenuBar() {
                   item("Divide A Fit File\tCtrl + Shift + V", 908),
                   item("Exclude Messages\tCtrl + Shift + X", 909),
                   item("Repair A Fit File", 911),
+                  item("Unify Record Definitions", 912),
                   separator(),
                   item("Calibrate Rider", 915),
+                  item("Season Summary", 913),
               }),
       subMenu("Option(&O)", {item("Preference\tCtrl + K", 325), item("Extension Options", 326)}),
       subMenu("Help(&H)", {item("About\tCtrl + Q", 302)}),

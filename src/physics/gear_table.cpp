@@ -10,6 +10,7 @@
 namespace velkora {
 namespace {
 GearTable g_gearTable{};
+const ThreadInstance<GearTable> kGearTableThreadInstance(g_gearTable);
 const ProcessStateSlot kGearTableSlot(resetGearTable);
 
 int32_t clampCount(int32_t value, int32_t low, int32_t high) {
@@ -21,9 +22,9 @@ int32_t validGearCount() {
 }
 }  // namespace
 
-GearTable& gearTable() { return g_gearTable; }
+GearTable& gearTable() { return kGearTableThreadInstance.get(); }
 
-void resetGearTable() { std::memset(&g_gearTable, 0, sizeof g_gearTable); }
+void resetGearTable() { std::memset(&gearTable(), 0, sizeof gearTable()); }
 
 int32_t chainringTeethOf(const GearEntry& gear) {
   return profileRecord().chainringTeeth[clampCount(gear.chainringIndex, 0, 2)];
@@ -58,7 +59,7 @@ int buildGearTable() {
   const double shiftJumpLimit = profile.cadenceShiftUp / profile.cadenceShiftDown;
   const double circumference = profile.wheelCircumference[1];
 
-  std::memset(&g_gearTable, 0, sizeof g_gearTable);
+  std::memset(&gearTable(), 0, sizeof gearTable());
   int32_t n = 0;
   int32_t sprocket = ns - 1;
   double lastRatio = 0.0;
@@ -77,7 +78,7 @@ int buildGearTable() {
       }
     }
     for (int32_t g = 0; g < gears && sprocket >= 0 && n < kGearTableCapacity; ++g) {
-      GearEntry& entry = g_gearTable.gears[n++];
+      GearEntry& entry = gearTable().gears[n++];
       entry.ratio = ringTeeth / static_cast<double>(profile.sprocketTeeth[sprocket]);
       entry.chainringIndex = ring;
       entry.sprocketIndex = sprocket;
@@ -91,7 +92,7 @@ int buildGearTable() {
     }
   }
   profile.gearCount = n;
-  simulationState().topGearVelocity = n > 0 ? g_gearTable.gears[n - 1].speedAtPoweredMaxCadence : 0.0;
+  simulationState().topGearVelocity = n > 0 ? gearTable().gears[n - 1].speedAtPoweredMaxCadence : 0.0;
   return 0;
 }
 
@@ -100,7 +101,7 @@ int32_t findNearestGear(double wantedRatio) {
   int32_t best = 0;
   double bestDifference = 1000.0;
   for (int32_t i = 0; i < count; ++i) {
-    const double difference = std::fabs(wantedRatio - g_gearTable.gears[i].ratio);
+    const double difference = std::fabs(wantedRatio - gearTable().gears[i].ratio);
     if (difference < bestDifference) {
       bestDifference = difference;
       best = i;

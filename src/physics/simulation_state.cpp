@@ -7,16 +7,20 @@
 namespace velkora {
 namespace {
 SimulationState g_state{};
+const ThreadInstance<SimulationState> kStateThreadInstance(g_state);
 PhysiologyGroup g_physiology{};
+const ThreadInstance<PhysiologyGroup> kPhysiologyThreadInstance(g_physiology);
 MaterialGroup g_material{};
+const ThreadInstance<MaterialGroup> kMaterialThreadInstance(g_material);
 PatternBrakingGroup g_patternBraking{};
+const ThreadInstance<PatternBrakingGroup> kPatternBrakingThreadInstance(g_patternBraking);
 const ProcessStateSlot kSimulationStateSlot(resetSimulationState);
 const ProcessStateSlot kSimulationGroupsSlot(resetSimulationGroups);
 }  // namespace
 
-SimulationState& simulationState() { return g_state; }
+SimulationState& simulationState() { return kStateThreadInstance.get(); }
 
-void resetSimulationState() { std::memset(&g_state, 0, sizeof g_state); }
+void resetSimulationState() { std::memset(&simulationState(), 0, sizeof simulationState()); }
 
 namespace {
 // The member of one place of the chain; the same for a const record.
@@ -64,14 +68,14 @@ void clearPowerChain(SimulationState& s) {
   s.pedalForce = s.chainringTension = s.sprocketTension = s.thrustForce = 0.0;
 }
 
-PhysiologyGroup& physiologyGroup() { return g_physiology; }
-MaterialGroup& materialGroup() { return g_material; }
-PatternBrakingGroup& patternBrakingGroup() { return g_patternBraking; }
+PhysiologyGroup& physiologyGroup() { return kPhysiologyThreadInstance.get(); }
+MaterialGroup& materialGroup() { return kMaterialThreadInstance.get(); }
+PatternBrakingGroup& patternBrakingGroup() { return kPatternBrakingThreadInstance.get(); }
 
 void resetSimulationGroups() {
-  std::memset(&g_physiology, 0, sizeof g_physiology);
-  std::memset(&g_material, 0, sizeof g_material);
-  std::memset(&g_patternBraking, 0, sizeof g_patternBraking);
+  std::memset(&physiologyGroup(), 0, sizeof physiologyGroup());
+  std::memset(&materialGroup(), 0, sizeof materialGroup());
+  std::memset(&patternBrakingGroup(), 0, sizeof patternBrakingGroup());
 }
 
 }  // namespace velkora

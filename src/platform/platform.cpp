@@ -14,6 +14,9 @@ namespace {
 Platform* g_platform = nullptr;
 // Last percentage sent to the bar; -1 after show/hide so the next one goes out.
 std::atomic<int> g_shownPercent{-1};
+// A thread that runs a pipeline of its own (base/process_state.h) shows no
+// progress: the bar belongs to the command the front end runs.
+thread_local bool t_progressMuted = false;
 // How often each pane was cleared through clearPane().
 std::atomic<unsigned> g_paneClears[2] = {0, 0};
 
@@ -43,12 +46,16 @@ void appendToPane(int pane, std::string_view text) { current().appendToPane(pane
 void setStatusText(std::string_view text) { current().setStatusText(text); }
 void appendStatusText(std::string_view text) { current().appendStatusText(text); }
 
+void muteProgressOnThisThread(bool muted) { t_progressMuted = muted; }
+
 void showProgress() {
+  if (t_progressMuted) return;
   g_shownPercent = 0;
   current().showProgress();
 }
 
 void setProgress(int percent) {
+  if (t_progressMuted) return;
   if (percent < 0) percent = 0;
   if (percent > 100) percent = 100;
   if (g_shownPercent.exchange(percent) == percent) return;
@@ -56,6 +63,7 @@ void setProgress(int percent) {
 }
 
 void hideProgress() {
+  if (t_progressMuted) return;
   g_shownPercent = -1;
   current().hideProgress();
 }

@@ -137,6 +137,9 @@ void showProgress();
 // percentage changes.
 void setProgress(int percent);
 void hideProgress();
+// While muted, the calling thread's show / set / hide progress calls do
+// nothing (the workers of a pipeline that runs on many threads).
+void muteProgressOnThisThread(bool muted);
 
 // The progress bar shown for one piece of work: shown at construction,
 // hidden at end() or when the scope ends, whichever comes first, so no

@@ -12,6 +12,7 @@ namespace velkora {
 namespace {
 
 ActivityModel g_model{};
+const ThreadInstance<ActivityModel> kModelThreadInstance(g_model);
 const ProcessStateSlot kActivityModelSlot(clearActivityModel);
 
 // Record fields that FieldFlags looks at; ScanFitFile tracks which of them
@@ -52,22 +53,23 @@ struct PendingValidity {
 
 }  // namespace
 
-ActivityModel& activityModel() { return g_model; }
+ActivityModel& activityModel() { return kModelThreadInstance.get(); }
 
-void clearActivityModel() { std::memset(&g_model, 0, sizeof g_model); }
+void clearActivityModel() { std::memset(&activityModel(), 0, sizeof activityModel()); }
 
 void ResetActivity() {
-  std::memset(&g_model.counts, 0, sizeof g_model.counts);
-  std::memset(&g_model.summary, 0, sizeof g_model.summary);
-  std::memset(&g_model.validRecordFields, 0, sizeof g_model.validRecordFields);
-  std::memset(&g_model.definedRecordFields, 0, sizeof g_model.definedRecordFields);
-  g_model.activityTimerValid = false;
+  ActivityModel& model = activityModel();
+  std::memset(&model.counts, 0, sizeof model.counts);
+  std::memset(&model.summary, 0, sizeof model.summary);
+  std::memset(&model.validRecordFields, 0, sizeof model.validRecordFields);
+  std::memset(&model.definedRecordFields, 0, sizeof model.definedRecordFields);
+  model.activityTimerValid = false;
 }
 
 uint32_t ScanFitFile(const FitFileBuffer& buffer, std::span<LocalDefinition> recordDefinitions) {
-  ActivityCounts& c = g_model.counts;
-  ActivitySummary& s = g_model.summary;
-  FieldNumberSet& valid = g_model.validRecordFields;
+  ActivityCounts& c = activityModel().counts;
+  ActivitySummary& s = activityModel().summary;
+  FieldNumberSet& valid = activityModel().validRecordFields;
   RecordTimeline timeline;
   PendingValidity pending{};
   size_t copies = 0;
@@ -81,7 +83,7 @@ uint32_t ScanFitFile(const FitFileBuffer& buffer, std::span<LocalDefinition> rec
         ++c.recordDefinitionCount;
         if (copies < recordDefinitions.size()) recordDefinitions[copies++] = *m.definition;
         for (unsigned i = 0; i < m.definition->fieldCount; ++i) {
-          g_model.definedRecordFields.add(m.definition->fields[i].number);
+          activityModel().definedRecordFields.add(m.definition->fields[i].number);
         }
       }
       pending.define(m, valid);
@@ -146,7 +148,7 @@ uint8_t RecordFieldSignature(const LocalDefinition& definition) {
 }
 
 uint32_t CheckFitCoherence(std::span<const LocalDefinition> recordDefinitions) {
-  const ActivityCounts& c = g_model.counts;
+  const ActivityCounts& c = activityModel().counts;
   uint32_t code = 0;
   if (c.sessionCount > 0) {
     const uint32_t n = std::min(c.sessionCount, kMaxSessions);
@@ -181,7 +183,7 @@ uint32_t CheckFitCoherence(std::span<const LocalDefinition> recordDefinitions) {
 }
 
 LapSessionArrays allocateLapSessionArrays() {
-  const ActivityCounts& c = g_model.counts;
+  const ActivityCounts& c = activityModel().counts;
   LapSessionArrays arrays;
   arrays.sessions.assign(std::min(c.sessionCount, kMaxSessions) + 1, LapSessionSummary{});
   arrays.laps.assign(std::min(c.lapCount, kMaxLaps) + 1, LapSessionSummary{});
@@ -234,8 +236,8 @@ void decodeSummary(const FitMessage& m, const SummaryFields& f, LapSessionSummar
 
 uint32_t DecodeLapsAndSessions(const FitFileBuffer& buffer, std::span<LapSessionSummary> sessions,
                                std::span<LapSessionSummary> laps) {
-  ActivityCounts& c = g_model.counts;
-  ActivitySummary& s = g_model.summary;
+  ActivityCounts& c = activityModel().counts;
+  ActivitySummary& s = activityModel().summary;
   // The last entry of each array belongs to the records after the last
   // message; messages beyond the other entries are not stored.
   const size_t sessionSlots = sessions.empty() ? 0 : sessions.size() - 1;
@@ -262,7 +264,7 @@ uint32_t DecodeLapsAndSessions(const FitFileBuffer& buffer, std::span<LapSession
       case kFitActivityMessage:
         if (m.isValid(0)) {
           s.totalTimerTime = m.u32(0);
-          g_model.activityTimerValid = true;
+          activityModel().activityTimerValid = true;
         }
         break;
       default:
@@ -305,8 +307,8 @@ uint16_t saturate16(double value) {
 
 void SummariseActivity(std::span<const LapSessionSummary> sessions,
                        std::span<const LapSessionSummary> laps) {
-  ActivityCounts& c = g_model.counts;
-  ActivitySummary& s = g_model.summary;
+  ActivityCounts& c = activityModel().counts;
+  ActivitySummary& s = activityModel().summary;
   std::span<const LapSessionSummary> entries;
   uint8_t* sports = nullptr;
   if (c.sessionCount > 0) {
@@ -336,7 +338,7 @@ void SummariseActivity(std::span<const LapSessionSummary> sessions,
   }
   s.totalElapsedTime = elapsed;
   s.totalDistance = distance;
-  if (!g_model.activityTimerValid) s.totalTimerTime = timer;
+  if (!activityModel().activityTimerValid) s.totalTimerTime = timer;
   s.maxAltitude = maxAltitude;
   s.maxSpeed = maxSpeed;
   s.maxHeartRate = maxHeartRate;
@@ -368,9 +370,9 @@ void SummariseActivity(std::span<const LapSessionSummary> sessions,
 }
 
 void SetFieldFlags(RecordedFieldRule rule) {
-  const ActivityCounts& c = g_model.counts;
-  const ActivitySummary& s = g_model.summary;
-  FieldFlags& f = g_model.flags;
+  const ActivityCounts& c = activityModel().counts;
+  const ActivitySummary& s = activityModel().summary;
+  FieldFlags& f = activityModel().flags;
   std::memset(&f, 0, sizeof f);
   f.isActivityFile = c.fileType == 4 ? 1 : 0;
   if (c.recordDefinitionCount == 0) return;
@@ -378,8 +380,8 @@ void SetFieldFlags(RecordedFieldRule rule) {
 
   auto bit = [](bool on, int n) { return static_cast<uint8_t>(on ? 1u << n : 0u); };
   for (const uint8_t n : kFlagFields) {
-    if (!g_model.definedRecordFields.contains(n)) continue;
-    if (rule == RecordedFieldRule::ValidValue && !g_model.validRecordFields.contains(n)) continue;
+    if (!activityModel().definedRecordFields.contains(n)) continue;
+    if (rule == RecordedFieldRule::ValidValue && !activityModel().validRecordFields.contains(n)) continue;
     switch (n) {
       case 253: f.timestampFlags |= 1 | bit(s.totalElapsedTime != 0, 4); break;
       case 0: f.positionFlags |= 1 | bit(s.firstLat != 0, 1) | bit(s.lastLat != 0, 2); break;
@@ -412,7 +414,7 @@ void SetFieldFlags(RecordedFieldRule rule) {
 }
 
 void SetAnalysisMode() {
-  const FieldFlags& f = g_model.flags;
+  const FieldFlags& f = activityModel().flags;
   AnalysisMode mode = f.hasRecords ? kAnalysisPossible : kAnalysisImpossible;
   if ((f.cadenceFlags & 1) && (f.powerFlags & 1)) mode = kNothingToPredict;
   const bool distance = f.distanceSpeedFlags & 0x01;
@@ -423,7 +425,7 @@ void SetAnalysisMode() {
     const bool track = (f.timestampFlags & 1) && (f.positionFlags & 0x01) && (f.positionFlags & 0x10);
     if (!track) mode = kAnalysisImpossible;
   }
-  g_model.analysisMode = mode;
+  activityModel().analysisMode = mode;
 }
 
 uint32_t runActivityLoad(const FitFileBuffer& buffer, RecordedFieldRule rule) {

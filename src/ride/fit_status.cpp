@@ -82,6 +82,30 @@ void reportIncoherence(uint32_t code, const std::string& name) {
 
 }  // namespace
 
+std::string FitStatusMessage(const char* path, uint32_t code) {
+  const std::string name(fitFileName(path ? path : ""));
+  if ((code & ResultFitIncoherent) != 0 && (code & 7u) != 0 && (code & ~(ResultFitIncoherent | 7u)) == 0) {
+    const uint32_t bits = code & 7u;
+    if (bits == ResultFitIncoherentSessions || bits == ResultFitIncoherentLaps) {
+      return platform::formatText("detected lack coherence about sport types of multiple %s in '%s'",
+                                  bits == ResultFitIncoherentSessions ? "sessions" : "laps", name.c_str());
+    }
+    if (bits == ResultFitIncoherentRecords) {
+      return platform::formatText("detected lack coherence about record fields in '%s'", name.c_str());
+    }
+    return platform::formatText("detected lack coherence about sport types and record fields in '%s'",
+                                name.c_str());
+  }
+  for (const StatusText& t : kTexts) {
+    if (t.code != code || t.status == nullptr) continue;
+    std::string text = format(t.status, name);
+    const std::string_view prefix = "status : ";
+    if (text.starts_with(prefix)) text.erase(0, prefix.size());
+    return text;
+  }
+  return "";
+}
+
 uint32_t ReportFitStatus(const char* path, uint32_t code) {
   const std::string given = path ? path : "";
   switch (code) {

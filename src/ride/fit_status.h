@@ -14,6 +14,9 @@ namespace velkora {
 
 uint32_t ReportFitStatus(const char* path, uint32_t code);
 
+// The text the status line would show for a code, without its "status : "
+// and without touching any pane ("" for 0 and for a code without a text).
+std::string FitStatusMessage(const char* path, uint32_t code);
 // The end of a command that writes a file and has no report of its own
 // (create the analysed file, the FIT tools): ReportFitStatus, and for a
 // success code, when the lower pane still holds the failure line of an

@@ -120,5 +120,41 @@ TEST(ProcessState, RunningWorkerIsStoppedBeforeTheRecords) {
   platform::install(nullptr);
 }
 
+// A thread inside a ThreadStateScope works on its own copies of the slots,
+// taken from the snapshot; the process-wide instances and other threads see
+// nothing of it, and restore() brings the copies back to the snapshot.
+TEST(ThreadInstances, EachScopedThreadHasItsOwnCopies) {
+  resetProcessState();
+  activityModel().counts.recordCount = 7;
+  workingSettings().gpsDetectBraking = 1;
+  profileRecord().ftp = 250;
+  const ThreadStateSnapshot snapshot;
+  activityModel().counts.recordCount = 8;  // after the snapshot: not seen by the workers
+  std::atomic<int> wrong{0};
+  auto worker = [&](uint32_t mine) {
+    ThreadStateScope scope(snapshot);
+    for (int round = 0; round < 200; ++round) {
+      if (activityModel().counts.recordCount != 7 || workingSettings().gpsDetectBraking != 1 ||
+          profileRecord().ftp != 250) {
+        ++wrong;
+      }
+      activityModel().counts.recordCount = mine;
+      simulationState().windSpeed = mine;
+      localDefinitionTable().contentSize[0] = mine;
+      if (activityModel().counts.recordCount != mine || simulationState().windSpeed != mine) ++wrong;
+      scope.restore();
+    }
+  };
+  std::thread a(worker, 100), b(worker, 200);
+  worker(300);
+  a.join();
+  b.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(activityModel().counts.recordCount, 8u);
+  EXPECT_EQ(simulationState().windSpeed, 0.0);
+  EXPECT_EQ(localDefinitionTable().contentSize[0], 0u);
+  resetProcessState();
+}
+
 }  // namespace
 }  // namespace velkora
