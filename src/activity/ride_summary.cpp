@@ -18,6 +18,7 @@
 #include "ride/track_points.h"
 #include "fit/unify_records.h"
 #include "ride/fit_source.h"
+#include "ride/unifying_load.h"
 #include "base/profile_record.h"
 
 namespace velkora {
@@ -29,10 +30,6 @@ constexpr std::size_t kRollingSeconds = 30;
 double kphOf(uint16_t millimetresPerSecond) { return millimetresPerSecond * 3.6 / 1000.0; }
 
 // Only the record definitions differ: the unify step makes the ride whole.
-bool onlyRecordsIncoherent(uint32_t code) {
-  return code == (ResultFitIncoherent | ResultFitIncoherentRecords);
-}
-
 std::optional<double> ascentOf(std::span<const TrackPoint> points) {
   if (!(activityModel().flags.altitudeFlags & 1)) return std::nullopt;
   double ascent = 0;
@@ -157,16 +154,7 @@ RideSummary summariseRide(const std::string& path) {
   if (const uint32_t code = readFitSource(buffer, path.c_str(), FitSourceFailure::Quiet); code != 0) {
     return refuse(code);
   }
-  uint32_t code = runActivityLoad(buffer, RecordedFieldRule::ValidValue);
-  if (onlyRecordsIncoherent(code)) {
-    FitFileBuffer unified;
-    UnifyResult unify;
-    if (UnifyRecordDefinitions(buffer, unified, unify) == ResultFitOk) {
-      buffer = std::move(unified);
-      row.unified = true;
-      code = runActivityLoad(buffer, RecordedFieldRule::ValidValue);
-    }
-  }
+  const uint32_t code = runActivityLoadUnifying(buffer, RecordedFieldRule::ValidValue, row.unified);
   if (code != 0) return refuse(code);
 
   ActivityModel& model = activityModel();

@@ -6,6 +6,7 @@
 #include "base/settings.h"
 #include "fit/fit_file.h"
 #include "ride/fit_source.h"
+#include "ride/unifying_load.h"
 #include "fit/fit_result.h"
 #include "ride/track_points.h"
 #include "physics/drivetrain.h"
@@ -34,7 +35,9 @@ uint32_t readCalibrationRide(const std::string& path, CalibrationRide& ride) {
   }
   FitFileBuffer buffer;
   uint32_t code = readFitSource(buffer, path.c_str(), FitSourceFailure::Quiet);
-  if (code == 0) code = runActivityLoad(buffer, RecordedFieldRule::ValidValue);
+  // A device that redefines its records mid-ride is unified in memory.
+  bool unified = false;
+  if (code == 0) code = runActivityLoadUnifying(buffer, RecordedFieldRule::ValidValue, unified);
   if (code == 0) {
     ActivityModel& model = activityModel();
     const SettingsRecord& settings = workingSettings();

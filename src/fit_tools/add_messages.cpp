@@ -487,11 +487,11 @@ uint32_t AddMessages() {
     return ReportFitStatus(sourcePath, code);
   }
   platform::setStatusText("");
-  platform::showProgress();
+  platform::ProgressScope progress;
   FitFileBuffer destination;
   uint32_t written = 0;
   const uint32_t code = buildAddedFit(destination, source, options, written);
-  platform::hideProgress();
+  progress.end();
   if (code != 0) return ReportFitStatus(sourcePath, code);
   const char* destinationPath = toolSlotPath(1);
   if (sameFile(destinationPath, sourcePath) ||

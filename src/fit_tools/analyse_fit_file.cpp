@@ -254,11 +254,11 @@ uint32_t AnalyseFitFile() {
   if (const uint32_t code = ScanSourceInfo(source, toolSlot(0).info); code != 0) {
     return ReportFitStatus(sourcePath, code);
   }
-  platform::showProgress();
+  platform::ProgressScope progress;
   const char* destinationPath = toolSlotPath(1);
   AtomicFile file;
   if (sameFile(destinationPath, sourcePath) || !file.open(destinationPath)) {
-    platform::hideProgress();
+    progress.end();
     refuseWithError("failed to create a file");
     return 1;
   }
@@ -267,7 +267,7 @@ uint32_t AnalyseFitFile() {
   WriteFitDump(text, source);
   const bool ok = file.write(text);
   const bool written = ok && file.commit();
-  platform::hideProgress();
+  progress.end();
   if (!written) {
     refuseWithError("failed to create a file");
     return 1;

@@ -197,10 +197,10 @@ uint32_t CombineFitFiles() {
     return ReportFitStatus(destinationPath, ResultFitCreateFailed);
   }
   platform::setStatusText("");
-  platform::showProgress();
+  platform::ProgressScope progress;
   FitOutput out(destination.data.get(), destination.capacity);
   const uint32_t code = combineInto(out, sources, sport, timerSum, sessionSum, failed);
-  platform::hideProgress();
+  progress.end();
   if (code != 0) return ReportFitStatus(toolSlotPath(order[failed]), code);
   if (out.overflowed() || out.size() != counting.size()) {
     return ReportFitStatus(destinationPath, ResultFitCreateFailed);

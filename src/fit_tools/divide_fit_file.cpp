@@ -205,7 +205,7 @@ uint32_t DivideFitFile() {
   const FitLayout layout = layoutOf(o[0], o[1]);
   const std::string base = toolSlotPath(1);
   platform::setStatusText("");
-  platform::showProgress();
+  platform::ProgressScope progress;
   std::vector<std::string> names;
   for (uint32_t k = 0; k < parts; ++k) {
     FitOutput counting;
@@ -219,18 +219,18 @@ uint32_t DivideFitFile() {
     if (code == 0) code = BuildDividedPart(out, source, mode, sport, k);
     if (code == 0 && (out.overflowed() || out.size() != counting.size())) code = ResultFitReadFailed;
     if (code != 0) {
-      platform::hideProgress();
+      progress.end();
       return ReportFitStatus(sourcePath, code);
     }
     const std::string path = NumberedFileName(base, k);
     if (sameFile(path.c_str(), sourcePath) ||
         writeToolOutput(part, static_cast<uint32_t>(out.size()), source, layout, path.c_str()) != 0) {
-      platform::hideProgress();
+      progress.end();
       return ReportFitStatus(sourcePath, ResultFitDivideFailed);
     }
     names.emplace_back(fitFileName(path));
   }
-  platform::hideProgress();
+  progress.end();
   ReportDivideResult(names);
   return 0;
 }

@@ -132,10 +132,10 @@ uint32_t runCopyTool(FitLayout layout, const CopyWalk& walk, uint32_t successCod
     return ReportFitStatus(sourcePath, code);
   }
   platform::setStatusText("");
-  platform::showProgress();
+  platform::ProgressScope progress;
   uint32_t written = 0;
   const uint32_t code = walk(destination, source, written);
-  platform::hideProgress();
+  progress.end();
   if (code != 0) return ReportFitStatus(sourcePath, code);
   const char* destinationPath = toolSlotPath(1);
   if (sameFile(destinationPath, sourcePath) ||

@@ -149,11 +149,11 @@ uint32_t repairFitFile() {
     return ReportFitStatus(sourcePath, ResultFitReadFailed);
   }
   platform::setStatusText("");
-  platform::showProgress();
+  platform::ProgressScope progress;
   FitFileBuffer repaired;
   RepairResult result;
   const uint32_t code = repairFitImage(bytes.get(), size, repaired, result);
-  platform::hideProgress();
+  progress.end();
   if (code != 0) return ReportFitStatus(sourcePath, code);
   if (result.messages == 0) {
     const std::string source(fitFileName(sourcePath));

@@ -47,11 +47,11 @@ uint32_t UnifyRecordDefinitionsTool() {
   FitFileBuffer source;
   if (const uint32_t code = readFitSource(source, sourcePath); code != 0) return code;
   platform::setStatusText("");
-  platform::showProgress();
+  platform::ProgressScope progress;
   FitFileBuffer unified;
   UnifyResult result;
   const uint32_t code = UnifyRecordDefinitions(source, unified, result);
-  platform::hideProgress();
+  progress.end();
   releaseFitData(source);
   if (code != 0) return ReportFitStatus(sourcePath, code);
   if (sameFile(destinationPath, sourcePath) || WriteFitFile(unified, destinationPath) != 0) {

@@ -9,6 +9,7 @@
 #include "fit/fit_result.h"
 #include "fit/unify_records.h"
 #include "fit_tools/unify_record_definitions.h"
+#include "ride/unifying_load.h"
 #include "interop/fit_sdk.h"
 #include "tool_fixture.h"
 
@@ -141,6 +142,29 @@ TEST_F(UnifyTest, TheSourceDefinitionOfTheUnifiedTypeIsWrittenBack) {
   expectValuesKept(before, after);
   EXPECT_EQ(after.others, before.others);
   EXPECT_EQ(fitHeaderSize(unified), 12);
+}
+
+TEST_F(UnifyTest, TheLoadBeyondTheRidePanesUnifiesOnlyAnIncoherentRide) {
+  FitFileBuffer plain = fromBytes(redefiningRide().file(14));
+  // The single-ride commands keep their refusal...
+  EXPECT_EQ(runActivityLoad(plain, RecordedFieldRule::ValidValue), ResultFitIncoherent | ResultFitIncoherentRecords);
+  // ...the summary and the calibration load the unified image.
+  FitFileBuffer buffer = fromBytes(redefiningRide().file(14));
+  bool unified = false;
+  EXPECT_EQ(runActivityLoadUnifying(buffer, RecordedFieldRule::ValidValue, unified), 0u);
+  EXPECT_TRUE(unified);
+  EXPECT_EQ(activityModel().counts.recordCount, 7u);
+  EXPECT_EQ(walk(buffer).recordDefinitions, 1u);
+
+  // A coherent ride is loaded as it is.
+  FitImage coherent;
+  coherent.define(0, 0, {e8(0)}).data(0, {4});
+  coherent.define(1, 20, {f32(253), f32(5)}).data(1, {1000, 0}).data(1, {1001, 500});
+  FitFileBuffer same = fromBytes(coherent.file(14));
+  const std::vector<uint8_t> before(same.data.get(), same.data.get() + same.dataSize);
+  EXPECT_EQ(runActivityLoadUnifying(same, RecordedFieldRule::ValidValue, unified), 0u);
+  EXPECT_FALSE(unified);
+  EXPECT_EQ(std::vector<uint8_t>(same.data.get(), same.data.get() + same.dataSize), before);
 }
 
 TEST_F(UnifyTest, RefusesABrokenStream) {
