@@ -18,8 +18,8 @@
 #include "app/command_executor.h"
 #include "base/settings.h"
 #include "base/settings_record.h"
-#include "ride/activity_model.h"
 #include "platform/headless/headless_platform.h"
+#include "ride/activity_model.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <span>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,11 +23,11 @@
 #include "app/command_executor.h"
 #include "app/file_dialogs.h"
 #include "base/settings.h"
-#include "ride/activity_model.h"
 #include "fit/fit_file.h"
 #include "physics/gear_table.h"
 #include "physics/profile_derivation.h"
 #include "platform/headless/headless_platform.h"
+#include "ride/activity_model.h"
 
 namespace {
 

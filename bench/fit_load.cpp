@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "../tests/fit/fit_fixture.h"
-#include "ride/activity_model.h"
 #include "fit/fit_crc.h"
 #include "fit/fit_file.h"
 #include "fit/fit_walk.h"
-#include "ride/track_points.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/platform.h"
+#include "ride/activity_model.h"
+#include "ride/track_points.h"
 
 namespace {
 
@@ -33,15 +33,13 @@ std::vector<uint8_t> buildRide() {
   FitImage image;
   image.define(0, 0, {{0, 1, kEnum}, {1, 2, kUint16}, {4, 4, kUint32}}).data(0, {4, 1, 900000000});
   image.define(1, 21, {f32(253), {0, 1, kEnum}, {1, 1, kEnum}}).data(1, {900000000, 0, 0});
-  image.define(5, 20, {f32(253), s32(0), s32(1), f32(5), f16(2), f16(6), f16(7), f8(3), f8(4),
-                       {13, 1, kSint8}});
+  image.define(5, 20, {f32(253), s32(0), s32(1), f32(5), f16(2), f16(6), f16(7), f8(3), f8(4), {13, 1, kSint8}});
   image.define(2, 19, {f32(253), f8(25), f32(7), f32(8), f32(9), f16(13), f16(14), f8(15), f8(16)});
   uint32_t distance = 0;
   for (uint32_t i = 0; i < kRecords; ++i) {
     distance += 800 + i % 300;
-    image.data(5, {900000000 + i, 0x20000000 + i * 37, 0x08000000 + i * 53, distance,
-                   2500 + (i % 400), 8000 + i % 3000, 150 + i % 200, 120 + i % 40, 80 + i % 20,
-                   static_cast<uint8_t>(15 + i % 10)});
+    image.data(5, {900000000 + i, 0x20000000 + i * 37, 0x08000000 + i * 53, distance, 2500 + (i % 400), 8000 + i % 3000,
+                   150 + i % 200, 120 + i % 40, 80 + i % 20, static_cast<uint8_t>(15 + i % 10)});
     if (i % 10000 == 9999) image.data(2, {900000000 + i, 2, 10000000, 10000000, 8000000, 8000, 11000, 140, 170});
   }
   image.define(3, 18, {f32(253), f8(5), f32(7), f32(8), f32(9), f16(14), f16(15), f8(16), f8(17)});
@@ -89,14 +87,12 @@ void BM_LoadActivity(benchmark::State& state) {
     if (code == 0) code = ReadFitFile(buffer, r.path.c_str());
     platform::showProgress();
     if (code == 0) {
-      code = runActivityLoad(buffer, noValue ? RecordedFieldRule::ValidValue
-                                             : RecordedFieldRule::Defined);
+      code = runActivityLoad(buffer, noValue ? RecordedFieldRule::ValidValue : RecordedFieldRule::Defined);
     }
     std::vector<TrackPoint> points;
     if (code == 0) {
       points.resize(activityModel().counts.recordCount);  // zero-filled
-      code = DecodeTrackPoints(buffer, points,
-                               noValue ? FitInvalidValues::NoValue : FitInvalidValues::Decode);
+      code = DecodeTrackPoints(buffer, points, noValue ? FitInvalidValues::NoValue : FitInvalidValues::Decode);
     }
     platform::hideProgress();
     if (code != 0 || points.size() != kRecords) {
@@ -106,8 +102,7 @@ void BM_LoadActivity(benchmark::State& state) {
     benchmark::DoNotOptimize(points.data());
     r.headless.clearRecords();
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                          static_cast<int64_t>(r.bytes.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(r.bytes.size()));
   state.counters["records"] = kRecords;
 }
 BENCHMARK(BM_LoadActivity)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -117,8 +112,7 @@ void BM_Crc(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(FitCrc16(nullptr, 0, r.bytes.data(), r.bytes.size()));
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                          static_cast<int64_t>(r.bytes.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(r.bytes.size()));
 }
 BENCHMARK(BM_Crc)->Unit(benchmark::kMicrosecond);
 
@@ -178,8 +172,7 @@ void BM_ReadFile(benchmark::State& state) {
     allocateFitData(buffer);
     benchmark::DoNotOptimize(ReadFitFile(buffer, ride().path.c_str()));
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                          static_cast<int64_t>(ride().bytes.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(ride().bytes.size()));
 }
 BENCHMARK(BM_ReadFile)->Unit(benchmark::kMicrosecond);
 

@@ -14,7 +14,6 @@
 
 #include "../tests/fit/fit_fixture.h"
 #include "base/settings.h"
-#include "ride/activity_model.h"
 #include "fit_tools/add_messages.h"
 #include "fit_tools/analyse_fit_file.h"
 #include "fit_tools/combine_fit_files.h"
@@ -25,6 +24,7 @@
 #include "fit_tools/increase_timestamp.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/platform.h"
+#include "ride/activity_model.h"
 
 namespace {
 
@@ -40,13 +40,12 @@ std::vector<uint8_t> buildRide(uint32_t first, uint32_t last, bool summaries) {
   FitImage image;
   image.define(0, 0, {{0, 1, kEnum}, {1, 2, kUint16}, {4, 4, kUint32}}).data(0, {4, 1, kStart + first});
   image.define(1, 21, {f32(253), {0, 1, kEnum}, {1, 1, kEnum}}).data(1, {kStart + first, 0, 0});
-  image.define(5, 20, {f32(253), s32(0), s32(1), f32(5), f16(2), f16(6), f16(7), f8(3), f8(4),
-                       {13, 1, kSint8}});
+  image.define(5, 20, {f32(253), s32(0), s32(1), f32(5), f16(2), f16(6), f16(7), f8(3), f8(4), {13, 1, kSint8}});
   image.define(2, 19, {f32(253), f32(2), f32(8), f32(9), f16(13), f16(14), f8(25)});
   image.define(3, 18, {f32(253), f32(2), f32(8), f32(9), f16(14), f16(15), f8(5)});
   for (uint32_t i = first; i < last; ++i) {
-    image.data(5, {kStart + i, 0x20000000 + i * 37, 0x08000000 + i * 53, i * 800, 2500 + (i % 400),
-                   8000 + i % 3000, 150 + i % 200, 120 + i % 40, 80 + i % 20, 15 + i % 10});
+    image.data(5, {kStart + i, 0x20000000 + i * 37, 0x08000000 + i * 53, i * 800, 2500 + (i % 400), 8000 + i % 3000,
+                   150 + i % 200, 120 + i % 40, 80 + i % 20, 15 + i % 10});
     if (summaries && (i + 1) % (kRecords / 2) == 0) {
       const uint32_t start = i + 1 - kRecords / 2;
       image.data(2, {kStart + i, kStart + start, 21600000, 17280000, 8000, 11000, 2});

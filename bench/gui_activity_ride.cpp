@@ -11,26 +11,25 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-
 #include <clocale>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "gui_bench_support.h"
 #include "activity/express_source_data.h"
 #include "app/command_executor.h"
-#include "logic/command_registration.h"
-#include "logic/main_window.h"
 #include "base/parameter_file.h"
+#include "base/profile_record.h"
 #include "base/settings.h"
 #include "base/settings_record.h"
-#include "platform/dialog_model.h"
-#include "platform/platform.h"
 #include "desktop/main_window_widget.h"
 #include "desktop/qt_platform.h"
-#include "base/profile_record.h"
+#include "gui_bench_support.h"
+#include "logic/command_registration.h"
+#include "logic/main_window.h"
+#include "platform/dialog_model.h"
+#include "platform/platform.h"
 #include "views/result_pane.h"
 
 namespace {

@@ -6,7 +6,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
-
 #include <clocale>
 #include <cstdint>
 #include <functional>
@@ -14,16 +13,15 @@
 
 #include "../tests/activity/ride_fixture.h"
 #include "app/command_executor.h"
-#include "platform/dialog_model.h"
-#include "platform/platform.h"
 #include "desktop/main_window_widget.h"
 #include "desktop/qt_platform.h"
+#include "platform/dialog_model.h"
+#include "platform/platform.h"
 
 namespace velkora::bench {
 
 using platform::qt::MainWindowWidget;
 using platform::qt::QtPlatform;
-
 
 inline constexpr size_t kTenHours = 36000;
 
@@ -70,8 +68,7 @@ class AnsweringPlatform : public QtPlatform {
 // a few per cent. Position, altitude, distance, speed and heart rate; no
 // power.
 inline ride_fixture::Ride noisyRide(size_t count) {
-  ride_fixture::Ride ride =
-      ride_fixture::straightRide(count, 8.0, ride_fixture::kGps | ride_fixture::kHeartRate);
+  ride_fixture::Ride ride = ride_fixture::straightRide(count, 8.0, ride_fixture::kGps | ride_fixture::kHeartRate);
   uint32_t seed = 12345;
   auto noise = [&seed](int span) {
     seed = seed * 1103515245u + 12345u;

@@ -5,13 +5,12 @@
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
-
 #include <atomic>
 #include <cstdio>
 #include <thread>
 
-#include "platform/platform.h"
 #include "desktop/qt_platform.h"
+#include "platform/platform.h"
 #include "views/result_pane.h"
 
 namespace {
@@ -56,8 +55,7 @@ void BM_WorkerReportToLowerPane(benchmark::State& state) {
       p::setStatusText("status : a long report");
       p::showProgress();
       for (int i = 0; i < lines; ++i) {
-        p::appendLine(p::kLowerPane, "\t%s\t\t:%9.3lf kph\t:%7.1lf W\n", "velocity", i * 0.01,
-                      i * 0.5);
+        p::appendLine(p::kLowerPane, "\t%s\t\t:%9.3lf kph\t:%7.1lf W\n", "velocity", i * 0.01, i * 0.5);
         p::setProgress(i * 100 / lines);
       }
       p::hideProgress();

@@ -4,13 +4,13 @@
 #include <benchmark/benchmark.h>
 
 #include "../tests/common/first_run.h"
+#include "base/profile_record.h"
 #include "physics/gear_table.h"
 #include "physics/physics_constants.h"
 #include "physics/profile_derivation.h"
 #include "physics/resistances.h"
 #include "physics/simulation_state.h"
 #include "physics/solvers.h"
-#include "base/profile_record.h"
 
 namespace {
 

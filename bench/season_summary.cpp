@@ -7,6 +7,8 @@
 //
 //   taskset -c 0,1 build/bench/bench/velkora_bench_season_summary
 
+#include "activity/season_summary.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,7 +21,6 @@
 
 #include "../tests/activity/ride_fixture.h"
 #include "../tests/common/first_run.h"
-#include "activity/season_summary.h"
 #include "base/settings.h"
 #include "physics/gear_table.h"
 #include "physics/profile_derivation.h"

@@ -98,9 +98,7 @@ void BM_BrakingConstantForceSlowest(benchmark::State& state) {
 
 // Deceleration by reference factor (first run: 0 W from 70 to 30 kph, 50 s,
 // 500 m, -0.2 mpss, -0.03 G), and with a braking power of -1000 W.
-void BM_Deceleration(benchmark::State& state) {
-  runKind(state, 2, static_cast<int>(state.range(0)), noChange);
-}
+void BM_Deceleration(benchmark::State& state) { runKind(state, 2, static_cast<int>(state.range(0)), noChange); }
 void BM_DecelerationBraking(benchmark::State& state) {
   runKind(state, 2, static_cast<int>(state.range(0)), [](SettingsRecord& w) { w.simPower[2] = -1000; });
 }

@@ -31,7 +31,6 @@
 #include "activity/analysed_fit_builder.h"
 #include "activity/prediction.h"
 #include "base/settings.h"
-#include "ride/activity_model.h"
 #include "fit/fit_file.h"
 #include "fit/fit_walk.h"
 #include "fit/fit_writer.h"
@@ -39,6 +38,7 @@
 #include "physics/profile_derivation.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/platform.h"
+#include "ride/activity_model.h"
 
 namespace velkora::fuzz {
 namespace {

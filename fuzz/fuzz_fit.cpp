@@ -22,14 +22,14 @@
 #include <vector>
 
 #include "../tests/fit/fit_fixture.h"
-#include "ride/activity_model.h"
 #include "fit/fit_file.h"
-#include "ride/fit_status.h"
 #include "fit/fit_walk.h"
 #include "fit/fit_writer.h"
-#include "ride/track_points.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/platform.h"
+#include "ride/activity_model.h"
+#include "ride/fit_status.h"
+#include "ride/track_points.h"
 
 namespace velkora::fuzz {
 namespace {
@@ -119,8 +119,7 @@ int RunFitInput(const uint8_t* data, size_t size) {
     if (code != imageCode) fail("file and image reads disagree");
     ReportFitStatus(path.c_str(), code);
     if (code == 0 || code == ResultFitCrcMismatch) {
-      const uint64_t needed =
-          static_cast<uint64_t>(file.dataSize) + static_cast<uint64_t>(fitHeaderSize(file)) + 2;
+      const uint64_t needed = static_cast<uint64_t>(file.dataSize) + static_cast<uint64_t>(fitHeaderSize(file)) + 2;
       if (needed > size) fail("data size past the input");
       runPasses(file);
       // A copy in the other layout with its header and CRC.
@@ -153,11 +152,9 @@ void WriteFitSeeds(const char* directory) {
   {
     FitImage image;
     image.define(0, 0, {{0, 1, kEnum}, {1, 2, kUint16}}).data(0, {4, 1});
-    image.define(1, 20, {f32(253), s32(0), s32(1), f16(2), f8(3), f8(4), f32(5), f16(6), f16(7),
-                         {13, 1, kSint8}});
+    image.define(1, 20, {f32(253), s32(0), s32(1), f16(2), f8(3), f8(4), f32(5), f16(6), f16(7), {13, 1, kSint8}});
     for (uint32_t i = 0; i < 6; ++i) {
-      image.data(1, {1000 + i, 0x20000000 + i, 0x10000000, 2500 + i, 140, 0xFF, 100 * i, 5000,
-                     0xFFFF, 0xFB});
+      image.data(1, {1000 + i, 0x20000000 + i, 0x10000000, 2500 + i, 140, 0xFF, 100 * i, 5000, 0xFFFF, 0xFB});
     }
     image.define(2, 19, {f8(25), f32(7), f32(8), f32(9), f16(13), f16(14), f8(15)});
     image.data(2, {2, 6000, 6000, 500, 5000, 5100, 140});

@@ -19,10 +19,8 @@
 
 #include "../tests/fit/fit_fixture.h"
 #include "base/settings.h"
-#include "ride/activity_model.h"
 #include "fit/fit_file.h"
 #include "fit/unify_records.h"
-#include "ride/fit_status.h"
 #include "fit_tools/add_messages.h"
 #include "fit_tools/analyse_fit_file.h"
 #include "fit_tools/combine_fit_files.h"
@@ -34,6 +32,8 @@
 #include "fit_tools/repair_fit_file.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/platform.h"
+#include "ride/activity_model.h"
+#include "ride/fit_status.h"
 
 namespace velkora::fuzz {
 namespace {
@@ -163,9 +163,8 @@ int RunFitToolsInput(const uint8_t* data, size_t size) {
     if (UnifyRecordDefinitions(image, unified, unify) == 0) {
       uint32_t before = 0, after = 0;
       LocalDefinitionTable table{};
-      walkFitMessages(image, table, [&](const FitMessage& m) {
-        before += m.isData() && m.globalMessage() == kFitRecordMessage;
-      });
+      walkFitMessages(image, table,
+                      [&](const FitMessage& m) { before += m.isData() && m.globalMessage() == kFitRecordMessage; });
       if (walkFitMessages(unified, table, [&](const FitMessage& m) {
             after += m.isData() && m.globalMessage() == kFitRecordMessage;
           }) != 0) {
@@ -199,9 +198,10 @@ void WriteFitToolsSeeds(const char* directory) {
   for (const bool bigEndian : {false, true}) {
     FitImage image;
     image.define(0, 0, {{0, 1, kEnum}, {1, 2, kUint16}, {4, 4, kUint32}}, bigEndian).data(0, {4, 1, 900});
-    image.define(1, 20, {f32(253), s32(0), s32(1), f16(2), f8(3), f8(4), f32(5), f16(6), f16(7),
-                         {13, 1, kSint8}, {18, 1, kUint8}},
-                 bigEndian);
+    image.define(
+        1, 20,
+        {f32(253), s32(0), s32(1), f16(2), f8(3), f8(4), f32(5), f16(6), f16(7), {13, 1, kSint8}, {18, 1, kUint8}},
+        bigEndian);
     image.define(2, 19, {f32(253), f32(2), f32(8), f16(13), {25, 1, kEnum}}, bigEndian);
     image.define(3, 18, {f32(253), f32(2), f32(8), f16(14), {5, 1, kEnum}}, bigEndian);
     for (uint32_t s = 0; s < 2; ++s) {

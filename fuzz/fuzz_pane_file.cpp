@@ -13,16 +13,15 @@
 #include <stdlib.h>
 
 #include <QApplication>
-#include <QTextCursor>
 #include <QTextCharFormat>
-
+#include <QTextCursor>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "stored_file_support.h"
 #include "views/pane_file.h"
 #include "views/result_pane.h"
-#include "stored_file_support.h"
 
 // The system's font libraries keep what they load for the whole process.
 extern "C" const char* __lsan_default_suppressions() {
@@ -103,6 +102,4 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  return velkora::fuzz::run(data, size);
-}
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return velkora::fuzz::run(data, size); }

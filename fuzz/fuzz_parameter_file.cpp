@@ -75,8 +75,7 @@ int run(const uint8_t* data, size_t size) {
   const SettingsRecord& s = savedSettings();
   const int64_t width = static_cast<int64_t>(s.windowRight) - s.windowLeft;
   const int64_t height = static_cast<int64_t>(s.windowBottom) - s.windowTop;
-  if (width <= 0 || height <= 0 || s.windowLeft < 0 || s.windowTop < 0 || s.windowRight > 1920 ||
-      s.windowBottom > 1080)
+  if (width <= 0 || height <= 0 || s.windowLeft < 0 || s.windowTop < 0 || s.windowRight > 1920 || s.windowBottom > 1080)
     fail(kTarget, "the placed window is not on the screen", "");
   if (startSettings() != 0) fail(kTarget, "the start-up could not write the file", "");
 
@@ -109,6 +108,4 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  return velkora::fuzz::run(data, size);
-}
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return velkora::fuzz::run(data, size); }

@@ -11,8 +11,8 @@
 // its seed files there: the profiles the tests save (first run, rear disc
 // brake, a changed condition) and a file of another version.
 
-#include "base/record_layout.h"
 #include "base/profile_field_table.h"
+#include "base/record_layout.h"
 #include "profile/profile_file.h"
 #include "stored_file_support.h"
 
@@ -84,6 +84,4 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  return velkora::fuzz::run(data, size);
-}
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return velkora::fuzz::run(data, size); }

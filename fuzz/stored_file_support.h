@@ -17,12 +17,12 @@
 #include "base/file_io.h"
 #include "base/parameter_file.h"
 #include "base/printable_text.h"
+#include "base/profile_record.h"
 #include "base/settings.h"
 #include "base/settings_record.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/platform.h"
 #include "profile/profile_commands.h"
-#include "base/profile_record.h"
 #include "profile/reports.h"
 
 namespace velkora::fuzz {

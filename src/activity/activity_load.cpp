@@ -2,12 +2,12 @@
 
 #include "activity/activity_report.h"
 #include "app/command_executor.h"
-#include "ride/activity_model.h"
 #include "fit/fit_file.h"
 #include "fit/fit_result.h"
-#include "ride/fit_status.h"
 #include "platform/platform.h"
+#include "ride/activity_model.h"
 #include "ride/fit_source.h"
+#include "ride/fit_status.h"
 
 namespace velkora {
 

@@ -16,8 +16,7 @@ using platform::kLowerPane;
 
 constexpr double kSemicircleToDegrees = 180.0 / 2147483648.0;
 
-const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 const char* const kWeekdays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
 void spacesToZeros(char* text) {
@@ -134,12 +133,10 @@ void writeCoordinateLine(const char* name, unsigned flags, double start, double 
 
 void writePositionLines(const ActivitySummary& s, uint8_t flags) {
   if ((flags & 0x11) == 0) {
-    platform::appendToPane(kLowerPane,
-                           "\tlatitude and longitude\t: none, prediction is impossible except flat calm\n");
+    platform::appendToPane(kLowerPane, "\tlatitude and longitude\t: none, prediction is impossible except flat calm\n");
     return;
   }
-  writeCoordinateLine("latitude", flags & 15u, s.firstLat * kSemicircleToDegrees,
-                      s.lastLat * kSemicircleToDegrees);
+  writeCoordinateLine("latitude", flags & 15u, s.firstLat * kSemicircleToDegrees, s.lastLat * kSemicircleToDegrees);
   writeCoordinateLine("longitude", (flags & 240u) >> 4, s.firstLong * kSemicircleToDegrees,
                       s.lastLong * kSemicircleToDegrees);
 }
@@ -161,8 +158,7 @@ void writeAltitudeLine(const ActivitySummary& s, uint8_t flags) {
       appendLine(kLowerPane, "\taltitude\t\t\t: existing, average %4.1lf m,    maxi %5.1lf m\n", avg, max);
       break;
     default:
-      platform::appendToPane(kLowerPane,
-                             "\taltitude\t\t\t: none, prediction is impossible except flat course\n");
+      platform::appendToPane(kLowerPane, "\taltitude\t\t\t: none, prediction is impossible except flat course\n");
       break;
   }
 }
@@ -212,8 +208,7 @@ void writeDistanceSpeedLines(const ActivitySummary& s, const FieldFlags& f, Acti
       platform::appendToPane(kLowerPane, "\tspeed\t\t\t\t: none\n");
       if (!(f.timestampFlags & 1) || !(f.positionFlags & 0x01) || !(f.positionFlags & 0x10)) {
         platform::appendToPane(
-            kLowerPane,
-            "\t-- besides no timestamp, latitude nor longitude that makes prediction to be impossible\n");
+            kLowerPane, "\t-- besides no timestamp, latitude nor longitude that makes prediction to be impossible\n");
       }
       break;
   }
@@ -227,8 +222,7 @@ void writeTemperatureLine(const ActivitySummary& s, uint8_t flags, ActivityRepor
   } else if (mode == ActivityReportMode::Analysed) {
     platform::appendToPane(kLowerPane, "\ttemperature\t\t\t: none\n");
   } else {
-    platform::appendToPane(kLowerPane,
-                           "\ttemperature\t\t\t: none, need to input average temperature for prediction\n");
+    platform::appendToPane(kLowerPane, "\ttemperature\t\t\t: none, need to input average temperature for prediction\n");
   }
 }
 
@@ -241,8 +235,8 @@ void writeHeartRateLine(const ActivitySummary& s, uint8_t flags) {
       appendLine(kLowerPane, "\theart rate\t\t\t: existing, average %3d bpm\n", s.avgHeartRate);
       break;
     case 7:
-      appendLine(kLowerPane, "\theart rate\t\t\t: existing, average %3d bpm,   maxi %3d bpm\n",
-                 s.avgHeartRate, s.maxHeartRate);
+      appendLine(kLowerPane, "\theart rate\t\t\t: existing, average %3d bpm,   maxi %3d bpm\n", s.avgHeartRate,
+                 s.maxHeartRate);
       break;
     default:
       platform::appendToPane(kLowerPane, "\theart rate\t\t\t: none\n");
@@ -252,8 +246,7 @@ void writeHeartRateLine(const ActivitySummary& s, uint8_t flags) {
 
 void writeCadenceLine(const ActivitySummary& s, uint8_t flags, bool analysed) {
   if (analysed) {
-    appendLine(kLowerPane, "\tcadence\t\t\t: analysed, average %3d rpm,   maxi %3d rpm\n", s.avgCadence,
-               s.maxCadence);
+    appendLine(kLowerPane, "\tcadence\t\t\t: analysed, average %3d rpm,   maxi %3d rpm\n", s.avgCadence, s.maxCadence);
     return;
   }
   switch (flags) {
@@ -283,8 +276,8 @@ void writeCadenceLine(const ActivitySummary& s, uint8_t flags, bool analysed) {
 
 void writePowerLine(const ActivitySummary& s, uint8_t flags, bool analysed, int32_t powerBase) {
   if (analysed) {
-    appendLine(kLowerPane, "\t%s\t\t: analysed, average %3d watts, maxi %3d watts\n",
-               PowerBaseLabel(powerBase), s.avgPower, s.maxPower);
+    appendLine(kLowerPane, "\t%s\t\t: analysed, average %3d watts, maxi %3d watts\n", PowerBaseLabel(powerBase),
+               s.avgPower, s.maxPower);
     return;
   }
   switch (flags) {
@@ -298,12 +291,10 @@ void writePowerLine(const ActivitySummary& s, uint8_t flags, bool analysed, int3
       appendLine(kLowerPane, "\tpower\t\t\t\t: existing, maxi %5d watts\n", s.maxPower);
       break;
     case 7:
-      appendLine(kLowerPane, "\tpower\t\t\t\t: existing, average %3d watts, maxi %3d watts\n", s.avgPower,
-                 s.maxPower);
+      appendLine(kLowerPane, "\tpower\t\t\t\t: existing, average %3d watts, maxi %3d watts\n", s.avgPower, s.maxPower);
       break;
     case 15:
-      appendLine(kLowerPane,
-                 "\tpower\t\t\t\t: existing, average %3d watts, maxi %3d watts, normalized %3d watts\n",
+      appendLine(kLowerPane, "\tpower\t\t\t\t: existing, average %3d watts, maxi %3d watts, normalized %3d watts\n",
                  s.avgPower, s.maxPower, s.normalizedPower);
       break;
     default:
@@ -316,46 +307,71 @@ void writePowerLine(const ActivitySummary& s, uint8_t flags, bool analysed, int3
 
 const char* FitFileTypeName(uint32_t fileType) {
   switch (fileType) {
-    case 1: return "device file";
-    case 2: return "settings file";
-    case 3: return "sport file";
-    case 4: return "activity file";
-    case 5: return "workout file";
-    case 6: return "course file";
-    case 7: return "schedule file";
-    case 9: return "weight file";
-    case 10: return "totals file";
-    case 11: return "goals file";
-    case 14: return "blood pressure file";
+    case 1:
+      return "device file";
+    case 2:
+      return "settings file";
+    case 3:
+      return "sport file";
+    case 4:
+      return "activity file";
+    case 5:
+      return "workout file";
+    case 6:
+      return "course file";
+    case 7:
+      return "schedule file";
+    case 9:
+      return "weight file";
+    case 10:
+      return "totals file";
+    case 11:
+      return "goals file";
+    case 14:
+      return "blood pressure file";
     case 15:
     case 28:
-    case 32: return "monitoring file";
-    case 20: return "activity summary file";
+    case 32:
+      return "monitoring file";
+    case 20:
+      return "activity summary file";
     case 34:
-    case 35: return "segment file";
-    case 40: return "configuration file";
-    default: return "unknown file type";
+    case 35:
+      return "segment file";
+    case 40:
+      return "configuration file";
+    default:
+      return "unknown file type";
   }
 }
 
 const char* SportName(uint32_t sport) {
   switch (sport) {
-    case 0: return "generic";
-    case 1: return "running";
-    case 2: return "cycling";
-    case 3: return "transition";
-    case 4: return "fitness";
-    case 5: return "swiming";
-    case 6: return "walking";
-    case 8: return "sedentary";
-    case 254: return "all";
-    default: return "";
+    case 0:
+      return "generic";
+    case 1:
+      return "running";
+    case 2:
+      return "cycling";
+    case 3:
+      return "transition";
+    case 4:
+      return "fitness";
+    case 5:
+      return "swiming";
+    case 6:
+      return "walking";
+    case 8:
+      return "sedentary";
+    case 254:
+      return "all";
+    default:
+      return "";
   }
 }
 
 const char* PowerBaseLabel(int32_t powerBase) {
-  static const char* const kLabels[4] = {"pedaling power", "crank power\t", "hub power\t",
-                                         "thrust power"};
+  static const char* const kLabels[4] = {"pedaling power", "crank power\t", "hub power\t", "thrust power"};
   return powerBase >= 0 && powerBase < 4 ? kLabels[powerBase] : kLabels[0];
 }
 
@@ -364,22 +380,20 @@ void FormatFitDateTime(uint32_t timestamp, char (&text)[kFitDateTimeSize]) {
   const uint32_t seconds = timestamp % 86400;
   const CalendarDay day = calendarDay(julian);
   std::snprintf(text, sizeof text, "%2d,%s,%4d,%s,%2d:%2d:%2d", static_cast<int>(day.day),
-                kMonths[(day.month - 1 + 12) % 12], static_cast<int>(day.year),
-                kWeekdays[(julian + 1) % 7], static_cast<int>(seconds / 3600),
-                static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+                kMonths[(day.month - 1 + 12) % 12], static_cast<int>(day.year), kWeekdays[(julian + 1) % 7],
+                static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
   spacesToZeros(text);
 }
 
 void FormatClockTime(uint32_t seconds, char (&text)[kClockTimeSize]) {
   const uint32_t s = seconds % 86400;
-  std::snprintf(text, sizeof text, "%2d:%2d:%2d", static_cast<int>(s / 3600),
-                static_cast<int>(s / 60 % 60), static_cast<int>(s % 60));
+  std::snprintf(text, sizeof text, "%2d:%2d:%2d", static_cast<int>(s / 3600), static_cast<int>(s / 60 % 60),
+                static_cast<int>(s % 60));
   spacesToZeros(text);
 }
 
-void WriteActivitySummaryReport(const ActivityCounts& counts, const ActivitySummary& summary,
-                                uint32_t statisticsFlag, const char* activityPath,
-                                ActivityReportMode mode) {
+void WriteActivitySummaryReport(const ActivityCounts& counts, const ActivitySummary& summary, uint32_t statisticsFlag,
+                                const char* activityPath, ActivityReportMode mode) {
   const FieldFlags& f = activityModel().flags;
   const SettingsRecord& settings = workingSettings();
   const std::string name = printableText(fitFileName(activityPath ? activityPath : ""));

@@ -24,9 +24,8 @@ inline constexpr uint32_t kStatisticsSmoothed = 0x1;
 // summary are the loaded ones for Loaded and the analysed copies otherwise;
 // the field flags are those of the loaded activity. Reads gpsThresholdSpeed,
 // gpsDetectBraking and analyseIntOptions[1..3] of workingSettings.
-void WriteActivitySummaryReport(const ActivityCounts& counts, const ActivitySummary& summary,
-                                uint32_t statisticsFlag, const char* activityPath,
-                                ActivityReportMode mode);
+void WriteActivitySummaryReport(const ActivityCounts& counts, const ActivitySummary& summary, uint32_t statisticsFlag,
+                                const char* activityPath, ActivityReportMode mode);
 
 // Text sizes of the two formatters, terminating NUL included.
 inline constexpr std::size_t kFitDateTimeSize = 32;

@@ -28,15 +28,13 @@ struct AppendedField {
 
 // The appended fields of each message, in the order they are written.
 constexpr AppendedField kSessionFields[] = {
-    {kAddSpeed, {14, 2, kBaseUint16}},  {kAddSpeed, {15, 2, kBaseUint16}},
-    {kAddDistance, {9, 4, kBaseUint32}}, {kAddCadence, {18, 1, kBaseUint8}},
-    {kAddCadence, {19, 1, kBaseUint8}}, {kAddPower, {20, 2, kBaseUint16}},
+    {kAddSpeed, {14, 2, kBaseUint16}},  {kAddSpeed, {15, 2, kBaseUint16}},  {kAddDistance, {9, 4, kBaseUint32}},
+    {kAddCadence, {18, 1, kBaseUint8}}, {kAddCadence, {19, 1, kBaseUint8}}, {kAddPower, {20, 2, kBaseUint16}},
     {kAddPower, {21, 2, kBaseUint16}},
 };
 constexpr AppendedField kLapFields[] = {
-    {kAddSpeed, {13, 2, kBaseUint16}},  {kAddSpeed, {14, 2, kBaseUint16}},
-    {kAddDistance, {9, 4, kBaseUint32}}, {kAddCadence, {17, 1, kBaseUint8}},
-    {kAddCadence, {18, 1, kBaseUint8}}, {kAddPower, {19, 2, kBaseUint16}},
+    {kAddSpeed, {13, 2, kBaseUint16}},  {kAddSpeed, {14, 2, kBaseUint16}},  {kAddDistance, {9, 4, kBaseUint32}},
+    {kAddCadence, {17, 1, kBaseUint8}}, {kAddCadence, {18, 1, kBaseUint8}}, {kAddPower, {19, 2, kBaseUint16}},
     {kAddPower, {20, 2, kBaseUint16}},
 };
 constexpr AppendedField kRecordFields[] = {
@@ -48,10 +46,14 @@ constexpr AppendedField kRecordFields[] = {
 
 std::span<const AppendedField> appendableFields(uint16_t global) {
   switch (global) {
-    case kFitSessionMessage: return kSessionFields;
-    case kFitLapMessage: return kLapFields;
-    case kFitRecordMessage: return kRecordFields;
-    default: return {};
+    case kFitSessionMessage:
+      return kSessionFields;
+    case kFitLapMessage:
+      return kLapFields;
+    case kFitRecordMessage:
+      return kRecordFields;
+    default:
+      return {};
   }
 }
 
@@ -62,8 +64,7 @@ struct Appended {
   FitFieldDefinition fields[7];
 };
 
-void appendedFor(const LocalDefinition& definition, const FieldIndex& index,
-                 AnalysedFieldSet set, Appended& out) {
+void appendedFor(const LocalDefinition& definition, const FieldIndex& index, AnalysedFieldSet set, Appended& out) {
   out = Appended{};
   for (const AppendedField& a : appendableFields(definition.globalMessage)) {
     if (!(set & a.bit)) continue;
@@ -120,13 +121,11 @@ uint16_t speedValue(double metresPerSecond) {
 }
 uint16_t powerValue(double watts) { return static_cast<uint16_t>(saturate<int64_t>(watts)); }
 uint8_t cadenceValue(double rpm) { return static_cast<uint8_t>(saturate<int64_t>(rpm)); }
-uint32_t distanceValue(double metres) {
-  return static_cast<uint32_t>(saturate<int64_t>(metres * 100.0));
-}
+uint32_t distanceValue(double metres) { return static_cast<uint32_t>(saturate<int64_t>(metres * 100.0)); }
 
 // Record fields of one record message into the accumulators and the output.
-void writeRecord(const FitMessage& m, const TrackPoint& point, bool joined, BuildState& st,
-                 const Appended& appended, Output& out) {
+void writeRecord(const FitMessage& m, const TrackPoint& point, bool joined, BuildState& st, const Appended& appended,
+                 Output& out) {
   const uint8_t arch = m.definition->architecture;
   SummaryAccumulator* accumulators[2] = {&st.session, &st.lap};
   const uint32_t dist = distanceValue(point.distance);
@@ -135,8 +134,10 @@ void writeRecord(const FitMessage& m, const TrackPoint& point, bool joined, Buil
   const uint8_t cadence = cadenceValue(point.cadence);
   auto addDistance = [&] {
     for (SummaryAccumulator* a : accumulators) {
-      if (a->recordCount == 0) a->distance = 0;
-      else if (joined) a->distance += dist - st.previousDistance;
+      if (a->recordCount == 0)
+        a->distance = 0;
+      else if (joined)
+        a->distance += dist - st.previousDistance;
     }
     st.previousDistance = dist;
   };
@@ -162,8 +163,10 @@ void writeRecord(const FitMessage& m, const TrackPoint& point, bool joined, Buil
   auto addTimestamp = [&](uint32_t t) {
     for (SummaryAccumulator* a : accumulators) {
       a->lastTimestamp = t;
-      if (a->recordCount == 0) a->firstTimestamp = t;
-      else if (joined) a->timerTime += (t - st.previousTimestamp) * 1000u;
+      if (a->recordCount == 0)
+        a->firstTimestamp = t;
+      else if (joined)
+        a->timerTime += (t - st.previousTimestamp) * 1000u;
     }
     st.previousTimestamp = t;
   };
@@ -359,8 +362,8 @@ void putSummaryField(uint8_t* field, const SummaryQuantity& q, const SummaryAccu
   }
 }
 
-void writeSummary(const FitMessage& m, SummaryAccumulator& a, const Appended& appended,
-                  SportOverride sport, Output& out) {
+void writeSummary(const FitMessage& m, SummaryAccumulator& a, const Appended& appended, SportOverride sport,
+                  Output& out) {
   const uint16_t global = m.globalMessage();
   const uint8_t arch = m.definition->architecture;
   FinishSummary(a);
@@ -436,12 +439,10 @@ void FinishSummary(SummaryAccumulator& a) {
     a.avgAltitude = static_cast<uint16_t>(a.altitudeSum / a.recordCount);
     a.avgHeartRate = static_cast<uint8_t>(a.heartRateSum / a.recordCount);
     a.avgGpsAccuracy = static_cast<uint8_t>(a.gpsAccuracySum / a.recordCount);
-    a.avgTemperature =
-        static_cast<int8_t>(a.temperatureSum / static_cast<int64_t>(a.recordCount));
+    a.avgTemperature = static_cast<int8_t>(a.temperatureSum / static_cast<int64_t>(a.recordCount));
   }
   if (a.timerTime > 0) {
-    a.avgSpeed = saturate<uint16_t>(static_cast<double>(a.distance) * 1e6 /
-                                    (static_cast<double>(a.timerTime) * 100.0));
+    a.avgSpeed = saturate<uint16_t>(static_cast<double>(a.distance) * 1e6 / (static_cast<double>(a.timerTime) * 100.0));
   } else if (a.recordCount > 0) {
     a.avgSpeed = static_cast<uint16_t>(a.speedSum / a.recordCount);
   }
@@ -449,8 +450,8 @@ void FinishSummary(SummaryAccumulator& a) {
   if (a.powerCount > 0) a.avgPower = static_cast<uint16_t>(a.powerSum / a.powerCount);
 }
 
-uint32_t SizeAnalysedFit(FitFileBuffer& destination, const FitFileBuffer& source,
-                         std::span<const TrackPoint> points, AnalysedFieldSet fields) {
+uint32_t SizeAnalysedFit(FitFileBuffer& destination, const FitFileBuffer& source, std::span<const TrackPoint> points,
+                         AnalysedFieldSet fields) {
   Walk walk;
   if (!prepareWalk(walk)) return ResultFitReadFailed;
   uint64_t size = 0;
@@ -480,9 +481,8 @@ uint32_t SizeAnalysedFit(FitFileBuffer& destination, const FitFileBuffer& source
   return 0;
 }
 
-uint32_t BuildAnalysedFit(FitFileBuffer& destination, const FitFileBuffer& source,
-                          std::span<const TrackPoint> points, AnalysedFieldSet fields,
-                          SportOverride sport, uint32_t analysedTimer) {
+uint32_t BuildAnalysedFit(FitFileBuffer& destination, const FitFileBuffer& source, std::span<const TrackPoint> points,
+                          AnalysedFieldSet fields, SportOverride sport, uint32_t analysedTimer) {
   if (destination.dataSize < 0 || !destination.data ||
       destination.capacity < static_cast<uint32_t>(destination.dataSize)) {
     return ResultFitCreateFailed;

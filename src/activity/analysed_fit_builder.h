@@ -29,8 +29,8 @@
 #include <span>
 
 #include "activity/track_analysis.h"
-#include "ride/activity_model.h"
 #include "fit/fit_file.h"
+#include "ride/activity_model.h"
 
 namespace velkora {
 
@@ -54,20 +54,20 @@ struct SummaryAccumulator {
   uint32_t powerCount;
   uint32_t firstTimestamp;
   uint32_t lastTimestamp;
-  uint32_t timerTime;       // ms
-  int32_t startLat;         // semicircles
+  uint32_t timerTime;  // ms
+  int32_t startLat;    // semicircles
   int32_t startLong;
   int32_t endLat;
   int32_t endLong;
-  uint32_t distance;        // cm
-  uint16_t minAltitude;     // raw FIT altitude
+  uint32_t distance;     // cm
+  uint16_t minAltitude;  // raw FIT altitude
   uint16_t maxAltitude;
   uint8_t minHeartRate;
   uint8_t maxHeartRate;
   uint8_t maxCadence;
-  uint16_t maxSpeed;        // mm/s
-  uint16_t maxPower;        // W
-  int8_t maxTemperature;    // Celsius
+  uint16_t maxSpeed;      // mm/s
+  uint16_t maxPower;      // W
+  int8_t maxTemperature;  // Celsius
   uint32_t cycles;
   uint32_t calories;
   uint64_t altitudeSum;
@@ -82,7 +82,7 @@ struct SummaryAccumulator {
   uint8_t avgHeartRate;
   uint8_t avgGpsAccuracy;
   int8_t avgTemperature;
-  uint16_t avgSpeed;        // mm/s
+  uint16_t avgSpeed;  // mm/s
   uint8_t avgCadence;
   uint16_t avgPower;
 };
@@ -102,14 +102,13 @@ struct SportOverride {
 // The destination's dataSize for the source, the points (one per record
 // message, in file order) and the field set. 0, or 4 when the source walk
 // does not end exactly at the end of its data section.
-uint32_t SizeAnalysedFit(FitFileBuffer& destination, const FitFileBuffer& source,
-                         std::span<const TrackPoint> points, AnalysedFieldSet fields);
+uint32_t SizeAnalysedFit(FitFileBuffer& destination, const FitFileBuffer& source, std::span<const TrackPoint> points,
+                         AnalysedFieldSet fields);
 
 // Fills destination.data (dataSize bytes allocated). 0; 4 when the source
 // walk does not end exactly at its end; 64 when the destination was not
 // filled exactly.
-uint32_t BuildAnalysedFit(FitFileBuffer& destination, const FitFileBuffer& source,
-                          std::span<const TrackPoint> points, AnalysedFieldSet fields,
-                          SportOverride sport, uint32_t analysedTimer);
+uint32_t BuildAnalysedFit(FitFileBuffer& destination, const FitFileBuffer& source, std::span<const TrackPoint> points,
+                          AnalysedFieldSet fields, SportOverride sport, uint32_t analysedTimer);
 
 }  // namespace velkora

@@ -15,12 +15,12 @@
 #include "app/file_dialogs.h"
 #include "base/settings.h"
 #include "fit/fit_result.h"
-#include "ride/fit_status.h"
 #include "fit/fit_walk.h"
 #include "fit/fit_writer.h"
 #include "platform/platform.h"
-#include "ride/fit_source.h"
 #include "ride/fit_destination.h"
+#include "ride/fit_source.h"
+#include "ride/fit_status.h"
 #include "ride/walk_progress.h"
 
 namespace velkora {
@@ -69,9 +69,8 @@ FitLayout layoutOf(const SettingsRecord& s) {
 // the destination. `paneTellsResult`: the lower pane shows the success (904,
 // whose pane holds no report of this run); 910 keeps its summary report
 // there. Returns 0 or the code.
-uint32_t writeAnalysedFile(const FitFileBuffer& source, std::span<const TrackPoint> points,
-                           AnalysisOptions options, const char* destination,
-                           const char* reportPath, bool paneTellsResult) {
+uint32_t writeAnalysedFile(const FitFileBuffer& source, std::span<const TrackPoint> points, AnalysisOptions options,
+                           const char* destination, const char* reportPath, bool paneTellsResult) {
   const SettingsRecord& s = workingSettings();
   const AnalysedFieldSet fields = analysedFieldSetOf(options);
   FitFileBuffer out;
@@ -82,8 +81,8 @@ uint32_t writeAnalysedFile(const FitFileBuffer& source, std::span<const TrackPoi
     return ReportFitStatus(reportPath, ResultFitCreateFailed);
   }
   const SportOverride sport{s.createOptions[3] != 0, s.createOptions[4]};
-  const uint32_t code = BuildAnalysedFit(out, source, points, fields, sport,
-                                         activityModel().analysedSummary.totalTimerTime);
+  const uint32_t code =
+      BuildAnalysedFit(out, source, points, fields, sport, activityModel().analysedSummary.totalTimerTime);
   if (code != 0) {
     releaseFitData(out);
     return ReportFitStatus(reportPath, code);
@@ -121,8 +120,7 @@ char* createDestinationPath() { return g_createDestination; }
 
 // --- dialog 2054 ---------------------------------------------------------------------
 
-CreateAnalysedFitDialog::CreateAnalysedFitDialog(const SettingsRecord& initial,
-                                                 SettingsRecord& working)
+CreateAnalysedFitDialog::CreateAnalysedFitDialog(const SettingsRecord& initial, SettingsRecord& working)
     : OutputFormatDialog("create a FIT file analysed"), initial_(initial), working_(working) {
   addText(kDestination, "fullpath of a destination file", kFitPathCapacity - 1);
   addBrowseButton(kBrowse, platform::kBrowseLabel, kDestination, browseSave);
@@ -270,9 +268,7 @@ uint32_t DeriveSourceFlags(ToolFileSlot& slot) {
   const SourceInfo& info = slot.info;
   f.isActivityFile = info.fileType == 4 ? 1 : 0;
   f.hasRecords = info.recordDefinitionCount > 0 ? 1 : 0;
-  auto has = [&](uint32_t bit, uint8_t number) {
-    return (info.recordFieldMask & bit) != 0 && valid.contains(number);
-  };
+  auto has = [&](uint32_t bit, uint8_t number) { return (info.recordFieldMask & bit) != 0 && valid.contains(number); };
   if (has(kSourceFieldTimestamp, 253)) f.timestampFlags = 17;
   if (has(kSourceFieldLatitude, 0)) f.positionFlags |= 7;
   if (has(kSourceFieldLongitude, 1)) f.positionFlags |= 112;

@@ -16,9 +16,9 @@
 #include <cstdint>
 
 #include "base/settings_record.h"
-#include "ride/activity_model.h"
 #include "fit/fit_file.h"
 #include "platform/dialog_model.h"
+#include "ride/activity_model.h"
 #include "ride/output_format_dialog.h"
 
 namespace velkora {

@@ -10,16 +10,16 @@
 #include "base/settings.h"
 #include "fit/fit_file.h"
 #include "fit/fit_result.h"
-#include "ride/fit_status.h"
 #include "platform/platform.h"
 #include "ride/fit_source.h"
+#include "ride/fit_status.h"
 
 namespace velkora {
 namespace {
 
-constexpr double kInclinationMin = 1.0;    // %
+constexpr double kInclinationMin = 1.0;  // %
 constexpr double kInclinationMax = 100.0;
-constexpr double kAccelerationMin = 0.5;   // m/s2
+constexpr double kAccelerationMin = 0.5;  // m/s2
 constexpr double kAccelerationMax = 5.0;
 
 // Columns of the remarkable-fields table after the sector column.
@@ -49,12 +49,10 @@ struct ColumnText {
 };
 
 constexpr ColumnText kColumnTexts[kColumnCount] = {
-    {"timestamp", "UTC"},     {"heading", "degree"},     {"altitude", "m"},
-    {"inclinat", "%"},        {"speed", "kph"},          {"distance", "km"},
-    {"temperat", "Cel"},      {"cadence", "rpm"},        {"power", "W"},
-    {"brake", "kgf"},         {"f.brake", "celsius"},    {" -friction", "Jule"},
-    {" -radiate", "Jule"},    {"r.brake", "celsius"},    {" -friction", "Jule"},
-    {" -radiate", "Jule"},
+    {"timestamp", "UTC"},  {"heading", "degree"},  {"altitude", "m"},      {"inclinat", "%"},
+    {"speed", "kph"},      {"distance", "km"},     {"temperat", "Cel"},    {"cadence", "rpm"},
+    {"power", "W"},        {"brake", "kgf"},       {"f.brake", "celsius"}, {" -friction", "Jule"},
+    {" -radiate", "Jule"}, {"r.brake", "celsius"}, {" -friction", "Jule"}, {" -radiate", "Jule"},
 };
 
 // Appends printf output of one cell to a line (each cell in its own
@@ -106,16 +104,13 @@ void appendRow(std::string& line, const TrackPoint& p, const bool (&present)[kCo
 
 // --- dialog 2052 ------------------------------------------------------------------
 
-ExpressSourceDataDialog::ExpressSourceDataDialog(const SettingsRecord& initial,
-                                                 SettingsRecord& working, uint8_t altitudeFlags)
-    : DialogModel("express source data"),
-      initial_(initial),
-      working_(working),
-      altitudeFlags_(altitudeFlags) {
+ExpressSourceDataDialog::ExpressSourceDataDialog(const SettingsRecord& initial, SettingsRecord& working,
+                                                 uint8_t altitudeFlags)
+    : DialogModel("express source data"), initial_(initial), working_(working), altitudeFlags_(altitudeFlags) {
   addHeading("express remarkable fields data of a source file");
   addCheckBox(kSmoothing, "smoothing GPS data, outlier rejection");
-  addReal(kInclination, kInclinationSpin, "-- unreal inclination", "%", "%5.1lf", 0.1, kInclinationMin,
-          kInclinationMax, "unreal inclination");
+  addReal(kInclination, kInclinationSpin, "-- unreal inclination", "%", "%5.1lf", 0.1, kInclinationMin, kInclinationMax,
+          "unreal inclination");
   addReal(kAcceleration, kAccelerationSpin, "-- unreal accele", "mpss", "%5.1lf", 0.1, kAccelerationMin,
           kAccelerationMax, "unreal acceleration");
   addHeading("case of flat course");
@@ -146,8 +141,7 @@ bool ExpressSourceDataDialog::accept(int /*buttonId*/) {
 }
 
 int runExpressSourceDataDialog(int /*commandId*/) {
-  ExpressSourceDataDialog dialog(initialSettings(), workingSettings(),
-                                 activityModel().flags.altitudeFlags);
+  ExpressSourceDataDialog dialog(initialSettings(), workingSettings(), activityModel().flags.altitudeFlags);
   return platform::runModalDialog(dialog);
 }
 
@@ -176,15 +170,14 @@ uint32_t expressSourceData() {
     progress.end();
     return ReportFitStatus(path, code);
   }
-  WriteActivitySummaryReport(model.analysedCounts, model.analysedSummary, options, path,
-                             ActivityReportMode::Express);
+  WriteActivitySummaryReport(model.analysedCounts, model.analysedSummary, options, path, ActivityReportMode::Express);
   reportRemarkableFields(points, options, 0);
   ReportFitStatus(path, ResultFitExpressed);
   return 0;
 }
 
-uint32_t expressSourcePoints(FitFileBuffer& source, AnalysisOptions options,
-                             std::unique_ptr<TrackPoint[]>& storage, std::span<TrackPoint>& points) {
+uint32_t expressSourcePoints(FitFileBuffer& source, AnalysisOptions options, std::unique_ptr<TrackPoint[]>& storage,
+                             std::span<TrackPoint>& points) {
   ActivityModel& model = activityModel();
   const std::size_t count = model.counts.recordCount;
   points = {};
@@ -205,8 +198,7 @@ uint32_t expressSourcePoints(FitFileBuffer& source, AnalysisOptions options,
   return 0;
 }
 
-int reportRemarkableFields(std::span<const TrackPoint> points, uint32_t statisticsFlag,
-                           uint32_t predictedFields) {
+int reportRemarkableFields(std::span<const TrackPoint> points, uint32_t statisticsFlag, uint32_t predictedFields) {
   const FieldFlags& f = activityModel().flags;
   const std::size_t count = points.size();
   platform::ProgressRange range;
@@ -215,8 +207,7 @@ int reportRemarkableFields(std::span<const TrackPoint> points, uint32_t statisti
 
   if (statisticsFlag & kAnalyseSmoothing) {
     platform::appendStatusText("remarkable fields data due to outlier rejection and smoothing");
-    platform::appendToPane(platform::kLowerPane,
-                           "\n remarkable fields data due to outlier rejection and smoothing\n");
+    platform::appendToPane(platform::kLowerPane, "\n remarkable fields data due to outlier rejection and smoothing\n");
   } else {
     platform::appendStatusText("remarkable fields data");
     platform::appendToPane(platform::kLowerPane, "\n remarkable fields data\n");

@@ -11,8 +11,8 @@
 
 #include "activity/track_analysis.h"
 #include "base/settings_record.h"
-#include "ride/activity_model.h"
 #include "platform/dialog_model.h"
+#include "ride/activity_model.h"
 
 namespace velkora {
 
@@ -38,8 +38,7 @@ class ExpressSourceDataDialog : public platform::DialogModel {
   static constexpr int kExpress = 1;
   static constexpr int kCancel = 2;
 
-  ExpressSourceDataDialog(const SettingsRecord& initial, SettingsRecord& working,
-                          uint8_t altitudeFlags);
+  ExpressSourceDataDialog(const SettingsRecord& initial, SettingsRecord& working, uint8_t altitudeFlags);
 
  protected:
   void onCreate() override;
@@ -71,13 +70,12 @@ uint32_t expressSourceData();
 // views them), runs analyseTrack with the express limits, copies the loaded
 // counts and summary into the analysed ones and summarises. Nothing is
 // reported; on a non-zero code the file data is released.
-uint32_t expressSourcePoints(FitFileBuffer& source, AnalysisOptions options,
-                             std::unique_ptr<TrackPoint[]>& storage, std::span<TrackPoint>& points);
+uint32_t expressSourcePoints(FitFileBuffer& source, AnalysisOptions options, std::unique_ptr<TrackPoint[]>& storage,
+                             std::span<TrackPoint>& points);
 
 // Appends the remarkable-fields table of the effective points to the lower
 // pane and its title to the status line, and moves the progress bar. Only
 // bit kAnalyseSmoothing of statisticsFlag is read. Returns 0.
-int reportRemarkableFields(std::span<const TrackPoint> points, uint32_t statisticsFlag,
-                           uint32_t predictedFields);
+int reportRemarkableFields(std::span<const TrackPoint> points, uint32_t statisticsFlag, uint32_t predictedFields);
 
 }  // namespace velkora

@@ -47,8 +47,7 @@ double likelyPowerSpreadPct(const ProfileRecord& profile, const PowerShares& s) 
   return 100.0 * std::sqrt(aero * aero + rolling * rolling + mass * mass + kDrivetrainSd * kDrivetrainSd);
 }
 
-PowerRange likelyAveragePowerRange(double predictedAverageW, const ProfileRecord& profile,
-                                   const PowerShares& shares) {
+PowerRange likelyAveragePowerRange(double predictedAverageW, const ProfileRecord& profile, const PowerShares& shares) {
   const double spread = likelyPowerSpreadPct(profile, shares) / 100.0;
   const double low = predictedAverageW * std::max(0.0, 1.0 - kRangeZ * spread);
   const double high = predictedAverageW * (1.0 + kRangeZ * spread);
@@ -65,8 +64,7 @@ PowerRange likelyAveragePowerRange(double predictedAverageW) {
 
 std::string formatPowerWithRange(double predictedAverageW, const PowerRange& range) {
   char buffer[96];
-  std::snprintf(buffer, sizeof buffer, "%.0f W (likely %.0f..%.0f W)", predictedAverageW, range.low,
-                range.high);
+  std::snprintf(buffer, sizeof buffer, "%.0f W (likely %.0f..%.0f W)", predictedAverageW, range.low, range.high);
   return buffer;
 }
 

@@ -47,8 +47,7 @@ double likelyPowerSpreadPct(const ProfileRecord& profile, const PowerShares& sha
 // The range for the profile in use (profileRecord()) with the typical shares.
 PowerRange likelyAveragePowerRange(double predictedAverageW);
 PowerRange likelyAveragePowerRange(double predictedAverageW, const PowerShares& shares);
-PowerRange likelyAveragePowerRange(double predictedAverageW, const ProfileRecord& profile,
-                                   const PowerShares& shares);
+PowerRange likelyAveragePowerRange(double predictedAverageW, const ProfileRecord& profile, const PowerShares& shares);
 
 // The inputs of a profile that a calibration sets or depends on, as text: a
 // calibration stores it (calibration.profile) and the range uses the

@@ -9,18 +9,18 @@
 #include "activity/activity_report.h"
 #include "activity/express_source_data.h"
 #include "app/command_executor.h"
+#include "base/profile_record.h"
 #include "base/settings.h"
 #include "fit/fit_result.h"
-#include "ride/fit_source.h"
-#include "ride/fit_status.h"
+#include "physics/brake_heat.h"
 #include "physics/drivetrain.h"
 #include "physics/gear_table.h"
 #include "physics/physics_constants.h"
 #include "physics/resistances.h"
 #include "physics/simulation_state.h"
 #include "platform/platform.h"
-#include "base/profile_record.h"
-#include "physics/brake_heat.h"
+#include "ride/fit_source.h"
+#include "ride/fit_status.h"
 
 namespace velkora {
 namespace {
@@ -63,8 +63,7 @@ double crankCadence(const TrackPoint& p) {
   const double circumference = profile.wheelCircumference[1];
   const int32_t gear = findNearestGear(p.speed * 60000.0 / (profile.cadenceUsual * circumference));
   const GearEntry& entry = gearTable().gears[gear];
-  const double ratio =
-      static_cast<double>(chainringTeethOf(entry)) / static_cast<double>(sprocketTeethOf(entry));
+  const double ratio = static_cast<double>(chainringTeethOf(entry)) / static_cast<double>(sprocketTeethOf(entry));
   return p.speed * 60000.0 / circumference / ratio;
 }
 
@@ -92,8 +91,8 @@ struct BrakeSlots {
   double TrackPoint::*residual;
 };
 constexpr BrakeSlots kBrakeSlots[2] = {
-    {&TrackPoint::frontBrakeTemperature, &TrackPoint::frontBrakeHeat,
-     &TrackPoint::frontBrakeRadiate, &TrackPoint::frontBrakeResidual},
+    {&TrackPoint::frontBrakeTemperature, &TrackPoint::frontBrakeHeat, &TrackPoint::frontBrakeRadiate,
+     &TrackPoint::frontBrakeResidual},
     {&TrackPoint::rearBrakeTemperature, &TrackPoint::rearBrakeHeat, &TrackPoint::rearBrakeRadiate,
      &TrackPoint::rearBrakeResidual},
 };
@@ -151,8 +150,10 @@ AnalysisOptions buildAnalysisOptions(const SettingsRecord& settings, const Field
   // Record temperatures are used whenever the records carry them, whatever
   // the file's average says; only a file without them takes the summary's
   // average (or the dialog's temperature).
-  if (flags.temperatureFlags & 1) o |= kAnalyseRecordTemperature;
-  else if (flags.temperatureFlags == 2) o |= kAnalyseSummaryTemperature;
+  if (flags.temperatureFlags & 1)
+    o |= kAnalyseRecordTemperature;
+  else if (flags.temperatureFlags == 2)
+    o |= kAnalyseSummaryTemperature;
   if (!(flags.cadenceFlags & 1) && settings.analyseIntOptions[1] != 0) o |= kPredictCadenceOption;
   if (!(flags.powerFlags & 1) && settings.analyseIntOptions[2] != 0) {
     const int32_t base = std::clamp(settings.analyseIntOptions[3], 0, 3);
@@ -163,9 +164,8 @@ AnalysisOptions buildAnalysisOptions(const SettingsRecord& settings, const Field
 
 // --- dialog 2053 ---------------------------------------------------------------------
 
-AnalyseAndPredictDialog::AnalyseAndPredictDialog(const SettingsRecord& initial,
-                                                 SettingsRecord& working, const FieldFlags& flags,
-                                                 int8_t summaryTemperature)
+AnalyseAndPredictDialog::AnalyseAndPredictDialog(const SettingsRecord& initial, SettingsRecord& working,
+                                                 const FieldFlags& flags, int8_t summaryTemperature)
     : DialogModel("analyse and predict"),
       initial_(initial),
       working_(working),
@@ -173,17 +173,16 @@ AnalyseAndPredictDialog::AnalyseAndPredictDialog(const SettingsRecord& initial,
       summaryTemperature_(summaryTemperature) {
   addCheckBox(kFlatCourse, "simulates as a flat course");
   addCheckBox(kSmoothing, "smoothing GPS data, outlier rejection");
-  addReal(kInclination, kInclinationSpin, "-- unreal inclination", "%", "%5.1lf", 0.1,
-          kInclinationMin, kInclinationMax, "unreal inclination");
-  addReal(kAcceleration, kAccelerationSpin, "-- unreal accele", "mpss", "%5.1lf", 0.1,
-          kAccelerationMin, kAccelerationMax, "unreal acceleration");
+  addReal(kInclination, kInclinationSpin, "-- unreal inclination", "%", "%5.1lf", 0.1, kInclinationMin, kInclinationMax,
+          "unreal inclination");
+  addReal(kAcceleration, kAccelerationSpin, "-- unreal accele", "mpss", "%5.1lf", 0.1, kAccelerationMin,
+          kAccelerationMax, "unreal acceleration");
   addHeading("case of flat course");
-  addReal(kWindSpeed, kWindSpeedSpin, "wind speed", "m/s", "%5.1lf", 0.1, kWindSpeedMin,
-          kWindSpeedMax, "wind speed");
-  addInteger(kWindDirection, kWindDirectionSpin, "wind direction", "deg", "%4d", 1,
-             kWindDirectionMin, kWindDirectionMax, "wind direction");
-  addReal(kTemperature, kTemperatureSpin, "average temperature", "Cel.", "%5.1lf", 0.1,
-          kTemperatureMin, kTemperatureMax, "average temperature");
+  addReal(kWindSpeed, kWindSpeedSpin, "wind speed", "m/s", "%5.1lf", 0.1, kWindSpeedMin, kWindSpeedMax, "wind speed");
+  addInteger(kWindDirection, kWindDirectionSpin, "wind direction", "deg", "%4d", 1, kWindDirectionMin,
+             kWindDirectionMax, "wind direction");
+  addReal(kTemperature, kTemperatureSpin, "average temperature", "Cel.", "%5.1lf", 0.1, kTemperatureMin,
+          kTemperatureMax, "average temperature");
   addCheckBox(kPredictCadence, "predict cadence");
   addCheckBox(kPredictPower, "predict power");
   addCombo(kPowerBase, "power base", {"pedaling", "crank", "hub", "thrust"});
@@ -255,8 +254,7 @@ bool AnalyseAndPredictDialog::accept(int /*buttonId*/) {
 
 int runAnalyseAndPredictDialog(int /*commandId*/) {
   const ActivityModel& model = activityModel();
-  AnalyseAndPredictDialog dialog(initialSettings(), workingSettings(), model.flags,
-                                 model.summary.avgTemperature);
+  AnalyseAndPredictDialog dialog(initialSettings(), workingSettings(), model.flags, model.summary.avgTemperature);
   return platform::runModalDialog(dialog);
 }
 
@@ -292,8 +290,7 @@ void preparePointPhysics(std::span<TrackPoint> points, AnalysisOptions o, std::s
   TrackPoint& p = points[i];
   if (settings.analyseWindSpeed != 0.0) {
     const double direction = settings.analyseIntOptions[0];
-    state.windSpeed =
-        finiteOr(std::cos((p.heading - direction) * kPi / 180.0) * settings.analyseWindSpeed, 0.0);
+    state.windSpeed = finiteOr(std::cos((p.heading - direction) * kPi / 180.0) * settings.analyseWindSpeed, 0.0);
   }
   if (!(o & kAnalyseFlatCourse)) {
     state.inclination = finiteOr(p.inclination, 0.0);
@@ -304,15 +301,13 @@ void preparePointPhysics(std::span<TrackPoint> points, AnalysisOptions o, std::s
   if (!(o & kAnalyseRecordTemperature)) p.temperature = state.ambientTemperature;
   // A flat course without altitude records keeps the pressure at 50 m that
   // preparePrediction set: its points all stand at altitude 0.
-  if ((o & kAnalyseFlatCourse) && !(o & kAnalyseRecordTemperature) &&
-      !(activityModel().flags.altitudeFlags & 1)) {
+  if ((o & kAnalyseFlatCourse) && !(o & kAnalyseRecordTemperature) && !(activityModel().flags.altitudeFlags & 1)) {
     return;
   }
   state.airDensityRatio = predictionDensityRatio(p.altitude, p.temperature);
 }
 
-double wheelPowerAtTrackPoint(std::span<const TrackPoint> points, AnalysisOptions /*o*/,
-                              std::size_t i) {
+double wheelPowerAtTrackPoint(std::span<const TrackPoint> points, AnalysisOptions /*o*/, std::size_t i) {
   const TrackPoint& p = points[i];
   const double v = p.speed;
   if (!(v > 0.0) || !std::isfinite(v)) return 0.0;
@@ -372,8 +367,7 @@ int predictActivity(std::span<TrackPoint> points, AnalysisOptions o) {
     if (predictCadence) {
       const int32_t gear = findNearestGear(v * 60000.0 / (profile.cadenceUsual * circumference));
       const GearEntry& entry = gearTable().gears[gear];
-      const double ratio =
-          static_cast<double>(chainringTeethOf(entry)) / static_cast<double>(sprocketTeethOf(entry));
+      const double ratio = static_cast<double>(chainringTeethOf(entry)) / static_cast<double>(sprocketTeethOf(entry));
       p.cadence = finiteOr(v * 60000.0 / (ratio * circumference), 0.0);
     }
     if (predictPower) {
@@ -384,8 +378,10 @@ int predictActivity(std::span<TrackPoint> points, AnalysisOptions o) {
         p.power = 0.0;
         p.cadence = 0.0;
       } else {
-        if (assisted) powerChainAtTrackPointAssisted(points, i);
-        else powerChainAtTrackPoint(points, i);
+        if (assisted)
+          powerChainAtTrackPointAssisted(points, i);
+        else
+          powerChainAtTrackPoint(points, i);
         p.power = finiteOr(chainPower(state, state.powerBase), 0.0);
         if (limit && p.power > settings.gpsThresholdPower) p.power = settings.gpsThresholdPower;
       }
@@ -422,8 +418,7 @@ void detectBraking(std::span<TrackPoint> points, AnalysisOptions o) {
   std::vector<BrakeInput> inputs(points.size());
   for (std::size_t i = 1; i < points.size(); ++i) {
     preparePointPhysics(points, o, i);
-    inputs[i] = {wheelPowerAtTrackPoint(points, o, i),
-                 {profile.frictionShare[0], profile.frictionShare[1]}};
+    inputs[i] = {wheelPowerAtTrackPoint(points, o, i), {profile.frictionShare[0], profile.frictionShare[1]}};
   }
   brakePoints(points, inputs);
 }
@@ -494,8 +489,7 @@ void brakeHeatStep(std::span<TrackPoint> points, double wheelPower, std::size_t 
 
 // --- command 903 -----------------------------------------------------------------
 
-uint32_t analyseAndPredictSource(FitFileBuffer& source, AnalysisOptions options,
-                                 std::unique_ptr<TrackPoint[]>& storage,
+uint32_t analyseAndPredictSource(FitFileBuffer& source, AnalysisOptions options, std::unique_ptr<TrackPoint[]>& storage,
                                  std::span<TrackPoint>& points) {
   ActivityModel& model = activityModel();
   const std::size_t count = model.counts.recordCount;
@@ -534,8 +528,7 @@ uint32_t analyseAndPredict() {
     progress.end();
     return ReportFitStatus(path, code);
   }
-  WriteActivitySummaryReport(model.analysedCounts, model.analysedSummary, options, path,
-                             ActivityReportMode::Analysed);
+  WriteActivitySummaryReport(model.analysedCounts, model.analysedSummary, options, path, ActivityReportMode::Analysed);
   reportRemarkableFields(points, options, predictedFieldsOf(options));
   ReportFitStatus(path, ResultFitExpressed);
   return 0;

@@ -27,9 +27,9 @@
 
 #include "activity/track_analysis.h"
 #include "base/settings_record.h"
-#include "ride/activity_model.h"
 #include "fit/fit_file.h"
 #include "platform/dialog_model.h"
+#include "ride/activity_model.h"
 
 namespace velkora {
 
@@ -82,8 +82,8 @@ class AnalyseAndPredictDialog : public platform::DialogModel {
   static constexpr int kAnalysis = 1;
   static constexpr int kCancel = 2;
 
-  AnalyseAndPredictDialog(const SettingsRecord& initial, SettingsRecord& working,
-                          const FieldFlags& flags, int8_t summaryTemperature);
+  AnalyseAndPredictDialog(const SettingsRecord& initial, SettingsRecord& working, const FieldFlags& flags,
+                          int8_t summaryTemperature);
 
  protected:
   void onCreate() override;
@@ -115,8 +115,7 @@ void preparePointPhysics(std::span<TrackPoint> points, AnalysisOptions options, 
 // Power needed at the wheel at point i (W): the acceleration term (unless the
 // file records neither timestamp nor distance) plus the resistance power.
 // 0 for a point that does not move.
-double wheelPowerAtTrackPoint(std::span<const TrackPoint> points, AnalysisOptions options,
-                              std::size_t i);
+double wheelPowerAtTrackPoint(std::span<const TrackPoint> points, AnalysisOptions options, std::size_t i);
 // power[i] (wheel power) back along the drivetrain with the point's own speed
 // and cadence; the chain values go to SimulationState.
 void powerChainAtTrackPoint(std::span<const TrackPoint> points, std::size_t i);
@@ -140,8 +139,7 @@ inline constexpr uint32_t kMaxBrakeHeatStep = 3600;
 // copies the loaded counts and summary into the analysed ones and
 // summarises. On a non-zero code the file data is released and nothing is
 // reported.
-uint32_t analyseAndPredictSource(FitFileBuffer& source, AnalysisOptions options,
-                                 std::unique_ptr<TrackPoint[]>& storage,
+uint32_t analyseAndPredictSource(FitFileBuffer& source, AnalysisOptions options, std::unique_ptr<TrackPoint[]>& storage,
                                  std::span<TrackPoint>& points);
 
 }  // namespace velkora

@@ -11,8 +11,8 @@
 
 namespace velkora {
 
-RideGraph rideGraphOf(std::span<const TrackPoint> points, const FieldFlags& flags, AnalysisOptions options,
-                      bool brakes, double lowShare, double highShare) {
+RideGraph rideGraphOf(std::span<const TrackPoint> points, const FieldFlags& flags, AnalysisOptions options, bool brakes,
+                      double lowShare, double highShare) {
   RideGraph g;
   g.altitude = (flags.altitudeFlags & 1) && !(options & kAnalyseFlatCourse);
   g.predicted = options & kPredictPowerOption;

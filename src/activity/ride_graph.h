@@ -27,8 +27,8 @@ struct RideGraph {
 
 // The graph of analysed points. `lowShare` / `highShare` turn a predicted
 // power into its band (low = power x lowShare).
-RideGraph rideGraphOf(std::span<const TrackPoint> points, const FieldFlags& flags, AnalysisOptions options,
-                      bool brakes, double lowShare, double highShare);
+RideGraph rideGraphOf(std::span<const TrackPoint> points, const FieldFlags& flags, AnalysisOptions options, bool brakes,
+                      double lowShare, double highShare);
 
 // Loads and analyses the file as the command does (902: the express
 // analysis; 903 and 910: analysis and prediction) with the working settings;

@@ -12,14 +12,14 @@
 #include "activity/likely_range.h"
 #include "activity/prediction.h"
 #include "activity/track_analysis.h"
+#include "base/profile_record.h"
 #include "base/settings.h"
 #include "fit/fit_result.h"
-#include "ride/fit_status.h"
-#include "ride/track_points.h"
 #include "fit/unify_records.h"
 #include "ride/fit_source.h"
+#include "ride/fit_status.h"
+#include "ride/track_points.h"
 #include "ride/unifying_load.h"
-#include "base/profile_record.h"
 
 namespace velkora {
 namespace {
@@ -66,9 +66,12 @@ void predictedPowerRange(RideSummary& row) {
 
 const char* PowerSourceName(PowerSource source) {
   switch (source) {
-    case PowerSource::Meter: return "meter";
-    case PowerSource::Predicted: return "predicted";
-    default: return "none";
+    case PowerSource::Meter:
+      return "meter";
+    case PowerSource::Predicted:
+      return "predicted";
+    default:
+      return "none";
   }
 }
 
@@ -130,9 +133,8 @@ std::string IsoUtcTime(uint32_t fitTimestamp) {
   const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
   char text[96];
   std::snprintf(text, sizeof text, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lldZ", static_cast<long long>(year),
-                static_cast<long long>(month), static_cast<long long>(day),
-                static_cast<long long>(seconds / 3600), static_cast<long long>(seconds / 60 % 60),
-                static_cast<long long>(seconds % 60));
+                static_cast<long long>(month), static_cast<long long>(day), static_cast<long long>(seconds / 3600),
+                static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
   return text;
 }
 
@@ -218,7 +220,7 @@ RideSummary summariseRide(const std::string& path) {
   }
   releaseFitData(buffer);
 
-  row.powerSource = recordedPower ? PowerSource::Meter
+  row.powerSource = recordedPower                     ? PowerSource::Meter
                     : (options & kPredictPowerOption) ? PowerSource::Predicted
                                                       : PowerSource::None;
   if (row.powerSource != PowerSource::None) {

@@ -47,8 +47,7 @@ struct RideSummary {
   std::optional<double> elapsedS, movingS, distanceKm, ascentM, avgSpeedKph, maxSpeedKph;
   std::optional<double> avgHeartRate, maxHeartRate, avgCadence;
   PowerSource powerSource = PowerSource::None;
-  std::optional<double> avgPowerW, powerLowW, powerHighW, normalizedPowerW, intensityFactor, tss,
-      workKj;
+  std::optional<double> avgPowerW, powerLowW, powerHighW, normalizedPowerW, intensityFactor, tss, workKj;
   std::optional<double> frontBrakeMaxC, rearBrakeMaxC;
 };
 

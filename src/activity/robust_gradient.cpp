@@ -135,8 +135,8 @@ RobustGradientCounts applyRobustGradient(std::span<const RawTrackSample> raw, st
                                          double lagSeconds, double unrealInclination) {
   std::vector<double> inclination(points.size());
   for (std::size_t i = 0; i < points.size(); ++i) inclination[i] = points[i].inclination;
-  const RobustGradientCounts counts = robustInclinations(raw, points, lagSeconds, robustHalfWidth(raw, points),
-                                                         unrealInclination, inclination);
+  const RobustGradientCounts counts =
+      robustInclinations(raw, points, lagSeconds, robustHalfWidth(raw, points), unrealInclination, inclination);
   for (std::size_t i = 0; i < points.size(); ++i) points[i].inclination = inclination[i];
   return counts;
 }

@@ -46,10 +46,10 @@ struct RawTrackSample {
 std::vector<RawTrackSample> captureRawSamples(std::span<const TrackPoint> points);
 
 struct RobustGradientCounts {
-  std::size_t robust = 0;        // points given the slope
-  std::size_t sparse = 0;        // kept: the window was not mostly filled
-  std::size_t disagreeing = 0;   // kept: distance and speed disagree
-  std::size_t unreal = 0;        // kept: beyond the unreal limit
+  std::size_t robust = 0;       // points given the slope
+  std::size_t sparse = 0;       // kept: the window was not mostly filled
+  std::size_t disagreeing = 0;  // kept: distance and speed disagree
+  std::size_t unreal = 0;       // kept: beyond the unreal limit
 };
 
 // The half width for a ride: kRobustHalfWidthFast when its moving points

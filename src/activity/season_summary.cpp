@@ -206,14 +206,30 @@ RideSummary seasonTotals(const std::vector<RideSummary>& rows) {
 
 const std::vector<std::string>& seasonColumns() {
   static const std::vector<std::string> columns = {
-      "file",          "start_utc",          "sport",
-      "elapsed_s",     "moving_s",           "distance_km",
-      "ascent_m",      "avg_speed_kph",      "max_speed_kph",
-      "avg_heart_rate_bpm", "max_heart_rate_bpm", "avg_cadence_rpm",
-      "power_source",  "avg_power_w",        "power_low_w",
-      "power_high_w",  "normalized_power_w", "intensity_factor",
-      "tss",           "work_kj",            "max_front_brake_c",
-      "max_rear_brake_c", "result",          "message",
+      "file",
+      "start_utc",
+      "sport",
+      "elapsed_s",
+      "moving_s",
+      "distance_km",
+      "ascent_m",
+      "avg_speed_kph",
+      "max_speed_kph",
+      "avg_heart_rate_bpm",
+      "max_heart_rate_bpm",
+      "avg_cadence_rpm",
+      "power_source",
+      "avg_power_w",
+      "power_low_w",
+      "power_high_w",
+      "normalized_power_w",
+      "intensity_factor",
+      "tss",
+      "work_kj",
+      "max_front_brake_c",
+      "max_rear_brake_c",
+      "result",
+      "message",
   };
   return columns;
 }

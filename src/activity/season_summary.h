@@ -34,9 +34,9 @@ std::vector<std::string> collectRidePaths(const std::vector<std::string>& paths)
 unsigned availableCores();
 
 struct SeasonRun {
-  unsigned jobs = 1;                                  // workers (at least 1)
+  unsigned jobs = 1;                                                  // workers (at least 1)
   std::function<void(std::size_t done, std::size_t total)> progress;  // on the calling thread
-  const std::atomic<bool>* cancel = nullptr;          // set: no further ride is started
+  const std::atomic<bool>* cancel = nullptr;                          // set: no further ride is started
   // The state the workers copy; without one the calling thread's is taken.
   // A front end that summarises from a thread of its own takes it on the
   // thread that owns the process-wide state.

@@ -17,15 +17,13 @@ namespace velkora {
 namespace {
 
 constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
-constexpr double kGravity = 9.80665;           // m/s2
-constexpr double kSlowForInclination = 2.0;    // m/s: no gradient below this speed
-constexpr uint32_t kInitialInterval = 3600;    // s
+constexpr double kGravity = 9.80665;         // m/s2
+constexpr double kSlowForInclination = 2.0;  // m/s: no gradient below this speed
+constexpr uint32_t kInitialInterval = 3600;  // s
 
 // Time step from point i - 1 to point i, unsigned as the recording stores it
 // (a backward step is a huge step).
-uint32_t timeStep(std::span<const TrackPoint> p, std::size_t i) {
-  return p[i].timestamp - p[i - 1].timestamp;
-}
+uint32_t timeStep(std::span<const TrackPoint> p, std::size_t i) { return p[i].timestamp - p[i - 1].timestamp; }
 
 // The member of every point into a scratch array (the values before a step).
 template <class Member>
@@ -43,8 +41,7 @@ void smoothMember(std::span<TrackPoint> points, Member member, int window, bool 
   copyOut(points, member, before);
   const int h = smoothingHalfWidth(window);
   for (std::size_t i = 0; i < points.size(); ++i) {
-    points[i].*member = inSector ? trimmedMeanInSector(before, points, i, h)
-                                 : trimmedMean(before, i, h);
+    points[i].*member = inSector ? trimmedMeanInSector(before, points, i, h) : trimmedMean(before, i, h);
   }
 }
 
@@ -62,8 +59,8 @@ struct Spread {
   int count;
 };
 
-Spread headingSpread(std::span<const double> headings, std::span<const TrackPoint> points,
-                     std::size_t i, std::size_t lo, std::size_t hi, double k) {
+Spread headingSpread(std::span<const double> headings, std::span<const TrackPoint> points, std::size_t i,
+                     std::size_t lo, std::size_t hi, double k) {
   Spread s{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), 0};
   for (std::size_t j = lo; j <= hi; ++j) {
     if (points[j].effective != points[i].effective) continue;
@@ -110,8 +107,7 @@ double greatCircleDistance(double lat1, double long1, double lat2, double long2)
   const double dLambda = (long2 - long1) * kRadiansPerDegree;
   const double sinHalfPhi = std::sin((phi2 - phi1) / 2.0);
   const double sinHalfLambda = std::sin(dLambda / 2.0);
-  double x = std::cos(phi2) * std::cos(phi1) * sinHalfLambda * sinHalfLambda +
-             sinHalfPhi * sinHalfPhi;
+  double x = std::cos(phi2) * std::cos(phi1) * sinHalfLambda * sinHalfLambda + sinHalfPhi * sinHalfPhi;
   // Rounding can carry nearly antipodal points a hair past 1.
   x = std::clamp(x, 0.0, 1.0);
   return std::asin(std::sqrt(x)) * kEarthDiameter;
@@ -143,8 +139,8 @@ double trimmedMean(std::span<const double> values, std::size_t i, int halfWidth)
   return (sum - largest - smallest) / static_cast<double>(hi - lo + 1 - 2);
 }
 
-double trimmedMeanInSector(std::span<const double> values, std::span<const TrackPoint> points,
-                           std::size_t i, int halfWidth) {
+double trimmedMeanInSector(std::span<const double> values, std::span<const TrackPoint> points, std::size_t i,
+                           int halfWidth) {
   std::size_t lo, hi;
   windowBounds(values.size(), i, halfWidth, lo, hi);
   const uint32_t sector = points[i].effective;
@@ -166,9 +162,8 @@ void rebuildDistances(std::span<TrackPoint> points) {
   if (points.empty()) return;
   points[0].distance = 0;
   for (std::size_t i = 1; i < points.size(); ++i) {
-    points[i].distance = points[i - 1].distance +
-                         greatCircleDistance(points[i - 1].latitude, points[i - 1].longitude,
-                                             points[i].latitude, points[i].longitude);
+    points[i].distance = points[i - 1].distance + greatCircleDistance(points[i - 1].latitude, points[i - 1].longitude,
+                                                                      points[i].latitude, points[i].longitude);
   }
 }
 
@@ -180,8 +175,7 @@ void rebuildSpeeds(std::span<TrackPoint> points) {
   for (std::size_t i = 1; i < n; ++i) {
     const uint32_t dt = timeStep(points, i);
     // Two records of the same second: the speed stays.
-    points[i].speed = dt == 0 ? points[i - 1].speed
-                              : (points[i].distance - points[i - 1].distance) / dt;
+    points[i].speed = dt == 0 ? points[i - 1].speed : (points[i].distance - points[i - 1].distance) / dt;
   }
 }
 
@@ -230,8 +224,7 @@ AnalysisOptions recordedFieldOptions(const FieldFlags& flags) {
   return options;
 }
 
-int markEffectiveSectors(std::span<TrackPoint> points, double thresholdSpeed,
-                         AnalysisOptions options) {
+int markEffectiveSectors(std::span<TrackPoint> points, double thresholdSpeed, AnalysisOptions options) {
   const std::size_t n = points.size();
   if (options & kAnalyseRebuildDistance) rebuildDistances(points);
   if (options & (kAnalyseRebuildDistance | kAnalyseRebuildSpeed)) rebuildSpeeds(points);
@@ -277,8 +270,8 @@ int positionSmoothingWindow(std::span<const TrackPoint> points) {
   double sum = 0;
   const std::size_t steps = points.size() > 1 ? points.size() - 1 : 0;
   for (std::size_t i = 1; i < points.size(); ++i) {
-    sum += greatCircleDistance(points[i - 1].latitude, points[i - 1].longitude,
-                               points[i].latitude, points[i].longitude);
+    sum +=
+        greatCircleDistance(points[i - 1].latitude, points[i - 1].longitude, points[i].latitude, points[i].longitude);
   }
   const double mean = steps ? sum / static_cast<double>(steps) : 0.0;
   if (mean < 5.0) return 5;
@@ -385,9 +378,7 @@ void smoothDistances(std::span<TrackPoint> points, int window) {
   }
 }
 
-void smoothSpeeds(std::span<TrackPoint> points, int window) {
-  smoothMember(points, &TrackPoint::speed, window, false);
-}
+void smoothSpeeds(std::span<TrackPoint> points, int window) { smoothMember(points, &TrackPoint::speed, window, false); }
 
 void smoothAltitudes(std::span<TrackPoint> points, int window) {
   smoothMember(points, &TrackPoint::altitude, window, false);
@@ -451,8 +442,7 @@ void computeInclinations(std::span<TrackPoint> points, double unrealInclination,
   }
 }
 
-void rejectUnrealAccelerations(std::span<TrackPoint> points, double unrealAcceleration,
-                               int window) {
+void rejectUnrealAccelerations(std::span<TrackPoint> points, double unrealAcceleration, int window) {
   const std::size_t n = points.size();
   if (window == 0 || n == 0) return;
   std::vector<double> a(n);
@@ -475,8 +465,8 @@ int refineTrack(std::span<TrackPoint> points, double unrealInclination, double u
   }
   if ((options & kAnalysePositions) && n >= 2) {
     for (std::size_t i = 0; i + 1 < n; ++i) {
-      points[i].heading = initialBearing(points[i].latitude, points[i].longitude,
-                                         points[i + 1].latitude, points[i + 1].longitude);
+      points[i].heading =
+          initialBearing(points[i].latitude, points[i].longitude, points[i + 1].latitude, points[i + 1].longitude);
     }
     points[n - 1].heading = points[n - 2].heading;
   }
@@ -498,10 +488,9 @@ int refineTrack(std::span<TrackPoint> points, double unrealInclination, double u
   return 0;
 }
 
-uint32_t analyseTrack(FitFileBuffer& source, std::span<TrackPoint> points,
-                      AnalysisOptions options, AnalysisLimits limits) {
-  if (const uint32_t code = DecodeTrackPoints(source, points, FitInvalidValues::NoValue);
-      code != 0) {
+uint32_t analyseTrack(FitFileBuffer& source, std::span<TrackPoint> points, AnalysisOptions options,
+                      AnalysisLimits limits) {
+  if (const uint32_t code = DecodeTrackPoints(source, points, FitInvalidValues::NoValue); code != 0) {
     releaseFitData(source);
     return code;
   }
@@ -511,16 +500,14 @@ uint32_t analyseTrack(FitFileBuffer& source, std::span<TrackPoint> points,
     return ResultFitNoEffectiveSector;
   }
   const bool express = limits == AnalysisLimits::Express;
-  const double unrealInclination =
-      express ? settings.expressUnrealInclination : settings.analyseUnrealInclination;
+  const double unrealInclination = express ? settings.expressUnrealInclination : settings.analyseUnrealInclination;
   // The robust gradient (an option, off by default) serves the prediction:
   // it reads the altitude and distance as recorded, before the smoothing.
   const bool robust = !express && !(options & kAnalyseFlatCourse) && robustGradientEnabled();
   std::vector<RawTrackSample> raw;
   if (robust) raw = captureRawSamples(points);
   refineTrack(points, unrealInclination,
-              express ? settings.expressUnrealAcceleration : settings.analyseUnrealAcceleration,
-              options);
+              express ? settings.expressUnrealAcceleration : settings.analyseUnrealAcceleration, options);
   if (robust) applyRobustGradient(raw, points, altitudeLagSeconds(), unrealInclination);
   return 0;
 }
@@ -543,9 +530,7 @@ int summariseAnalysedTrack(std::span<const TrackPoint> points) {
       break;
     }
   }
-  auto semicircles = [](double degrees) {
-    return saturate<int32_t>(2147483648.0 * degrees / 180.0);
-  };
+  auto semicircles = [](double degrees) { return saturate<int32_t>(2147483648.0 * degrees / 180.0); };
   if (first != n) {
     s.firstTimestamp = points[first].timestamp;
     s.firstLat = semicircles(points[first].latitude);
@@ -645,8 +630,8 @@ int summariseAnalysedTrack(std::span<const TrackPoint> points) {
 
   if (c.compressedCount == 0) {
     // The analysed file holds only the effective records.
-    const int64_t normal = static_cast<int64_t>(c.normalDataCount) +
-                           static_cast<int64_t>(effective) - static_cast<int64_t>(c.recordCount);
+    const int64_t normal =
+        static_cast<int64_t>(c.normalDataCount) + static_cast<int64_t>(effective) - static_cast<int64_t>(c.recordCount);
     c.normalDataCount = saturate<uint32_t>(static_cast<double>(normal));
     c.recordCount = saturate<uint32_t>(static_cast<double>(effective));
   }

@@ -55,8 +55,8 @@
 #include <span>
 #include <vector>
 
-#include "ride/activity_model.h"
 #include "fit/fit_file.h"
+#include "ride/activity_model.h"
 
 namespace velkora {
 
@@ -113,8 +113,8 @@ int clearTrackPoints(std::span<TrackPoint> points);
 // sectors with the threshold gpsThresholdSpeed (kph) and refineTrack with the
 // limits of the caller. Returns the decoder's code, 32 when no effective
 // sector exists, else 0. On a non-zero code the file data is released.
-uint32_t analyseTrack(FitFileBuffer& source, std::span<TrackPoint> points,
-                      AnalysisOptions options, AnalysisLimits limits);
+uint32_t analyseTrack(FitFileBuffer& source, std::span<TrackPoint> points, AnalysisOptions options,
+                      AnalysisLimits limits);
 
 // Haversine distance in m between two positions in degrees.
 double greatCircleDistance(double lat1, double long1, double lat2, double long2);
@@ -123,8 +123,7 @@ double initialBearing(double lat1, double long1, double lat2, double long2);
 
 // Distance and speed rebuilds asked for by the options, then the sector
 // numbers; threshold in m/s. Returns 1 when no sector was found, else 0.
-int markEffectiveSectors(std::span<TrackPoint> points, double thresholdSpeed,
-                         AnalysisOptions options);
+int markEffectiveSectors(std::span<TrackPoint> points, double thresholdSpeed, AnalysisOptions options);
 
 // Smoothing, headings, inclinations and accelerations (steps below). The
 // unreal limits are in per cent and m/s2. Returns 0.
@@ -157,8 +156,7 @@ void smoothSpeeds(std::span<TrackPoint> points, int window);
 void smoothAltitudes(std::span<TrackPoint> points, int window);
 // window 0: raw gradients without the unreal limit.
 void computeInclinations(std::span<TrackPoint> points, double unrealInclination, int window);
-void rejectUnrealAccelerations(std::span<TrackPoint> points, double unrealAcceleration,
-                               int window);
+void rejectUnrealAccelerations(std::span<TrackPoint> points, double unrealAcceleration, int window);
 
 // Distance from the positions (point 0 at 0 m).
 void rebuildDistances(std::span<TrackPoint> points);
@@ -179,7 +177,7 @@ void computeAccelerations(std::span<TrackPoint> points, AnalysisOptions options)
 // smallest) / (count - 2) when the window holds more than two values, else
 // values[i] unchanged.
 double trimmedMean(std::span<const double> values, std::size_t i, int halfWidth);
-double trimmedMeanInSector(std::span<const double> values, std::span<const TrackPoint> points,
-                           std::size_t i, int halfWidth);
+double trimmedMeanInSector(std::span<const double> values, std::span<const TrackPoint> points, std::size_t i,
+                           int halfWidth);
 
 }  // namespace velkora

@@ -50,7 +50,8 @@ TrainingLoad trainingLoad(std::span<const RideSummary> rows) {
   }
   for (const RideSummary& r : rows) {
     if (r.startTimestamp == 0) continue;
-    TrainingWeek& w = load.weeks[static_cast<size_t>((mondayOf(UtcDayOfFitTime(r.startTimestamp)) - mondayOf(first)) / 7)];
+    TrainingWeek& w =
+        load.weeks[static_cast<size_t>((mondayOf(UtcDayOfFitTime(r.startTimestamp)) - mondayOf(first)) / 7)];
     w.distanceKm += r.distanceKm.value_or(0.0);
     w.tss += r.tss.value_or(0.0);
     ++w.rides;

@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "app/file_dialogs.h"
-#include "base/settings_record.h"
 #include "base/process_state.h"
+#include "base/settings_record.h"
 #include "platform/platform.h"
 
 namespace velkora {
@@ -22,20 +22,13 @@ constexpr CommandInfo kCommands[] = {
     {302, false, G::None, R::None, false},  // About
     {303, false, G::None, R::None, false},  // Exit
     {304, false, G::None, R::None, false},  // pane commands 304..318
-    {305, false, G::None, R::None, false},
-    {306, false, G::None, R::None, false},
-    {307, false, G::None, R::None, false},
-    {308, false, G::None, R::None, false},
-    {309, false, G::None, R::None, false},
-    {310, false, G::None, R::None, false},
-    {311, false, G::None, R::None, false},
-    {312, false, G::None, R::None, false},
-    {313, false, G::None, R::None, false},
-    {314, false, G::None, R::None, false},
-    {315, false, G::None, R::None, false},
-    {316, false, G::None, R::None, false},
-    {317, false, G::None, R::None, false},
-    {318, false, G::None, R::None, false},  // Page SetUp
+    {305, false, G::None, R::None, false},    {306, false, G::None, R::None, false},
+    {307, false, G::None, R::None, false},    {308, false, G::None, R::None, false},
+    {309, false, G::None, R::None, false},    {310, false, G::None, R::None, false},
+    {311, false, G::None, R::None, false},    {312, false, G::None, R::None, false},
+    {313, false, G::None, R::None, false},    {314, false, G::None, R::None, false},
+    {315, false, G::None, R::None, false},    {316, false, G::None, R::None, false},
+    {317, false, G::None, R::None, false},    {318, false, G::None, R::None, false},  // Page SetUp
     {321, false, G::None, R::None, true},   // Setup Profile (copy step inside)
     {322, false, G::None, R::None, true},   // Load Profile Data
     {323, false, G::None, R::None, false},  // Save Current Profile
@@ -43,40 +36,25 @@ constexpr CommandInfo kCommands[] = {
     {325, false, G::None, R::None, true},   // Preference
     {326, false, G::None, R::None, true},   // Extension Options
     {501, false, G::None, R::None, false},  // profile and condition reports
-    {502, false, G::None, R::None, false},
-    {503, false, G::None, R::None, false},
-    {504, false, G::None, R::None, false},
-    {505, false, G::None, R::None, false},
-    {506, false, G::None, R::None, false},
-    {507, false, G::None, R::None, false},
-    {508, false, G::None, R::None, false},
-    {509, false, G::None, R::None, false},
-    {512, false, G::None, R::None, false},
-    {701, true, G::Theory, R::T, false},
-    {702, true, G::Theory, R::T, false},
-    {703, true, G::Theory, R::T, false},
-    {801, true, G::Simulation, R::S0, false},
-    {802, true, G::Simulation, R::S1, false},
-    {803, true, G::Simulation, R::S1, false},
-    {804, true, G::Simulation, R::S1, false},
-    {805, true, G::Simulation, R::S1, false},
-    {806, true, G::Simulation, R::S5, false},
-    {901, true, G::None, R::L, false},
-    {902, true, G::Gps, R::E, false},
-    {903, true, G::Gps, R::A, false},
-    {904, true, G::Gps, R::P, false},
-    {905, true, G::None, R::F, false},
-    {906, true, G::None, R::F, false},
-    {907, true, G::None, R::F, false},
-    {908, true, G::None, R::F, false},
-    {909, true, G::None, R::F, false},
-    {910, true, G::Gps, R::O, false},
-    {911, true, G::None, R::F, false},  // Repair A Fit File
-    {912, true, G::None, R::F, false},  // Unify Record Definitions
+    {502, false, G::None, R::None, false},    {503, false, G::None, R::None, false},
+    {504, false, G::None, R::None, false},    {505, false, G::None, R::None, false},
+    {506, false, G::None, R::None, false},    {507, false, G::None, R::None, false},
+    {508, false, G::None, R::None, false},    {509, false, G::None, R::None, false},
+    {512, false, G::None, R::None, false},    {701, true, G::Theory, R::T, false},
+    {702, true, G::Theory, R::T, false},      {703, true, G::Theory, R::T, false},
+    {801, true, G::Simulation, R::S0, false}, {802, true, G::Simulation, R::S1, false},
+    {803, true, G::Simulation, R::S1, false}, {804, true, G::Simulation, R::S1, false},
+    {805, true, G::Simulation, R::S1, false}, {806, true, G::Simulation, R::S5, false},
+    {901, true, G::None, R::L, false},        {902, true, G::Gps, R::E, false},
+    {903, true, G::Gps, R::A, false},         {904, true, G::Gps, R::P, false},
+    {905, true, G::None, R::F, false},        {906, true, G::None, R::F, false},
+    {907, true, G::None, R::F, false},        {908, true, G::None, R::F, false},
+    {909, true, G::None, R::F, false},        {910, true, G::Gps, R::O, false},
+    {911, true, G::None, R::F, false},      // Repair A Fit File
+    {912, true, G::None, R::F, false},      // Unify Record Definitions
     {913, false, G::None, R::None, false},  // Season Summary (its own window)
-    {915, false, G::None, R::None, true},  // Calibrate Rider
-    {991, true, G::None, R::F, false},
-    {992, true, G::None, R::F, false},
+    {915, false, G::None, R::None, true},   // Calibrate Rider
+    {991, true, G::None, R::F, false},        {992, true, G::None, R::F, false},
 };
 
 constexpr int kMaxId = 1000;
@@ -95,13 +73,13 @@ struct Registry {
 
 struct Executor {
   Registry registry;
-  CompletionObserver observer;      // after every completion rule (main thread)
+  CompletionObserver observer;  // after every completion rule (main thread)
   WorkerControl control;
   std::thread worker;
-  std::mutex mutex;                 // guards the wake-up and idle waits only
-  std::condition_variable wake;     // main -> worker: a command or stop
-  std::condition_variable idle;     // completion -> waitUntilIdle
-  int signalled = 0;                // workerSignalled
+  std::mutex mutex;              // guards the wake-up and idle waits only
+  std::condition_variable wake;  // main -> worker: a command or stop
+  std::condition_variable idle;  // completion -> waitUntilIdle
+  int signalled = 0;             // workerSignalled
   // The rule state of 902..904. Written by the completion rules on the main
   // thread; atomic so a reader on any thread sees a whole value.
   std::atomic<bool> menu902{false}, menu903{false}, menu904{false};
@@ -195,9 +173,7 @@ void workerMain() {
     int32_t id = 0;
     {
       std::unique_lock lock(ex.mutex);
-      ex.wake.wait(lock, [&] {
-        return control.stopRequested.load() != 0 || control.currentCommand.load() != 0;
-      });
+      ex.wake.wait(lock, [&] { return control.stopRequested.load() != 0 || control.currentCommand.load() != 0; });
       if (control.stopRequested.load() != 0) return;
       id = control.currentCommand.load();
     }
@@ -273,9 +249,7 @@ void registerImmediate(CommandId id, ImmediateHandler handler) {
   if (validId(id)) executor().registry.immediates[id] = handler;
 }
 
-void registerCopyStep(CopyGroup group, CopyStep step) {
-  executor().registry.copySteps[static_cast<int>(group)] = step;
-}
+void registerCopyStep(CopyGroup group, CopyStep step) { executor().registry.copySteps[static_cast<int>(group)] = step; }
 
 void registerGraphWindow(void (*open)(), void (*close)()) {
   executor().registry.openGraph = open;
@@ -406,9 +380,7 @@ void commandFinished(CommandId id) {
   ex.idle.notify_all();
 }
 
-void setCompletionObserver(CompletionObserver observer) {
-  executor().observer = std::move(observer);
-}
+void setCompletionObserver(CompletionObserver observer) { executor().observer = std::move(observer); }
 
 bool requestClose() {
   Executor& ex = executor();

@@ -43,10 +43,10 @@ enum class CompletionRule { None, T, S0, S1, S5, L, E, A, P, F, O };
 
 struct CommandInfo {
   CommandId id;
-  bool worker;            // runs on the worker thread
-  CopyGroup copyGroup;    // copy step after an accepted dialog
-  CompletionRule rule;    // completion rule of a worker command
-  bool changesInputs;     // immediate command that edits settings or profile
+  bool worker;          // runs on the worker thread
+  CopyGroup copyGroup;  // copy step after an accepted dialog
+  CompletionRule rule;  // completion rule of a worker command
+  bool changesInputs;   // immediate command that edits settings or profile
 };
 
 // nullptr for ids outside the command table.

@@ -10,15 +10,13 @@ namespace {
 
 using platform::FileDialogSpec;
 
-const platform::FileFilter kFitFilters[] = {{"fit file(*.fit)", "*.fit"},
-                                            {"all files (*.*)", "*.*"}};
-const platform::FileFilter kCsvFilters[] = {{"csv file(*.csv)", "*.csv"},
-                                            {"all files (*.*)", "*.*"}};
+const platform::FileFilter kFitFilters[] = {{"fit file(*.fit)", "*.fit"}, {"all files (*.*)", "*.*"}};
+const platform::FileFilter kCsvFilters[] = {{"csv file(*.csv)", "*.csv"}, {"all files (*.*)", "*.*"}};
 
 bool run(bool save, FileDialogSpec spec, char* path) {
   std::string chosen(path);
-  const bool ok = save ? platform::current().saveFileDialog(spec, chosen)
-                       : platform::current().openFileDialog(spec, chosen);
+  const bool ok =
+      save ? platform::current().saveFileDialog(spec, chosen) : platform::current().openFileDialog(spec, chosen);
   if (!ok) return false;
   return copyPath(path, kPathSize, chosen.c_str());
 }

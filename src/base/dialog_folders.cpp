@@ -20,8 +20,8 @@ bool g_changed = false;
 std::size_t slotOf(FileKind kind) { return static_cast<std::size_t>(kind); }
 
 // The extension setting of each kind ("" for Other).
-constexpr const char* kKeys[kKinds] = {"", "folder.rides", "folder.profiles", "folder.panes",
-                                       "folder.fit-outputs", "folder.images"};
+constexpr const char* kKeys[kKinds] = {
+    "", "folder.rides", "folder.profiles", "folder.panes", "folder.fit-outputs", "folder.images"};
 
 ExtensionOption folderOption(const char* key, const char* what) {
   return {key, "", std::string("the folder the ") + what + " dialogs open in",

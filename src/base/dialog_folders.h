@@ -1,9 +1,8 @@
 #pragma once
 // Where the file dialogs open: each kind of file (rides, profiles, pane
 // texts, FIT outputs, images) remembers the folder of the last file chosen
-// for it (for the run, and in the extension settings for the next runs). Before the first choice of a kind its dialogs open in
-// the user's home folder, never in the program's own folder or wherever the
-// program happened to be started.
+// for it (for the run, and in the extension settings for the next runs). Before the first choice of a kind its dialogs
+// open in the user's home folder, never in the program's own folder or wherever the program happened to be started.
 
 #include <string>
 

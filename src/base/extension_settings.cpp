@@ -24,9 +24,9 @@ struct FileEntry {
 struct State {
   std::map<std::string, std::string, std::less<>> stored;
   std::map<std::string, std::string, std::less<>> overrides;
-  std::vector<FileEntry> entries;       // every keyed line of the last load
-  std::vector<std::string> problems;    // lines that had no usable key, file errors
-  std::string fileName;                 // of the last load, for the warnings
+  std::vector<FileEntry> entries;     // every keyed line of the last load
+  std::vector<std::string> problems;  // lines that had no usable key, file errors
+  std::string fileName;               // of the last load, for the warnings
 };
 
 std::vector<ExtensionOption>& registry() {
@@ -49,8 +49,8 @@ const ProcessStateSlot kExtensionSettingsSlot(resetExtensionSettings);
 bool validKey(std::string_view key) {
   if (key.empty() || key.size() > kExtensionKeyLimit) return false;
   for (const char c : key) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                    c == '_' || c == '-';
+    const bool ok =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
     if (!ok) return false;
   }
   return true;
@@ -220,8 +220,7 @@ bool storeExtensionValue(std::string_view key, std::string_view value) {
 bool loadExtensionSettings(const std::string& path) {
   std::string bytes(kExtensionFileLimit, '\0');
   size_t got = 0;
-  const SmallFileRead read =
-      readSmallFile(path, reinterpret_cast<uint8_t*>(bytes.data()), bytes.size(), got);
+  const SmallFileRead read = readSmallFile(path, reinterpret_cast<uint8_t*>(bytes.data()), bytes.size(), got);
   std::lock_guard<std::mutex> lock(stateMutex());
   State& s = state();
   s.stored.clear();

@@ -55,8 +55,7 @@ size_t transfer(Call call, size_t count) {
 }
 
 bool writeAll(int fd, const uint8_t* bytes, size_t count) {
-  return transfer([&](size_t done) { return ::write(fd, bytes + done, count - done); }, count) ==
-         count;
+  return transfer([&](size_t done) { return ::write(fd, bytes + done, count - done); }, count) == count;
 }
 
 bool isDirectoryPath(const std::string& path) {
@@ -133,9 +132,7 @@ int descriptorNamed(const std::string& path) {
     for (const std::string& prefix : {std::string("/dev/fd/"), std::string("/proc/self/fd/"), ownProc}) {
       if (current.compare(0, prefix.size(), prefix) != 0) continue;
       const std::string digits = current.substr(prefix.size());
-      if (digits.empty() || digits.size() > 9 ||
-          digits.find_first_not_of("0123456789") != std::string::npos)
-        return -1;
+      if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return -1;
       return std::atoi(digits.c_str());
     }
     struct stat st;
@@ -320,8 +317,7 @@ bool AtomicFile::open(const std::string& requested) {
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[64];
-    std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%u", static_cast<long>(::getpid()),
-                  g_serial.fetch_add(1));
+    std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%u", static_cast<long>(::getpid()), g_serial.fetch_add(1));
     temporary_ = directory + "." + temporaryStem(name) + suffix;
     fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ >= 0) break;

@@ -10,12 +10,12 @@
 #include <cstring>
 
 #include "base/file_io.h"
+#include "base/process_state.h"
 #include "base/record_layout.h"
 #include "base/settings.h"
 #include "base/settings_fields.h"
-#include "base/process_state.h"
-#include "platform/platform.h"
 #include "base/stored_limits.h"
+#include "platform/platform.h"
 
 namespace velkora {
 namespace {
@@ -65,8 +65,7 @@ void resetParameterFileState() { g_state = ParameterFileState{}; }
 
 void setParameterFilePath(std::string path) { g_state.pathOverride = std::move(path); }
 
-bool programKeepsSettingsBeside(const std::string& programDirectory, unsigned uid, unsigned owner,
-                                bool writable) {
+bool programKeepsSettingsBeside(const std::string& programDirectory, unsigned uid, unsigned owner, bool writable) {
   if (programDirectory.empty() || programDirectory[0] != '/') return false;
   for (const char* prefix : {"/usr", "/opt"}) {
     if (isUnder(programDirectory, prefix)) return false;
@@ -77,9 +76,9 @@ bool programKeepsSettingsBeside(const std::string& programDirectory, unsigned ui
 std::string defaultParameterFilePath() {
   const std::string programDirectory = platform::current().programDirectory();
   struct stat st;
-  const bool beside = ::stat(programDirectory.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-                      programKeepsSettingsBeside(programDirectory, ::getuid(), st.st_uid,
-                                                 directoryWritable(programDirectory));
+  const bool beside =
+      ::stat(programDirectory.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+      programKeepsSettingsBeside(programDirectory, ::getuid(), st.st_uid, directoryWritable(programDirectory));
   return (beside ? programDirectory : userConfigDirectory()) + kFileName;
 }
 
@@ -126,8 +125,7 @@ bool readParameterFile() {
 std::string parameterFileNotice() {
   if (g_state.unreadable)
     return "status : failed to read .par file; the defaults are used and the file is kept as it is";
-  if (g_state.outOfRange > 0)
-    return "status : .par file held out-of-range values; their defaults are used";
+  if (g_state.outOfRange > 0) return "status : .par file held out-of-range values; their defaults are used";
   return std::string();
 }
 

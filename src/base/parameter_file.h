@@ -17,7 +17,7 @@ constexpr size_t kParameterFileSize = kParameterPrefixSize + sizeof(SettingsReco
 
 struct ParameterFileState {
   uint8_t prefix[kParameterPrefixSize] = {};
-  bool found = false;        // a parameter file was read at start-up
+  bool found = false;  // a parameter file was read at start-up
   // The file exists but could not be read (no permission, not a regular
   // file, a read error): the run starts with the defaults and the file is
   // never written, so that the user's settings are not replaced.
@@ -44,8 +44,7 @@ std::string defaultParameterFilePath();
 // an unpacked archive), i.e. a directory the user owns and may write, and
 // never one under a system prefix (/usr, /usr/local, /opt), also not for
 // root. `owner` is the directory's owner.
-bool programKeepsSettingsBeside(const std::string& programDirectory, unsigned uid, unsigned owner,
-                                bool writable);
+bool programKeepsSettingsBeside(const std::string& programDirectory, unsigned uid, unsigned owner, bool writable);
 
 // Start-up step 1: reads the prefix and savedSettings from the file when it
 // opens. A short file (a write cut off) gives the first-run defaults for

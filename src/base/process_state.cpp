@@ -64,9 +64,7 @@ ThreadStateScope::~ThreadStateScope() {
   platform::muteProgressOnThisThread(false);
 }
 
-ProcessStateSlot::ProcessStateSlot(void (*reset)(), ResetOrder order) {
-  slots().push_back({reset, order});
-}
+ProcessStateSlot::ProcessStateSlot(void (*reset)(), ResetOrder order) { slots().push_back({reset, order}); }
 
 void resetProcessState() {
   for (const ResetOrder order : {ResetOrder::Threads, ResetOrder::Data}) {

@@ -14,18 +14,18 @@ struct ProfileRecord {
   VELKORA_PROFILE_BLOCK_FIELDS
   // Derived values (deriveProfileValues, buildGearTable, load and friction
   // operations) and the working values of the braking simulations.
-  int32_t currentGearTeeth[2];        // 708 chainring, sprocket of the current gear
-  int32_t gearCount;                  // 716 entries of the gear table
-  double tyreWeightTotal;             // 720 g
-  double loadShare[2];                // 728 share of the weight, front / rear
-  double rollingCoefficientCombined;  // 744
-  double frictionCoefficientCombined; // 752
-  double frictionShare[2];            // 760
-  double wheelCircumference[2];       // 776 mm
-  double brakeSurfaceArea[2];         // 792
-  double brakeHeat[2];                // 808 J taken up by each brake
-  double brakeRadiate[2];             // 824 J given off, stored negative
-  double brakeTemperature[2];         // 840 Celsius
+  int32_t currentGearTeeth[2];         // 708 chainring, sprocket of the current gear
+  int32_t gearCount;                   // 716 entries of the gear table
+  double tyreWeightTotal;              // 720 g
+  double loadShare[2];                 // 728 share of the weight, front / rear
+  double rollingCoefficientCombined;   // 744
+  double frictionCoefficientCombined;  // 752
+  double frictionShare[2];             // 760
+  double wheelCircumference[2];        // 776 mm
+  double brakeSurfaceArea[2];          // 792
+  double brakeHeat[2];                 // 808 J taken up by each brake
+  double brakeRadiate[2];              // 824 J given off, stored negative
+  double brakeTemperature[2];          // 840 Celsius
 };
 
 static_assert(sizeof(ProfileRecord) == 856, "ProfileRecord is 856 bytes");

@@ -72,10 +72,19 @@ bool parseInteger(std::string_view text, T& out) {
 std::string fieldTypeName(const RecordField& field, bool withCount) {
   std::string name;
   switch (field.type) {
-    case FieldType::U32: name = "u32"; break;
-    case FieldType::I32: name = "i32"; break;
-    case FieldType::F64: name = "f64"; break;
-    case FieldType::Char: name = "char"; withCount = true; break;
+    case FieldType::U32:
+      name = "u32";
+      break;
+    case FieldType::I32:
+      name = "i32";
+      break;
+    case FieldType::F64:
+      name = "f64";
+      break;
+    case FieldType::Char:
+      name = "char";
+      withCount = true;
+      break;
   }
   if (withCount && (field.count > 1 || field.type == FieldType::Char)) {
     name += '[';
@@ -95,8 +104,7 @@ void encodeRecord(std::span<const RecordField> fields, const void* record, uint8
   }
 }
 
-size_t decodeRecord(std::span<const RecordField> fields, const uint8_t* in, size_t available,
-                    void* record) {
+size_t decodeRecord(std::span<const RecordField> fields, const uint8_t* in, size_t available, void* record) {
   size_t taken = 0;
   for (const RecordField& f : fields) {
     if (f.type == FieldType::Char) {

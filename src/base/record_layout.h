@@ -18,8 +18,8 @@ namespace velkora {
 // --- little-endian byte helpers ---------------------------------------------
 
 inline uint32_t readU32le(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
 }
 
 inline void writeU32le(uint8_t* p, uint32_t v) {
@@ -59,7 +59,7 @@ struct RecordField {
   const char* name;
   uint32_t offset;  // bytes from the start of the record
   FieldType type;
-  uint32_t count;   // elements (characters for Char)
+  uint32_t count;  // elements (characters for Char)
 
   uint32_t elementSize() const { return type == FieldType::F64 ? 8 : type == FieldType::Char ? 1 : 4; }
   uint32_t size() const { return elementSize() * count; }
@@ -67,9 +67,12 @@ struct RecordField {
 
 template <class T>
 constexpr FieldType fieldTypeOf() {
-  if constexpr (std::is_same_v<T, uint32_t>) return FieldType::U32;
-  else if constexpr (std::is_same_v<T, int32_t>) return FieldType::I32;
-  else if constexpr (std::is_same_v<T, double>) return FieldType::F64;
+  if constexpr (std::is_same_v<T, uint32_t>)
+    return FieldType::U32;
+  else if constexpr (std::is_same_v<T, int32_t>)
+    return FieldType::I32;
+  else if constexpr (std::is_same_v<T, double>)
+    return FieldType::F64;
   else {
     static_assert(std::is_same_v<T, char>, "record fields are u32, i32, f64 or char");
     return FieldType::Char;
@@ -77,11 +80,11 @@ constexpr FieldType fieldTypeOf() {
 }
 
 // One table row for member f of record R, type and count taken from the member.
-#define VELKORA_FIELD(R, f)                                                                  \
-  ::velkora::RecordField {                                                                   \
-    #f, static_cast<uint32_t>(offsetof(R, f)),                                               \
-        ::velkora::fieldTypeOf<std::remove_all_extents_t<decltype(R::f)>>(),                 \
-        static_cast<uint32_t>(sizeof(R::f) / sizeof(std::remove_all_extents_t<decltype(R::f)>)) \
+#define VELKORA_FIELD(R, f)                                                                        \
+  ::velkora::RecordField {                                                                         \
+#f, static_cast < uint32_t>(offsetof(R, f)),                                                   \
+        ::velkora::fieldTypeOf < std::remove_all_extents_t < decltype(R::f)>>(),                   \
+        static_cast < uint32_t>(sizeof(R::f) / sizeof(std::remove_all_extents_t <decltype(R::f)>)) \
   }
 
 // "u32", "i32", "f64", "char[260]" ("f64[6]" for arrays when withCount).
@@ -93,8 +96,7 @@ void encodeRecord(std::span<const RecordField> fields, const void* record, uint8
 // Takes the fields that lie wholly inside the first `available` bytes of in
 // into the record; elements cut off by the end of the data (and a text field
 // cut anywhere) keep the record's values. Returns the number of bytes taken.
-size_t decodeRecord(std::span<const RecordField> fields, const uint8_t* in, size_t available,
-                    void* record);
+size_t decodeRecord(std::span<const RecordField> fields, const uint8_t* in, size_t available, void* record);
 
 // Element `index` of a field as text: integers in decimal, reals in the
 // shortest form that reads back exactly, texts up to their NUL.

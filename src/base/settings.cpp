@@ -213,8 +213,8 @@ void setRectangle(SettingsRecord& s, int64_t left, int64_t top, int64_t width, i
 // is kept; otherwise the stored size (or, when it is not positive, the
 // distance of the edges) is cut to the area and the window moved inside.
 // False when no positive size is left.
-bool fitAxis(int32_t low, int32_t high, int32_t storedSize, int64_t areaLow, int64_t areaSize,
-             int64_t& outLow, int64_t& outSize) {
+bool fitAxis(int32_t low, int32_t high, int32_t storedSize, int64_t areaLow, int64_t areaSize, int64_t& outLow,
+             int64_t& outSize) {
   const int64_t span = static_cast<int64_t>(high) - low;
   if (span > 0 && low >= areaLow && high <= areaLow + areaSize) {
     outLow = low;
@@ -236,9 +236,8 @@ void fitWindowToScreen(SettingsRecord& s, const platform::ScreenArea& area) {
   if (area.width <= 0 || area.height <= 0) {
     const int64_t width = static_cast<int64_t>(s.windowRight) - s.windowLeft;
     const int64_t height = static_cast<int64_t>(s.windowBottom) - s.windowTop;
-    const bool usable = width > 0 && height > 0 && width <= kLargestWindowSide &&
-                        height <= kLargestWindowSide && std::llabs(s.windowLeft) <= kFarthestEdge &&
-                        std::llabs(s.windowTop) <= kFarthestEdge;
+    const bool usable = width > 0 && height > 0 && width <= kLargestWindowSide && height <= kLargestWindowSide &&
+                        std::llabs(s.windowLeft) <= kFarthestEdge && std::llabs(s.windowTop) <= kFarthestEdge;
     if (!usable) setRectangle(s, 0, 0, 800, 480);
     return;
   }
@@ -251,8 +250,7 @@ void fitWindowToScreen(SettingsRecord& s, const platform::ScreenArea& area) {
     left = area.left + (area.width - width) / 2;
     top = area.top + (area.height - height) / 2;
   }
-  if (left == s.windowLeft && top == s.windowTop && left + width == s.windowRight &&
-      top + height == s.windowBottom)
+  if (left == s.windowLeft && top == s.windowTop && left + width == s.windowRight && top + height == s.windowBottom)
     return;  // already inside: used unchanged
   setRectangle(s, left, top, width, height);
 }
@@ -271,27 +269,23 @@ int selectedBrakeEntry(int brakeSystem, int side) {
 void copyProfileDefaults(SettingsRecord& saved, SettingsRecord& w) {
   const uint32_t* flag = w.saveAsDefaultProfile;
   if (flag[0]) {  // PROF1 human
-    copyFields(saved, w,
-               &S::bodyHeight, &S::bodyWeight, &S::ridingPosition, &S::torsoAngle, &S::cadenceUsual,
+    copyFields(saved, w, &S::bodyHeight, &S::bodyWeight, &S::ridingPosition, &S::torsoAngle, &S::cadenceUsual,
                &S::cadencePoweredMax, &S::cadenceShiftUp, &S::cadenceShiftDown, &S::ftp);
     fillAll(saved.theoryCadence, w.cadenceUsual);
     fillAll(saved.theoryCadencePoweredMax, w.cadencePoweredMax);
   }
   if (flag[1]) {  // PROF2 equipment
-    copyFields(saved, w,
-               &S::wear, &S::helmet, &S::weightExceptWheels, &S::equipmentWeight,
+    copyFields(saved, w, &S::wear, &S::helmet, &S::weightExceptWheels, &S::equipmentWeight,
                &S::equipmentWeightExceptWheels, &S::shellType, &S::shellAeroRatio);
   }
   if (flag[2]) {  // PROF3 shifting
-    copyFields(saved, w,
-               &S::shiftingTimeLoss, &S::crankLength, &S::chainringCount, &S::sprocketCount,
+    copyFields(saved, w, &S::shiftingTimeLoss, &S::crankLength, &S::chainringCount, &S::sprocketCount,
                &S::chainringTeeth, &S::sprocketTeeth);
   }
   if (flag[3]) {  // PROF4 wheel
-    copyFields(saved, w,
-               &S::frontWheelWeight, &S::rearWheelWeight, &S::wheelWeightTotal, &S::wheelSizeInch,
-               &S::wheelResist, &S::wheelResistVelocity, &S::wheelPredictTarget, &S::rimDepth,
-               &S::spokeCount, &S::modelYear);
+    copyFields(saved, w, &S::frontWheelWeight, &S::rearWheelWeight, &S::wheelWeightTotal, &S::wheelSizeInch,
+               &S::wheelResist, &S::wheelResistVelocity, &S::wheelPredictTarget, &S::rimDepth, &S::spokeCount,
+               &S::modelYear);
   }
   if (flag[4]) {  // PROF5 tyre
     copyFields(saved, w, &S::tyreSize, &S::tyreWeight, &S::rollingCoefficient, &S::frictionCoefficient);
@@ -307,12 +301,10 @@ void copyProfileDefaults(SettingsRecord& saved, SettingsRecord& w) {
     }
   }
   if (flag[6]) {  // PROF7 power loss
-    copyFields(saved, w,
-               &S::shellLoss, &S::shellLossTorque, &S::missionLoss, &S::wheelLoss, &S::wheelLossTorque);
+    copyFields(saved, w, &S::shellLoss, &S::shellLossTorque, &S::missionLoss, &S::wheelLoss, &S::wheelLossTorque);
   }
   if (flag[7]) {  // PROF8 e-Assist
-    copyFields(saved, w,
-               &S::motorLocation, &S::maxAssistPower, &S::assistRangeType, &S::assistRangeEnd,
+    copyFields(saved, w, &S::motorLocation, &S::maxAssistPower, &S::assistRangeType, &S::assistRangeEnd,
                &S::assistRatio);
   }
   copyField(saved.profileFileName, w.profileFileName);
@@ -321,13 +313,11 @@ void copyProfileDefaults(SettingsRecord& saved, SettingsRecord& w) {
 
 void copyConditionDefaults(SettingsRecord& saved, SettingsRecord& w) {
   if (w.saveAsDefaultCourse) {
-    copyFields(saved, w,
-               &S::windSpeed, &S::airDensityMode, &S::altitude, &S::temperature, &S::airPressure,
-               &S::roadBpn, &S::roadWetness);
+    copyFields(saved, w, &S::windSpeed, &S::airDensityMode, &S::altitude, &S::temperature, &S::airPressure, &S::roadBpn,
+               &S::roadWetness);
   }
   if (w.saveAsDefaultPeloton) {
-    copyFields(saved, w,
-               &S::pelotonMode, &S::pelotonDragRatio, &S::pelotonVelocity, &S::pelotonNumber,
+    copyFields(saved, w, &S::pelotonMode, &S::pelotonDragRatio, &S::pelotonVelocity, &S::pelotonNumber,
                &S::pelotonWheelDistance, &S::pelotonRotate);
   }
   w.saveAsDefaultCourse = 0;
@@ -349,8 +339,7 @@ void copyPreferenceDefaults(SettingsRecord& saved, SettingsRecord& w) {
   }
   if (flag[5]) copyField(saved.initialValuesMode, w.initialValuesMode);
   if (flag[6]) {
-    copyFields(saved, w,
-               &S::gpsThresholdSpeed, &S::gpsDetectBraking, &S::gpsLimitPowerPrediction,
+    copyFields(saved, w, &S::gpsThresholdSpeed, &S::gpsDetectBraking, &S::gpsLimitPowerPrediction,
                &S::gpsThresholdPower);
   }
   clearFlags(w.saveAsDefaultPreference, 7);
@@ -361,8 +350,7 @@ void copyTheoryDefaults(SettingsRecord& saved, SettingsRecord& w) {
   if (k < 0 || k > 2) return;  // no dialog of that kind: nothing to copy
   if (w.saveAsDefaultTheory[k]) {
     saved.theoryVariant = w.theoryVariant;
-    copyEntries(saved, w, k,
-                &S::theoryPower, &S::theoryTorque, &S::theoryForce, &S::theoryMaxPower, &S::theoryVelocity,
+    copyEntries(saved, w, k, &S::theoryPower, &S::theoryTorque, &S::theoryForce, &S::theoryMaxPower, &S::theoryVelocity,
                 &S::theoryInclination);
     if (k == 1) saved.pedalingInput = w.pedalingInput;
     if (k == 2) {
@@ -379,10 +367,8 @@ void copySimulationDefaults(SettingsRecord& saved, SettingsRecord& w) {
   if (k < 0 || k > 5) return;  // no dialog of that kind: nothing to copy
   if (w.saveAsDefaultSimulation[k]) {
     saved.simulationVariant = w.simulationVariant;
-    copyEntries(saved, w, k,
-                &S::simVelocity, &S::simPower, &S::simForce, &S::simStartVelocity, &S::simEndVelocity,
-                &S::simLegTime, &S::simAccele, &S::simGravity, &S::simDistance, &S::simInclination,
-                &S::simOption);
+    copyEntries(saved, w, k, &S::simVelocity, &S::simPower, &S::simForce, &S::simStartVelocity, &S::simEndVelocity,
+                &S::simLegTime, &S::simAccele, &S::simGravity, &S::simDistance, &S::simInclination, &S::simOption);
     switch (k) {
       case 0:
         copyField(saved.powerVelocityOptions, w.powerVelocityOptions);
@@ -425,8 +411,7 @@ void copyGpsDefaults(SettingsRecord& saved, SettingsRecord& w) {
     copyFields(saved, w, &S::expressOption, &S::expressUnrealInclination, &S::expressUnrealAcceleration);
   }
   if (flag[1]) {
-    copyFields(saved, w,
-               &S::analyseOptions, &S::analyseUnrealInclination, &S::analyseUnrealAcceleration,
+    copyFields(saved, w, &S::analyseOptions, &S::analyseUnrealInclination, &S::analyseUnrealAcceleration,
                &S::analyseWindSpeed, &S::analyseTemperature, &S::analyseIntOptions);
   }
   if (flag[2]) copyField(saved.createOptions, w.createOptions);

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "base/settings_fields.h"
 #include "base/profile_field_table.h"
+#include "base/settings_fields.h"
 
 namespace velkora {
 namespace {
@@ -142,16 +142,15 @@ double elementValue(const RecordField& f, const void* record, uint32_t index) {
 
 // Element `index` of the named field, as a number (0 when the record has no
 // such field).
-double namedValue(std::span<const RecordField> fields, const void* record, const char* name,
-                  uint32_t index = 0) {
+double namedValue(std::span<const RecordField> fields, const void* record, const char* name, uint32_t index = 0) {
   const RecordField* f = findField(fields, name);
   return f != nullptr && index < f->count ? elementValue(*f, record, index) : 0;
 }
 
 // Whether element `index` of a field with these limits is checked, given the
 // values of the record that decide the scope.
-bool covered(const StoredLimit& limit, const RecordField& f, uint32_t index,
-             std::span<const RecordField> fields, const void* record, bool wholeBrakeArrays) {
+bool covered(const StoredLimit& limit, const RecordField& f, uint32_t index, std::span<const RecordField> fields,
+             const void* record, bool wholeBrakeArrays) {
   switch (limit.scope) {
     case S::All:
       return true;
@@ -181,8 +180,8 @@ bool within(const StoredLimit& limit, double v) { return v >= limit.min && v <= 
 
 // Calls visit(field, index) for every checked element that is out of range.
 template <class Visit>
-void forEachOutOfRange(std::span<const StoredLimit> limits, std::span<const RecordField> fields,
-                       const void* record, bool wholeBrakeArrays, Visit visit) {
+void forEachOutOfRange(std::span<const StoredLimit> limits, std::span<const RecordField> fields, const void* record,
+                       bool wholeBrakeArrays, Visit visit) {
   for (const StoredLimit& limit : limits) {
     const RecordField* f = findField(fields, limit.name);
     if (f == nullptr) continue;
@@ -212,8 +211,8 @@ int replaceOutOfRangeSettings(SettingsRecord& settings, const SettingsRecord& de
   const auto fields = settingsFields();
   auto restore = [&](const RecordField& f, uint32_t i) {
     const size_t at = f.offset + f.elementSize() * i;
-    std::memcpy(reinterpret_cast<uint8_t*>(&settings) + at,
-                reinterpret_cast<const uint8_t*>(&defaults) + at, f.elementSize());
+    std::memcpy(reinterpret_cast<uint8_t*>(&settings) + at, reinterpret_cast<const uint8_t*>(&defaults) + at,
+                f.elementSize());
     ++replaced;
   };
   // Reals without limits still have to be numbers.
@@ -244,8 +243,8 @@ bool profileRecordAcceptable(const ProfileRecord& record) {
   return acceptable;
 }
 
-bool settingsElementInRange(const RecordField& field, const SettingsRecord& settings,
-                            uint32_t index, double* min, double* max) {
+bool settingsElementInRange(const RecordField& field, const SettingsRecord& settings, uint32_t index, double* min,
+                            double* max) {
   const StoredLimit* limit = limitOf(field.name);
   if (limit == nullptr || field.type == FieldType::Char || index >= field.count) return true;
   if (min != nullptr) *min = limit->min;

@@ -11,20 +11,20 @@
 #include <cstdint>
 #include <span>
 
+#include "base/profile_record.h"
 #include "base/record_layout.h"
 #include "base/settings_record.h"
-#include "base/profile_record.h"
 
 namespace velkora {
 
 // Which elements of a field its limits cover.
 enum class LimitScope {
   All,
-  UsedChainrings,     // chainringTeeth below chainringCount
-  UsedSprockets,      // sprocketTeeth below sprocketCount
-  SelectedBrakes,     // the brake entries of each side's selected system
-  EnteredWeight,      // the bike weight the equip page edits: without
-                      // wheels when weightExceptWheels is set, else the total
+  UsedChainrings,  // chainringTeeth below chainringCount
+  UsedSprockets,   // sprocketTeeth below sprocketCount
+  SelectedBrakes,  // the brake entries of each side's selected system
+  EnteredWeight,   // the bike weight the equip page edits: without
+                   // wheels when weightExceptWheels is set, else the total
 };
 
 struct StoredLimit {
@@ -52,7 +52,7 @@ bool profileRecordAcceptable(const ProfileRecord& record);
 // Whether element `index` of a settings field lies within its limits, given
 // the rest of the record (true for fields without limits). `min` and `max`
 // receive the limits when the field has them.
-bool settingsElementInRange(const RecordField& field, const SettingsRecord& settings,
-                            uint32_t index, double* min = nullptr, double* max = nullptr);
+bool settingsElementInRange(const RecordField& field, const SettingsRecord& settings, uint32_t index,
+                            double* min = nullptr, double* max = nullptr);
 
 }  // namespace velkora

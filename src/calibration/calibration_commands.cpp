@@ -4,11 +4,11 @@
 
 #include "app/command_executor.h"
 #include "app/file_dialogs.h"
-#include "base/settings.h"
 #include "base/extension_settings.h"
+#include "base/profile_record.h"
+#include "base/settings.h"
 #include "calibration/calibration_profile.h"
 #include "platform/platform.h"
-#include "base/profile_record.h"
 #include "profile/sheets.h"
 
 namespace velkora {
@@ -47,9 +47,7 @@ CalibrateRiderDialog::CalibrateRiderDialog() : DialogModel("calibrate rider") {
   addButton(kClose, "Close", platform::ButtonRole::Close, 2);
 }
 
-void CalibrateRiderDialog::onRefresh() {
-  setEnabled(kApply, outcome_ != nullptr && outcome_->status == 0);
-}
+void CalibrateRiderDialog::onRefresh() { setEnabled(kApply, outcome_ != nullptr && outcome_->status == 0); }
 
 void CalibrateRiderDialog::onCommand(int id) {
   if (id == kCalibrate) calibrate();

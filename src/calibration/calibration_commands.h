@@ -23,11 +23,11 @@ inline constexpr int kExtensionOptionsCommand = 326;
 class CalibrateRiderDialog : public platform::DialogModel {
  public:
   static constexpr int kRideCount = 5;
-  static constexpr int kRide = 9151;      // 9151..9155
-  static constexpr int kBrowse = 9161;    // 9161..9165
-  static constexpr int kMethod = 9171;    // 0 power meter, 1 coasting
+  static constexpr int kRide = 9151;    // 9151..9155
+  static constexpr int kBrowse = 9161;  // 9161..9165
+  static constexpr int kMethod = 9171;  // 0 power meter, 1 coasting
   static constexpr int kCalibrate = 9181;
-  static constexpr int kApply = 1;        // "apply to the profile"
+  static constexpr int kApply = 1;  // "apply to the profile"
   static constexpr int kClose = 2;
 
   CalibrateRiderDialog();

@@ -106,8 +106,7 @@ ScaleFit fitScalesRobust(const std::vector<FitRow>& rows, const FitBounds& bound
   std::size_t possible = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const FitRow& row = rows[i];
-    const bool explained =
-        row.target - row.base <= bounds.rollingMax * row.rolling + bounds.airMax * row.air;
+    const bool explained = row.target - row.base <= bounds.rollingMax * row.rolling + bounds.airMax * row.air;
     weights[i] = explained ? 1.0 : 0.0;
     possible += explained ? 1 : 0;
   }

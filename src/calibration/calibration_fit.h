@@ -28,13 +28,13 @@ struct FitBounds {
 };
 
 struct ScaleFit {
-  bool ok = false;                // enough rows and a solvable system
-  double rolling = 1, air = 1;    // kR, kA
+  bool ok = false;                  // enough rows and a solvable system
+  double rolling = 1, air = 1;      // kR, kA
   double rollingSe = 0, airSe = 0;  // standard errors
   bool rollingAtBound = false, airAtBound = false;
-  double rms = 0;                 // W, residual of the rows used
-  std::size_t used = 0;           // rows used (coasting: after the rejection)
-  std::size_t rejected = 0;       // coasting rows taken for braking
+  double rms = 0;            // W, residual of the rows used
+  std::size_t used = 0;      // rows used (coasting: after the rejection)
+  std::size_t rejected = 0;  // coasting rows taken for braking
 };
 
 inline constexpr std::size_t kMinFitRows = 6;

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/stored_limits.h"
 #include "physics/gear_table.h"
 #include "physics/physics_constants.h"
 #include "physics/profile_derivation.h"
 #include "physics/resistances.h"
 #include "physics/simulation_state.h"
 #include "profile/profile_file.h"
-#include "base/stored_limits.h"
 
 namespace velkora {
 namespace {
@@ -20,9 +20,7 @@ constexpr double kSeaLevelDensity = 1.225;   // kg/m3
 // Load shares of the front and rear wheel on a flat road without thrust.
 constexpr double kFlatLoadShare[2] = {0.45, 0.55};
 
-double weightedRolling(double front, double rear) {
-  return kFlatLoadShare[0] * front + kFlatLoadShare[1] * rear;
-}
+double weightedRolling(double front, double rear) { return kFlatLoadShare[0] * front + kFlatLoadShare[1] * rear; }
 
 struct Limit {
   double min, max;
@@ -76,8 +74,10 @@ double torsoAngleFor(const ProfileRecord& profile, CalibratedInputs in, double t
   for (int i = 0; i < 60; ++i) {
     const double mid = 0.5 * (lo + hi);
     in.torsoAngle = mid;
-    if (airDragOf(profile, in) < target) lo = mid;
-    else hi = mid;
+    if (airDragOf(profile, in) < target)
+      lo = mid;
+    else
+      hi = mid;
   }
   return 0.5 * (lo + hi);
 }
@@ -87,8 +87,10 @@ double shellRatioFor(const ProfileRecord& profile, CalibratedInputs in, double t
   for (int i = 0; i < 60; ++i) {
     const double mid = 0.5 * (lo + hi);
     in.shellAeroRatio = mid;
-    if (airDragOf(profile, in) < target) lo = mid;
-    else hi = mid;
+    if (airDragOf(profile, in) < target)
+      lo = mid;
+    else
+      hi = mid;
   }
   return 0.5 * (lo + hi);
 }
@@ -149,8 +151,7 @@ CalibrationProposal proposeInputs(const ProfileRecord& profile, double rollingSc
   // Both tyres alike; where one reaches its limit the other takes the rest.
   const double mean = weightedRolling(profile.rollingCoefficient[0], profile.rollingCoefficient[1]);
   const double rollingTarget = mean * rollingScale;
-  for (int side = 0; side < 2; ++side)
-    in.rollingCoefficient[side] = profile.rollingCoefficient[side] * rollingScale;
+  for (int side = 0; side < 2; ++side) in.rollingCoefficient[side] = profile.rollingCoefficient[side] * rollingScale;
   for (int side = 0; side < 2; ++side) {
     const double wanted = in.rollingCoefficient[side];
     const double held = std::clamp(wanted, rolling.min, rolling.max);
@@ -182,8 +183,8 @@ CalibrationProposal proposeInputs(const ProfileRecord& profile, double rollingSc
       in.torsoAngle = angle.min;
       in.shellType = 1;
       CalibratedInputs lowest = in;
-      const double ratioTop = std::clamp(profile.shellType == 1 ? profile.shellAeroRatio : ratio.max, ratio.min,
-                                         ratio.max);
+      const double ratioTop =
+          std::clamp(profile.shellType == 1 ? profile.shellAeroRatio : ratio.max, ratio.min, ratio.max);
       lowest.shellAeroRatio = ratio.min;
       if (airDragOf(profile, lowest) <= target) {
         in.shellAeroRatio = shellRatioFor(profile, in, target, {ratio.min, ratioTop});

@@ -11,15 +11,15 @@
 
 #include <string>
 
+#include "base/profile_record.h"
 #include "base/settings_record.h"
 #include "calibration/calibration_fit.h"
-#include "base/profile_record.h"
 
 namespace velkora {
 
 struct CalibratedInputs {
   int32_t ridingPosition = 0;
-  double torsoAngle = 0;       // degrees
+  double torsoAngle = 0;  // degrees
   int32_t shellType = 0;
   double shellAeroRatio = 1;
   double rollingCoefficient[2] = {0, 0};

@@ -58,7 +58,8 @@ std::string calibrationReport(const CalibrationOutcome& o) {
     for (const RideUse& use : o.rides) {
       if (use.code != 0) continue;
       const RobustGradientCounts& g = use.gradient;
-      line(out, "\t\t\t  '%s': slope on %zu points; own gradient kept on %zu (window not filled), %zu "
+      line(out,
+           "\t\t\t  '%s': slope on %zu points; own gradient kept on %zu (window not filled), %zu "
            "(distance and speed disagree), %zu (unreal)",
            shown(use.name).c_str(), g.robust, g.sparse, g.disagreeing, g.unreal);
     }
@@ -77,14 +78,15 @@ std::string calibrationReport(const CalibrationOutcome& o) {
        o.dragAreaBefore, o.proposal.airScale);
   line(out, "\trolling coeff.\t: %.5f +- %.5f (before %.5f), rolling x %.3f", o.rollingAfter, o.rollingSe,
        o.rollingBefore, o.proposal.rollingScale);
-  if (!power) line(out, "\tsegments used\t: %zu, %zu left out as braking", o.fit.used, o.fit.rejected);
-  else line(out, "\tblocks used\t: %zu, residual rms %.1f W at the wheel", o.fit.used, o.fit.rms);
+  if (!power)
+    line(out, "\tsegments used\t: %zu, %zu left out as braking", o.fit.used, o.fit.rejected);
+  else
+    line(out, "\tblocks used\t: %zu, residual rms %.1f W at the wheel", o.fit.used, o.fit.rms);
   line(out, "\tprofile inputs\t: riding position %d, torso angle %.2f deg (was %.2f), shell %s ratio %.3f",
        o.proposal.inputs.ridingPosition, o.proposal.inputs.torsoAngle, o.before.torsoAngle,
        o.proposal.inputs.shellType == 1 ? "aero" : "normal", o.proposal.inputs.shellAeroRatio);
-  line(out, "\t\t\t  tyre rolling coefficients %.5f / %.5f (were %.5f / %.5f)",
-       o.proposal.inputs.rollingCoefficient[0], o.proposal.inputs.rollingCoefficient[1],
-       o.before.rollingCoefficient[0], o.before.rollingCoefficient[1]);
+  line(out, "\t\t\t  tyre rolling coefficients %.5f / %.5f (were %.5f / %.5f)", o.proposal.inputs.rollingCoefficient[0],
+       o.proposal.inputs.rollingCoefficient[1], o.before.rollingCoefficient[0], o.before.rollingCoefficient[1]);
   if (!o.proposal.limitNote.empty()) line(out, "\tpage limit\t: %s", o.proposal.limitNote.c_str());
   if (o.fit.rollingAtBound || o.fit.airAtBound)
     line(out, "\tbound\t\t: the fit stopped at the page limit of the %s",
@@ -116,8 +118,7 @@ std::string calibrationReport(const CalibrationOutcome& o) {
     line(out, " cross-check: fitted on the first half of each ride%s, error on the second half",
          o.robust ? " (its own lag)" : "");
     out += '\n';
-    line(out, "\tfit\t\t: air drag x %.3f, rolling x %.3f, lag %.0f s", o.crossFit.air, o.crossFit.rolling,
-         o.crossLag);
+    line(out, "\tfit\t\t: air drag x %.3f, rolling x %.3f, lag %.0f s", o.crossFit.air, o.crossFit.rolling, o.crossLag);
     errorLine(out, "2nd half", o.cross);
   } else {
     line(out, " cross-check: not possible (%s)",

@@ -3,16 +3,16 @@
 #include <cmath>
 
 #include "activity/prediction.h"
+#include "base/profile_record.h"
 #include "base/settings.h"
 #include "fit/fit_file.h"
-#include "ride/fit_source.h"
-#include "ride/unifying_load.h"
 #include "fit/fit_result.h"
-#include "ride/track_points.h"
 #include "physics/drivetrain.h"
 #include "physics/resistances.h"
 #include "physics/simulation_state.h"
-#include "base/profile_record.h"
+#include "ride/fit_source.h"
+#include "ride/track_points.h"
+#include "ride/unifying_load.h"
 
 namespace velkora {
 namespace {
@@ -70,8 +70,8 @@ void setRideGradient(CalibrationRide& ride, bool robust, double lag) {
   std::vector<double> inclination = ride.analysisInclination;
   ride.gradient = RobustGradientCounts{};
   if (robust && !(ride.options & kAnalyseFlatCourse)) {
-    ride.gradient = robustInclinations(ride.raw, ride.points, lag, robustHalfWidth(ride.raw, ride.points), ride.unrealInclination,
-                       inclination);
+    ride.gradient = robustInclinations(ride.raw, ride.points, lag, robustHalfWidth(ride.raw, ride.points),
+                                       ride.unrealInclination, inclination);
   }
   for (std::size_t i = 0; i < ride.points.size(); ++i) ride.points[i].inclination = inclination[i];
 }

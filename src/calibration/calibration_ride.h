@@ -16,22 +16,22 @@
 namespace velkora {
 
 struct RideSample {
-  uint32_t time = 0;        // s since the first point
-  bool moving = false;      // in an effective sector
-  double speed = 0;         // m/s
-  double inclination = 0;   // % (the gradient in use)
-  double cadence = 0;       // rpm, recorded
-  double measured = 0;      // W, recorded (pedalling)
-  double measuredWheel = 0; // W, the recorded power taken to the wheel
-  double base = 0;          // W at the wheel: climbing and accelerating
-  double rolling = 0;       // W at the wheel: rolling resistance
-  double air = 0;           // W at the wheel: air drag
+  uint32_t time = 0;         // s since the first point
+  bool moving = false;       // in an effective sector
+  double speed = 0;          // m/s
+  double inclination = 0;    // % (the gradient in use)
+  double cadence = 0;        // rpm, recorded
+  double measured = 0;       // W, recorded (pedalling)
+  double measuredWheel = 0;  // W, the recorded power taken to the wheel
+  double base = 0;           // W at the wheel: climbing and accelerating
+  double rolling = 0;        // W at the wheel: rolling resistance
+  double air = 0;            // W at the wheel: air drag
 };
 
 struct CalibrationRide {
-  std::string name;             // the file name shown
+  std::string name;  // the file name shown
   uint32_t records = 0;
-  bool hasPower = false;        // a power meter recorded
+  bool hasPower = false;  // a power meter recorded
   bool hasCadence = false;
   AnalysisOptions options = 0;
   double unrealInclination = 0;  // %, the analysis limit
@@ -39,9 +39,9 @@ struct CalibrationRide {
   std::vector<RawTrackSample> raw;
   std::vector<double> analysisInclination;  // the track analysis' own gradient
   std::vector<RideSample> samples;
-  double lag = 0;                // s, altitude lag in use
+  double lag = 0;                 // s, altitude lag in use
   RobustGradientCounts gradient;  // where the robust gradient stood
-  bool robust = false;           // the robust gradient is in use
+  bool robust = false;            // the robust gradient is in use
 };
 
 // Reads and analyses a ride with the analyse settings of workingSettings():

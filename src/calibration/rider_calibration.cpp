@@ -18,8 +18,8 @@ constexpr double kPedallingSpeed = 10.0 / 3.6;  // m/s
 constexpr double kCoastingSpeed = 15.0 / 3.6;   // m/s
 constexpr double kPedallingShare = 0.9;
 constexpr double kMinCoastingSeconds = 8.0;
-constexpr double kCoastingTrim = 2.0;           // s cut at either end
-constexpr uint32_t kMaxBlockStep = 5;           // s: a longer step ends a block
+constexpr double kCoastingTrim = 2.0;  // s cut at either end
+constexpr uint32_t kMaxBlockStep = 5;  // s: a longer step ends a block
 // A calibration from coasting without a power ride to check it: the spread
 // the likely range takes (1 SD, %).
 constexpr double kCoastingSpreadPct = 5.1;
@@ -256,8 +256,7 @@ const char* methodRows(CalibrationMethod method) {
 }  // namespace
 
 const char* gradientBandName(std::size_t band) {
-  static const char* const kNames[kGradientBands] = {"below -4 %", "-4 .. -1 %", "-1 .. 1 %", "1 .. 4 %",
-                                                     "above 4 %"};
+  static const char* const kNames[kGradientBands] = {"below -4 %", "-4 .. -1 %", "-1 .. 1 %", "1 .. 4 %", "above 4 %"};
   return band < kGradientBands ? kNames[band] : "";
 }
 

@@ -35,16 +35,16 @@
 #include <vector>
 
 #include "activity/robust_gradient.h"
+#include "base/profile_record.h"
 #include "calibration/calibration_fit.h"
 #include "calibration/calibration_profile.h"
-#include "base/profile_record.h"
 
 namespace velkora {
 
 enum class CalibrationMethod { Power, Coasting };
 
-inline constexpr int kAltitudeLagMin = -5;   // s
-inline constexpr int kAltitudeLagMax = 10;   // s
+inline constexpr int kAltitudeLagMin = -5;  // s
+inline constexpr int kAltitudeLagMax = 10;  // s
 inline constexpr double kBlockSeconds = 30.0;
 
 // Error of the predicted pedalling power against the measured one
@@ -52,14 +52,14 @@ inline constexpr double kBlockSeconds = 30.0;
 // does not move, and over the means of 30 s of clock time.
 struct ErrorFigures {
   std::size_t points = 0;
-  std::size_t blocks = 0;      // 30 s blocks
-  double measuredMean = 0;     // W
-  double predictedMean = 0;    // W
-  double biasPct = 0;          // % of the measured mean
-  double rms1 = 0;             // W, of 1 s (point) powers
-  double bias30 = 0;           // W, mean of the 30 s block errors
-  double rms30 = 0;            // W, of 30 s block means
-  double r30 = 0;              // correlation of the 30 s block means
+  std::size_t blocks = 0;    // 30 s blocks
+  double measuredMean = 0;   // W
+  double predictedMean = 0;  // W
+  double biasPct = 0;        // % of the measured mean
+  double rms1 = 0;           // W, of 1 s (point) powers
+  double bias30 = 0;         // W, mean of the 30 s block errors
+  double rms30 = 0;          // W, of 30 s block means
+  double r30 = 0;            // correlation of the 30 s block means
 };
 
 // Gradient bands: below -4 %, -4..-1, -1..1, 1..4, above 4 %.
@@ -69,41 +69,41 @@ std::size_t gradientBandOf(double inclination);
 
 struct RideUse {
   std::string name;
-  uint32_t code = 0;       // FIT result of the read (0: read)
+  uint32_t code = 0;  // FIT result of the read (0: read)
   uint32_t records = 0;
   bool hasPower = false;
   bool hasCadence = false;
-  std::size_t rows = 0;    // blocks or coasting segments found
+  std::size_t rows = 0;  // blocks or coasting segments found
   std::size_t firstHalfRows = 0;
-  std::size_t stops = 0;   // coasting: segments rolling out to a stop, left out
+  std::size_t stops = 0;          // coasting: segments rolling out to a stop, left out
   RobustGradientCounts gradient;  // robust gradient: where it stood
-  std::string note;        // why it gives nothing, "" when it gives rows
+  std::string note;               // why it gives nothing, "" when it gives rows
 };
 
 struct CalibrationOutcome {
-  int status = 1;                 // 0 fitted; 1 no ride gives enough blocks or segments
-  std::string why;                // status 1: the reason
+  int status = 1;   // 0 fitted; 1 no ride gives enough blocks or segments
+  std::string why;  // status 1: the reason
   CalibrationMethod method = CalibrationMethod::Power;
   std::vector<RideUse> rides;
-  bool robust = false;            // the robust gradient was in use
-  double lag = 0;                 // s, altitude lag in use
-  bool lagFound = false;          // searched by this calibration
+  bool robust = false;    // the robust gradient was in use
+  double lag = 0;         // s, altitude lag in use
+  bool lagFound = false;  // searched by this calibration
   FitBounds bounds{};
   ScaleFit fit;
   CalibrationProposal proposal;
-  ProfileRecord before{};         // the profile the calibration started from
-  ProfileRecord after{};          // with the calibrated inputs
+  ProfileRecord before{};                                        // the profile the calibration started from
+  ProfileRecord after{};                                         // with the calibrated inputs
   double dragAreaBefore = 0, dragAreaAfter = 0, dragAreaSe = 0;  // m2
   double rollingBefore = 0, rollingAfter = 0, rollingSe = 0;
-  bool hasPowerFigures = false;   // a ride with power: the errors below
+  bool hasPowerFigures = false;  // a ride with power: the errors below
   ErrorFigures errorBefore, errorAfter;
   std::array<ErrorFigures, kGradientBands> bandBefore{}, bandAfter{};
   bool crossChecked = false;
   ScaleFit crossFit;
   double crossLag = 0;
-  ErrorFigures cross;             // on the second halves
+  ErrorFigures cross;  // on the second halves
   bool experimental = false;
-  double spreadPct = 0;           // stored for the likely range
+  double spreadPct = 0;  // stored for the likely range
 };
 
 // Calibrates from the rides on the profile in use (profileRecord()) with the

@@ -17,10 +17,18 @@ std::string colorText(uint32_t rgb) {
 void appendEscaped(std::string& out, const std::string& text) {
   for (const char ch : text) {
     switch (ch) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
       default:
         if (static_cast<unsigned char>(ch) >= 0x20 && static_cast<unsigned char>(ch) != 0x7F) out += ch;
     }
@@ -58,8 +66,8 @@ std::string chartSvg(const views::Chart& chart) {
   }
   out += "</g>\n<g id=\"bands\">\n";
   for (const views::ChartPolygon& band : chart.bands) {
-    std::snprintf(buf, sizeof buf, "<polygon fill=\"%s\" fill-opacity=\"%.2f\" points=\"", colorText(band.color).c_str(),
-                  band.opacity);
+    std::snprintf(buf, sizeof buf, "<polygon fill=\"%s\" fill-opacity=\"%.2f\" points=\"",
+                  colorText(band.color).c_str(), band.opacity);
     out += buf;
     for (std::size_t i = 0; i < band.points.size(); ++i) {
       std::snprintf(buf, sizeof buf, "%s%.1f,%.1f", i ? " " : "", band.points[i].first, band.points[i].second);

@@ -11,10 +11,10 @@
 #include "base/settings.h"
 #include "base/settings_fields.h"
 #include "cli/command_names.h"
+#include "fit_tools/fit_tool_common.h"
 #include "platform/dialog_model.h"
 #include "platform/headless/dialog_driver.h"
 #include "platform/headless/headless_platform.h"
-#include "fit_tools/fit_tool_common.h"
 #include "simulation/simulation_executor.h"
 
 namespace velkora::cli {
@@ -56,15 +56,12 @@ bool built(int id) {
   return hasDriver(id);
 }
 
-bool runsHeadless(int id) {
-  return isWorkerCommand(id) || (id >= 501 && id <= 512) || id == 322 || id == 323;
-}
+bool runsHeadless(int id) { return isWorkerCommand(id) || (id >= 501 && id <= 512) || id == 322 || id == 323; }
 
 bool sameBytes(const SettingsRecord& a, const SettingsRecord& b, const RecordField& f, uint32_t i) {
   const uint32_t size = f.type == FieldType::Char ? f.size() : f.elementSize();
   const uint32_t offset = f.type == FieldType::Char ? f.offset : f.offset + i * f.elementSize();
-  return std::memcmp(reinterpret_cast<const char*>(&a) + offset,
-                     reinterpret_cast<const char*>(&b) + offset, size) == 0;
+  return std::memcmp(reinterpret_cast<const char*>(&a) + offset, reinterpret_cast<const char*>(&b) + offset, size) == 0;
 }
 
 // The names of the settings elements that differ between a and b.
@@ -153,8 +150,8 @@ bool acceptDialog(platform::HeadlessPlatform& headless, CommandId id, int index,
   return accepted;
 }
 
-std::string probeControl(platform::HeadlessPlatform& headless, CommandId id, int index,
-                         const SettingsRecord& asOpened, const std::vector<int>& enablers = {}) {
+std::string probeControl(platform::HeadlessPlatform& headless, CommandId id, int index, const SettingsRecord& asOpened,
+                         const std::vector<int>& enablers = {}) {
   SettingsRecord after{};
   return acceptDialog(headless, id, index, after, enablers) ? changedFields(asOpened, after) : std::string();
 }
@@ -206,12 +203,18 @@ std::string fileArgumentOf(const std::vector<platform::Control>& controls, size_
 
 const char* kindName(platform::ControlKind kind) {
   switch (kind) {
-    case platform::ControlKind::Number: return "number";
-    case platform::ControlKind::Text: return "text";
-    case platform::ControlKind::CheckBox: return "check box";
-    case platform::ControlKind::Radio: return "option";
-    case platform::ControlKind::Combo: return "list";
-    default: return "";
+    case platform::ControlKind::Number:
+      return "number";
+    case platform::ControlKind::Text:
+      return "text";
+    case platform::ControlKind::CheckBox:
+      return "check box";
+    case platform::ControlKind::Radio:
+      return "option";
+    case platform::ControlKind::Combo:
+      return "list";
+    default:
+      return "";
   }
 }
 
@@ -236,9 +239,9 @@ void printCommandList() {
     const char* files = commandFiles(c.id);
     const char* runs = files == nullptr ? "window" : isWorkerCommand(c.id) ? "worker" : "report";
     if (c.id == 322 || c.id == 323) runs = "file";
-    const char* state = files == nullptr ? "-" : (isWorkerCommand(c.id) || (c.id >= 501 && c.id <= 512))
-                                                     ? (built(c.id) ? "yes" : "no")
-                                                     : "yes";
+    const char* state = files == nullptr                                          ? "-"
+                        : (isWorkerCommand(c.id) || (c.id >= 501 && c.id <= 512)) ? (built(c.id) ? "yes" : "no")
+                                                                                  : "yes";
     std::printf("%-4d  %-28s  %-9s  %-7s  %s\n", c.id, c.name, runs, state, files ? files : "");
   }
 }
@@ -263,19 +266,20 @@ void printCommandHelp(int id) {
   headless.dialogScript = [&](platform::DialogModel& dialog) {
     title = dialog.title();
     controls = dialog.controls();
-    if (const auto* tool = dynamic_cast<const fit_tools::ToolDialog*>(&dialog)) destinationEdit = tool->destinationEdit();
+    if (const auto* tool = dynamic_cast<const fit_tools::ToolDialog*>(&dialog))
+      destinationEdit = tool->destinationEdit();
     return 2;
   };
   selectCommand(id);
   headless.dialogScript = nullptr;
   if (controls.empty()) {
-    std::printf("  no input dialog%s\n", id >= 902 && id <= 904 ? " (it opens on a loaded activity: give RIDE.fit)" : "");
+    std::printf("  no input dialog%s\n",
+                id >= 902 && id <= 904 ? " (it opens on a loaded activity: give RIDE.fit)" : "");
     return;
   }
-  std::printf("  dialog \"%s\"; --set the fields below (stored units; the dialog shows its own)\n",
-              title.c_str());
-  std::printf("  %-36s  %-9s  %-10s  %-24s  %-8s  %-12s  %s\n", "input", "kind", "unit", "limits", "step",
-              "opens with", "field");
+  std::printf("  dialog \"%s\"; --set the fields below (stored units; the dialog shows its own)\n", title.c_str());
+  std::printf("  %-36s  %-9s  %-10s  %-24s  %-8s  %-12s  %s\n", "input", "kind", "unit", "limits", "step", "opens with",
+              "field");
   SettingsRecord asOpened{};
   if (!acceptDialog(headless, id, -1, asOpened)) asOpened = workingSettings();
   for (size_t i = 0; i < controls.size(); ++i) {
@@ -288,7 +292,9 @@ void printCommandHelp(int id) {
       step = limitText(c, c.step);
     } else if (c.kind == platform::ControlKind::Combo) {
       for (size_t k = 0; k < c.items.size(); ++k) limits += (k ? " | " : "") + std::to_string(k) + " " + c.items[k];
-      now = c.selection >= 0 && static_cast<size_t>(c.selection) < c.items.size() ? c.items[static_cast<size_t>(c.selection)] : "";
+      now = c.selection >= 0 && static_cast<size_t>(c.selection) < c.items.size()
+                ? c.items[static_cast<size_t>(c.selection)]
+                : "";
     } else if (c.kind == platform::ControlKind::CheckBox || c.kind == platform::ControlKind::Radio) {
       now = c.checked ? "on" : "off";
     }
@@ -311,8 +317,8 @@ void printCommandHelp(int id) {
     }
     if (fields.empty()) fields = "-";
     const std::string& caption = c.text.empty() ? c.label : c.text;
-    std::printf("  %-36s  %-9s  %-10s  %-24s  %-8s  %-12s  %s\n", caption.c_str(), kind, c.unit.c_str(),
-                limits.c_str(), step.c_str(), now.c_str(), fields.c_str());
+    std::printf("  %-36s  %-9s  %-10s  %-24s  %-8s  %-12s  %s\n", caption.c_str(), kind, c.unit.c_str(), limits.c_str(),
+                step.c_str(), now.c_str(), fields.c_str());
   }
 }
 

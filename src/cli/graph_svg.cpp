@@ -10,17 +10,23 @@
 namespace velkora::cli {
 namespace {
 
-const char* colorOf(views::GraphColor c) {
-  return c == views::GraphColor::Grey ? "#999999" : "#000000";
-}
+const char* colorOf(views::GraphColor c) { return c == views::GraphColor::Grey ? "#999999" : "#000000"; }
 
 void appendEscaped(std::string& out, std::string_view text) {
   for (const char ch : text) {
     switch (ch) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
       default:
         // Names and labels are 8-bit texts; keep ASCII and drop control
         // characters so the document stays well-formed.
@@ -82,8 +88,8 @@ std::string graphSvg(const GraphStore& store, int width, int height, int y1, int
   out += "</g>\n<g id=\"axes\" shape-rendering=\"crispEdges\">\n";
   for (const views::GraphLine& line : g.lines) {
     std::snprintf(buf, sizeof buf,
-                  "<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" stroke=\"%s\" stroke-width=\"%d\"/>\n",
-                  line.x1, line.y1, line.x2, line.y2, colorOf(line.color), line.width);
+                  "<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" stroke=\"%s\" stroke-width=\"%d\"/>\n", line.x1,
+                  line.y1, line.x2, line.y2, colorOf(line.color), line.width);
     out += buf;
   }
   out += "</g>\n<g id=\"labels\">\n";
@@ -92,8 +98,8 @@ std::string graphSvg(const GraphStore& store, int width, int height, int y1, int
   out += "</g>\n<g id=\"curves\" fill=\"none\" stroke-linecap=\"round\" stroke-linejoin=\"round\">\n";
   for (const views::GraphCurve& curve : g.curves) {
     if (curve.points.empty()) continue;
-    std::snprintf(buf, sizeof buf, "<polyline stroke=\"%s\" stroke-width=\"%d\" points=\"",
-                  colorOf(curve.color), curve.width);
+    std::snprintf(buf, sizeof buf, "<polyline stroke=\"%s\" stroke-width=\"%d\" points=\"", colorOf(curve.color),
+                  curve.width);
     out += buf;
     for (size_t i = 0; i < curve.points.size(); ++i) {
       std::snprintf(buf, sizeof buf, "%s%d,%d", i == 0 ? "" : " ", curve.points[i].x, curve.points[i].y);

@@ -17,32 +17,32 @@
 #include <string_view>
 #include <vector>
 
+#include "activity/ride_graph.h"
 #include "app/command_executor.h"
-#include "logic/command_registration.h"
+#include "base/extension_settings.h"
+#include "base/file_io.h"
 #include "base/parameter_file.h"
+#include "base/profile_record.h"
 #include "base/settings.h"
 #include "base/settings_fields.h"
-#include "base/file_io.h"
-#include "base/extension_settings.h"
+#include "base/stored_limits.h"
 #include "calibration/calibration_profile.h"
 #include "calibration/rider_calibration.h"
+#include "cli/chart_svg.h"
 #include "cli/command_help.h"
 #include "cli/command_names.h"
 #include "cli/dialog_checks.h"
-#include "activity/ride_graph.h"
-#include "cli/chart_svg.h"
 #include "cli/graph_svg.h"
 #include "cli/summary_command.h"
-#include "simulation/graph_store.h"
+#include "fit_tools/fit_tool_common.h"
+#include "logic/command_registration.h"
 #include "platform/dialog_model.h"
 #include "platform/headless/dialog_driver.h"
 #include "platform/headless/headless_platform.h"
 #include "profile/profile_commands.h"
 #include "profile/profile_file.h"
-#include "base/profile_record.h"
 #include "ride/fit_source.h"
-#include "base/stored_limits.h"
-#include "fit_tools/fit_tool_common.h"
+#include "simulation/graph_store.h"
 
 namespace velkora::cli {
 namespace {
@@ -115,8 +115,8 @@ int badUsage(const std::string& message) {
 
 // Parses the options after the sub-command; positional arguments go to
 // `positional`. Returns 0 or the exit code of bad usage.
-int parseOptions(int argc, char** argv, bool allowSave, Options& options,
-                 std::vector<std::string>& positional, bool calibrate = false) {
+int parseOptions(int argc, char** argv, bool allowSave, Options& options, std::vector<std::string>& positional,
+                 bool calibrate = false) {
   bool optionsEnded = false;
   for (int i = 2; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -182,8 +182,7 @@ std::string formatLimit(double v) {
 // Applies one NAME=VALUE to the record; returns 0 or the exit code of bad usage.
 int applySet(const std::string& assignment, SettingsRecord& settings) {
   const size_t eq = assignment.find('=');
-  if (eq == std::string::npos || eq == 0)
-    return badUsage("malformed --set '" + assignment + "' (expected NAME=VALUE)");
+  if (eq == std::string::npos || eq == 0) return badUsage("malformed --set '" + assignment + "' (expected NAME=VALUE)");
   const std::string name = assignment.substr(0, eq);
   const std::string value = assignment.substr(eq + 1);
   FieldElement element;
@@ -201,14 +200,14 @@ int applySet(const std::string& assignment, SettingsRecord& settings) {
   }
   SettingsRecord changed = settings;
   if (!parseElement(*element.field, &changed, element.index, value))
-    return badUsage("bad value '" + value + "' for field '" + name + "' (" +
-                    fieldTypeName(*element.field, false) + ")");
+    return badUsage("bad value '" + value + "' for field '" + name + "' (" + fieldTypeName(*element.field, false) +
+                    ")");
   // A value the field's page would refuse does not fit the field either.
   double min = 0;
   double max = 0;
   if (!settingsElementInRange(*element.field, changed, element.index, &min, &max))
-    return badUsage("bad value '" + value + "' for field '" + name + "' (outside " +
-                    formatLimit(min) + ".." + formatLimit(max) + ")");
+    return badUsage("bad value '" + value + "' for field '" + name + "' (outside " + formatLimit(min) + ".." +
+                    formatLimit(max) + ")");
   settings = changed;
   return 0;
 }
@@ -282,9 +281,8 @@ int runFields(int argc, char** argv) {
   for (const RecordField& f : settingsFields()) {
     const uint32_t elements = f.type == FieldType::Char ? 1 : f.count;
     for (uint32_t i = 0; i < elements; ++i) {
-      std::printf("%5u  %-9s  %-32s  %s\n", f.offset + i * f.elementSize(),
-                  fieldTypeName(f, false).c_str(), elementName(f, i).c_str(),
-                  formatElement(f, &settings, i).c_str());
+      std::printf("%5u  %-9s  %-32s  %s\n", f.offset + i * f.elementSize(), fieldTypeName(f, false).c_str(),
+                  elementName(f, i).c_str(), formatElement(f, &settings, i).c_str());
     }
   }
   platform::install(nullptr);
@@ -326,7 +324,8 @@ int runCalibrate(int argc, char** argv) {
   std::vector<std::string> rides;
   if (const int code = parseOptions(argc, argv, false, options, rides, true)) return code;
   CalibrationMethod method = CalibrationMethod::Power;
-  if (options.from == "coasting") method = CalibrationMethod::Coasting;
+  if (options.from == "coasting")
+    method = CalibrationMethod::Coasting;
   else if (!options.from.empty() && options.from != "power")
     return badUsage("--from takes power or coasting, not '" + options.from + "'");
   if (rides.empty()) return badUsage("'calibrate' needs at least one RIDE.fit");
@@ -435,9 +434,7 @@ int writeRideGraph(CommandId id, const std::string& ride, const std::string& pat
   return 0;
 }
 
-bool isFitTool(CommandId id) {
-  return (id >= 905 && id <= 909) || id == 911 || id == 912 || id == 991 || id == 992;
-}
+bool isFitTool(CommandId id) { return (id >= 905 && id <= 909) || id == 911 || id == 912 || id == 991 || id == 992; }
 
 // Why a command's dialog did not accept what the command line gave it.
 struct DialogRefusal {
@@ -454,7 +451,8 @@ int pressAccept(platform::DialogModel& dialog, int button, DialogRefusal& refusa
     return 2;
   }
   const std::optional<int> result = driver.press(button);
-  if (!result) refusal.why = "the dialog \"" + dialog.title() + "\" refused its inputs (the message box above says why)";
+  if (!result)
+    refusal.why = "the dialog \"" + dialog.title() + "\" refused its inputs (the message box above says why)";
   return result.value_or(2);
 }
 
@@ -486,8 +484,8 @@ int checkFileArguments(CommandId id, const std::string& name, const std::vector<
     if (file == "-")
       return badUsage("FILE '-': velkora-cli reads no standard input; name a file (./- for a file named '-')");
     if (file.size() >= kFitPathCapacity)
-      return badUsage("FILE '" + file + "' is too long: a path holds at most " +
-                      std::to_string(kFitPathCapacity - 1) + " bytes");
+      return badUsage("FILE '" + file + "' is too long: a path holds at most " + std::to_string(kFitPathCapacity - 1) +
+                      " bytes");
   }
   const int most = commandMostFiles(id);
   if (most >= 0 && files.size() > static_cast<size_t>(most))
@@ -534,8 +532,7 @@ int runCommand(int argc, char** argv) {
   // No ride stays loaded between two runs of velkora-cli.
   if (id >= 902 && id <= 904 && options.files.empty())
     return badUsage("command " + name + " works on a loaded ride: give RIDE.fit (it is loaded first)");
-  if (id == 904 && options.files.size() == 1)
-    return badUsage("command " + name + " needs RIDE.fit and OUT.fit");
+  if (id == 904 && options.files.size() == 1) return badUsage("command " + name + " needs RIDE.fit and OUT.fit");
   const bool rideGraph = id == 902 || id == 903 || id == 910;
   if (!options.graphFile.empty() && !(id >= 801 && id <= 806) && !rideGraph)
     return badUsage("--graph is for the simulation commands 801..806 and the ride commands 902, 903, 910");
@@ -642,8 +639,8 @@ int runCommand(int argc, char** argv) {
     } else {
       exitCode = resultExit(name, result);
       if (exitCode == 0 && !options.graphFile.empty()) {
-        exitCode = rideGraph ? writeRideGraph(id, options.files[0], options.graphFile)
-                             : writeGraph(name, options.graphFile);
+        exitCode =
+            rideGraph ? writeRideGraph(id, options.files[0], options.graphFile) : writeGraph(name, options.graphFile);
       }
     }
   }
@@ -775,6 +772,4 @@ int runMain(int argc, char** argv) {
 }  // namespace
 }  // namespace velkora::cli
 
-int main(int argc, char** argv) {
-  return velkora::cli::finishOutput(velkora::cli::runMain(argc, argv));
-}
+int main(int argc, char** argv) { return velkora::cli::finishOutput(velkora::cli::runMain(argc, argv)); }

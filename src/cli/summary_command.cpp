@@ -88,9 +88,12 @@ int parseArguments(int argc, char** argv, Arguments& a) {
     } else if (name == "--option") {
       a.settings.options.push_back(value);
     } else if (name == "--format") {
-      if (value == "csv") a.format = SeasonFormat::Csv;
-      else if (value == "json") a.format = SeasonFormat::Json;
-      else return summaryUsage("--format takes csv or json, not '" + value + "'");
+      if (value == "csv")
+        a.format = SeasonFormat::Csv;
+      else if (value == "json")
+        a.format = SeasonFormat::Json;
+      else
+        return summaryUsage("--format takes csv or json, not '" + value + "'");
     } else if (name == "--jobs") {
       if (!parseJobs(value, a.jobs)) return summaryUsage("--jobs takes a number 1.." + std::to_string(kMaxJobs));
     } else {

@@ -5,28 +5,24 @@
 #include <QIcon>
 #include <QScreen>
 #include <QTimer>
-
 #include <algorithm>
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string_view>
-#include <cstdint>
 
-#include "logic/command_registration.h"
-#include "logic/main_window.h"
 #include "base/extension_settings.h"
 #include "base/parameter_file.h"
 #include "base/settings.h"
 #include "base/settings_record.h"
-#include "platform/platform.h"
-#include "desktop/main_window_widget.h"
-#include "desktop/qt_platform.h"
-#include "desktop/single_instance.h"
 #include "desktop/given_files.h"
 #include "desktop/main_window_widget.h"
 #include "desktop/qt_platform.h"
 #include "desktop/single_instance.h"
+#include "logic/command_registration.h"
+#include "logic/main_window.h"
+#include "platform/platform.h"
 
 namespace velkora::platform::qt {
 
@@ -61,8 +57,8 @@ QRect frameFittedToArea(const QRect& frame, const QRect& area) {
 QMargins frameMarginsOf(const QWidget& window) {
   const QRect frame = window.frameGeometry();
   const QRect client = window.geometry();
-  return QMargins(client.left() - frame.left(), client.top() - frame.top(),
-                  frame.right() - client.right(), frame.bottom() - client.bottom());
+  return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                  frame.bottom() - client.bottom());
 }
 
 void setFrameGeometry(QWidget& window, const QRect& frame, const QMargins& margins) {
@@ -82,8 +78,7 @@ namespace {
 // Afterwards the user's moves are left alone.
 class FrameKeeper : public QObject {
  public:
-  FrameKeeper(QWidget& window, const QRect& intended)
-      : QObject(&window), window_(window), intended_(intended) {
+  FrameKeeper(QWidget& window, const QRect& intended) : QObject(&window), window_(window), intended_(intended) {
     window.installEventFilter(this);
     QTimer::singleShot(0, this, [this] { fit(); });
     QTimer::singleShot(2000, this, [this] {
@@ -94,8 +89,8 @@ class FrameKeeper : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == &window_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
-                                event->type() == QEvent::Show)) {
+    if (watched == &window_ &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
       QTimer::singleShot(0, this, [this] { fit(); });
     }
     return false;
@@ -230,8 +225,8 @@ int runDesktopProgram(int argc, char** argv) {
   int exitCode = 0;
   {
     MainWindowWidget window(qtPlatform);
-    QObject::connect(&window, &MainWindowWidget::windowsDestroyed, &app,
-                     [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    QObject::connect(
+        &window, &MainWindowWidget::windowsDestroyed, &app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     const QRect placed = placeMainWindow(window);
     InstanceBeacon beacon;
     GivenFiles given;

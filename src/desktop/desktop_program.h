@@ -6,7 +6,6 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
-
 #include <cstdio>
 #include <optional>
 

@@ -19,7 +19,6 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -39,16 +38,14 @@ QString objectNameFor(int id) { return QStringLiteral("c%1").arg(id); }
 constexpr int kPathFieldCharacters = 56;
 
 // Dialogs have a title and a close box, but neither minimise nor maximise.
-constexpr Qt::WindowFlags kDialogFlags = Qt::Dialog | Qt::CustomizeWindowHint |
-                                         Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                         Qt::WindowCloseButtonHint;
+constexpr Qt::WindowFlags kDialogFlags =
+    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
 
 // The allowed range of a number field, in the field's own format: what the
 // warning's "found too small value of ..." leaves unsaid.
 QString rangeTip(const Control& c) {
   const auto shown = [&c](double v) {
-    const std::string text =
-        c.integer ? formatInteger(c.format.c_str(), v) : formatReal(c.format.c_str(), v);
+    const std::string text = c.integer ? formatInteger(c.format.c_str(), v) : formatReal(c.format.c_str(), v);
     return QString::fromStdString(text).trimmed();
   };
   QString tip = QStringLiteral("from %1 to %2").arg(shown(c.min), shown(c.max));
@@ -74,8 +71,8 @@ int readOnlyWidthFor(const QLineEdit& edit, const QString& text) {
   const QMargins contents = edit.contentsMargins();
   const int frame = edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &edit);
   // QLineEdit keeps 2 pixels on either side of its text inside the frame.
-  return edit.fontMetrics().horizontalAdvance(text) + text_margins.left() + text_margins.right() +
-         contents.left() + contents.right() + 2 * frame + 2 * 2 + 2;
+  return edit.fontMetrics().horizontalAdvance(text) + text_margins.left() + text_margins.right() + contents.left() +
+         contents.right() + 2 * frame + 2 * 2 + 2;
 }
 
 // The width of a path field: an ordinary path shows whole.
@@ -118,9 +115,7 @@ class ModelSpinBox : public QAbstractSpinBox {
   }
 
  protected:
-  StepEnabled stepEnabled() const override {
-    return isEnabled() ? (StepUpEnabled | StepDownEnabled) : StepNone;
-  }
+  StepEnabled stepEnabled() const override { return isEnabled() ? (StepUpEnabled | StepDownEnabled) : StepNone; }
 
  private:
   std::function<void(bool)> onArrow_;
@@ -190,9 +185,8 @@ QWidget* FormView::firstField() const {
   for (const Binding& b : bindings_) {
     if (b.index >= controls.size() || !b.widget) continue;
     const Control& c = controls[b.index];
-    const bool input = c.kind == ControlKind::Number || c.kind == ControlKind::Text ||
-                       c.kind == ControlKind::Combo || c.kind == ControlKind::CheckBox ||
-                       c.kind == ControlKind::Radio;
+    const bool input = c.kind == ControlKind::Number || c.kind == ControlKind::Text || c.kind == ControlKind::Combo ||
+                       c.kind == ControlKind::CheckBox || c.kind == ControlKind::Radio;
     if (input && c.enabled) return b.widget;
   }
   return nullptr;
@@ -212,8 +206,8 @@ void FormView::alignColumns() {
   for (const Binding& b : bindings_) {
     if (b.index >= controls.size()) continue;
     const Control& c = controls[b.index];
-    if (c.kind != ControlKind::Number && c.kind != ControlKind::Text &&
-        c.kind != ControlKind::ReadOnly && c.kind != ControlKind::Combo)
+    if (c.kind != ControlKind::Number && c.kind != ControlKind::Text && c.kind != ControlKind::ReadOnly &&
+        c.kind != ControlKind::Combo)
       continue;
     if (c.group >= 0 && controls[static_cast<size_t>(c.group)].columns > 1) continue;
     if (b.caption) widths[0] = std::max(widths[0], b.caption->sizeHint().width());
@@ -235,8 +229,7 @@ void FormView::alignColumns() {
     const QLayout* inner = sampleGroup_->layout();
     const QMargins innerMargins = inner ? inner->contentsMargins() : QMargins();
     for (QGridLayout* grid : topGrids_) {
-      grid->setContentsMargins(box.left() + innerMargins.left(), 0,
-                               box.right() + innerMargins.right(), 0);
+      grid->setContentsMargins(box.left() + innerMargins.left(), 0, box.right() + innerMargins.right(), 0);
     }
   }
 }
@@ -273,7 +266,12 @@ QWidget* FormView::makeControl(const Control& c, QWidget* parent) {
   switch (c.kind) {
     case ControlKind::Number: {
       auto* spin = new ModelSpinBox(
-          [this, id](bool up) { event([this, id, up] { model_.clickArrow(id, up); return std::nullopt; }); },
+          [this, id](bool up) {
+            event([this, id, up] {
+              model_.clickArrow(id, up);
+              return std::nullopt;
+            });
+          },
           parent);
       QObject::connect(spin->edit(), &QLineEdit::textEdited, spin, [this, id](const QString& text) {
         event([this, id, text] {
@@ -441,8 +439,7 @@ QWidget* FormView::build(QWidget* parent) {
       binding.widget = makeControl(c, container);
       placeRow(*flow, binding.widget);
       radioRow = nullptr;
-    } else if (c.kind == ControlKind::Button &&
-               (c.role == ButtonRole::Check || c.role == ButtonRole::Close)) {
+    } else if (c.kind == ControlKind::Button && (c.role == ButtonRole::Check || c.role == ButtonRole::Close)) {
       binding.widget = makeControl(c, page);
       closing_.push_back(static_cast<QPushButton*>(binding.widget));
       radioRow = nullptr;
@@ -530,8 +527,7 @@ void FormView::sync() {
           combo->clear();
           for (const std::string& item : c->items) combo->addItem(qs(item));
         }
-        const int selection =
-            c->selection >= 0 && c->selection < combo->count() ? c->selection : -1;
+        const int selection = c->selection >= 0 && c->selection < combo->count() ? c->selection : -1;
         if (combo->currentIndex() != selection) combo->setCurrentIndex(selection);
         break;
       }
@@ -559,8 +555,7 @@ void FormView::sync() {
 // A modal dialog whose Escape key and close box go through the model.
 class ModelDialog : public QDialog {
  public:
-  ModelDialog(DialogModel& model, QWidget* parent)
-      : QDialog(parent, kDialogFlags), model_(model) {}
+  ModelDialog(DialogModel& model, QWidget* parent) : QDialog(parent, kDialogFlags), model_(model) {}
 
   void reject() override {
     const std::optional<int> result = model_.cancel();
@@ -598,8 +593,8 @@ int runDialogWidget(DialogModel& dialog, QWidget* parent) {
   // Wide enough for the title ("inclination and final velocity powered
   // zero"), as far as the screen allows.
   const int screenWidth = window.screen() ? window.screen()->availableSize().width() : 1024;
-  window.setMinimumWidth(std::min(screenWidth, std::max(window.minimumSizeHint().width(),
-                                                        widthForTitle(window, window.windowTitle()))));
+  window.setMinimumWidth(
+      std::min(screenWidth, std::max(window.minimumSizeHint().width(), widthForTitle(window, window.windowTitle()))));
   focusField(form.firstField());
   QTimer::singleShot(0, &window, [&form] { focusField(form.firstField()); });
   return window.exec();
@@ -612,8 +607,8 @@ int runPropertySheetWidget(SheetModel& sheet, QWidget* parent) {
   auto* layout = new QVBoxLayout(&window);
   auto* tabs = new QTabWidget(&window);
   layout->addWidget(tabs);
-  auto* buttons = new QDialogButtonBox(
-      QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, &window);
+  auto* buttons =
+      new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, &window);
   layout->addWidget(buttons);
   QPushButton* applyButton = buttons->button(QDialogButtonBox::Apply);
 
@@ -645,9 +640,7 @@ int runPropertySheetWidget(SheetModel& sheet, QWidget* parent) {
   };
   const auto currentForm = [&]() -> FormView* {
     const int index = sheet.currentPage();
-    return index >= 0 && index < static_cast<int>(forms.size())
-               ? forms[static_cast<size_t>(index)].get()
-               : nullptr;
+    return index >= 0 && index < static_cast<int>(forms.size()) ? forms[static_cast<size_t>(index)].get() : nullptr;
   };
   // A page refused its values: the sheet shows that page with the field in
   // question focused.

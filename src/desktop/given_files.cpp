@@ -32,8 +32,6 @@ void GivenFiles::tryNext() {
   retry_.stop();
 }
 
-QString absoluteGivenPath(const QString& argument) {
-  return QDir::cleanPath(QFileInfo(argument).absoluteFilePath());
-}
+QString absoluteGivenPath(const QString& argument) { return QDir::cleanPath(QFileInfo(argument).absoluteFilePath()); }
 
 }  // namespace velkora::platform::qt

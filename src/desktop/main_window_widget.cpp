@@ -11,18 +11,15 @@
 #include <QResizeEvent>
 #include <QSplitter>
 #include <QStatusBar>
-
 #include <algorithm>
 
 #include "desktop/desktop_program.h"
 #include "desktop/qt_platform.h"
 #include "logic/given_file.h"
-#include "desktop/desktop_program.h"
-#include "desktop/qt_platform.h"
 #include "views/graph_window.h"
-#include "views/season_window.h"
 #include "views/pane_commands.h"
 #include "views/result_pane.h"
+#include "views/season_window.h"
 
 namespace velkora::platform::qt {
 namespace {
@@ -89,8 +86,7 @@ void runPaneCommand(CommandId id) {
 
 }  // namespace
 
-MainWindowWidget::MainWindowWidget(QtPlatform& platform, QWidget* parent)
-    : QMainWindow(parent), platform_(platform) {
+MainWindowWidget::MainWindowWidget(QtPlatform& platform, QWidget* parent) : QMainWindow(parent), platform_(platform) {
   setObjectName(QStringLiteral("Velkora"));
   setWindowIcon(programIcon());
   client_ = new ClientArea(this);
@@ -122,19 +118,19 @@ QAction* MainWindowWidget::makeAction(CommandId id, const QString& text) {
 
 void MainWindowWidget::buildMenus() {
   // Menus from the menu tree.
-  std::function<void(QMenu*, const std::vector<MenuNode>&)> fill =
-      [&](QMenu* menu, const std::vector<MenuNode>& nodes) {
-        for (const MenuNode& node : nodes) {
-          if (node.isSeparator()) {
-            menu->addSeparator();
-          } else if (node.isSubMenu()) {
-            fill(menu->addMenu(QString::fromStdString(node.text)), node.items);
-          } else {
-            // The text holds its accelerator text after "\t".
-            menu->addAction(makeAction(node.id, QString::fromStdString(node.text)));
-          }
-        }
-      };
+  std::function<void(QMenu*, const std::vector<MenuNode>&)> fill = [&](QMenu* menu,
+                                                                       const std::vector<MenuNode>& nodes) {
+    for (const MenuNode& node : nodes) {
+      if (node.isSeparator()) {
+        menu->addSeparator();
+      } else if (node.isSubMenu()) {
+        fill(menu->addMenu(QString::fromStdString(node.text)), node.items);
+      } else {
+        // The text holds its accelerator text after "\t".
+        menu->addAction(makeAction(node.id, QString::fromStdString(node.text)));
+      }
+    }
+  };
   for (const MenuNode& top : velkora::menuBar()) {
     QMenu* menu = QMainWindow::menuBar()->addMenu(QString::fromStdString(top.text));
     fill(menu, top.items);
@@ -152,17 +148,14 @@ void MainWindowWidget::buildMenus() {
   for (const auto& [id, action] : actions_) addAction(action);
   // The files opened last, right below the commands that open them.
   addRecentMenu(901, RecentKind::Ride, QStringLiteral("Recent Rides"), QStringLiteral("recentRides"));
-  addRecentMenu(322, RecentKind::Profile, QStringLiteral("Recent Profiles"),
-                QStringLiteral("recentProfiles"));
+  addRecentMenu(322, RecentKind::Profile, QStringLiteral("Recent Profiles"), QStringLiteral("recentProfiles"));
 }
 
 QMenu* MainWindowWidget::recentMenu(RecentKind kind) const {
-  return findChild<QMenu*>(kind == RecentKind::Ride ? QStringLiteral("recentRides")
-                                                    : QStringLiteral("recentProfiles"));
+  return findChild<QMenu*>(kind == RecentKind::Ride ? QStringLiteral("recentRides") : QStringLiteral("recentProfiles"));
 }
 
-void MainWindowWidget::addRecentMenu(CommandId after, RecentKind kind, const QString& title,
-                                     const QString& name) {
+void MainWindowWidget::addRecentMenu(CommandId after, RecentKind kind, const QString& title, const QString& name) {
   QAction* anchor = commandAction(after);
   if (anchor == nullptr) return;
   QMenu* owner = nullptr;
@@ -205,8 +198,7 @@ QAction* MainWindowWidget::commandAction(CommandId id) const {
 
 bool MainWindowWidget::isAcceleratorKey(const QKeyEvent& event) {
   const Qt::KeyboardModifiers modifiers =
-      event.modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier |
-                           Qt::MetaModifier);
+      event.modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
   int key = event.key();
   // With Shift held a digit key may arrive as its shifted character.
   if (key == Qt::Key_Exclam) key = Qt::Key_1;
@@ -229,9 +221,7 @@ bool MainWindowWidget::createChildWindows() {
   splitter_->setObjectName(QStringLiteral("paneSplitter"));
   splitter_->setChildrenCollapsible(false);
   splitter_->setHandleWidth(kSplitterHandle);
-  connect(splitter_, &QSplitter::splitterMoved, this, [this](int position, int) {
-    userSplit_ = position;
-  });
+  connect(splitter_, &QSplitter::splitterMoved, this, [this](int position, int) { userSplit_ = position; });
   for (int i = 0; i < 2; ++i) {
     panes_[i] = new views::ResultPane(splitter_);
     panes_[i]->setMinimumHeight(0);

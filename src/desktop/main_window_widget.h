@@ -4,13 +4,11 @@
 // main-window logic; every menu item and accelerator goes to selectCommand().
 
 #include <QMainWindow>
-
 #include <map>
 #include <memory>
 
-#include "logic/main_window.h"
-#include "logic/main_window.h"
 #include "app/recent_files.h"
+#include "logic/main_window.h"
 
 class QAction;
 class QKeyEvent;

@@ -3,8 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -13,7 +13,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include "desktop/dialog_renderer.h"
 #include "base/dialog_folders.h"
 #include "desktop/dialog_renderer.h"
 #include "views/result_pane.h"
@@ -39,9 +38,7 @@ bool runFileDialog(QWidget* owner, const FileDialogSpec& spec, std::string& path
   const QStringList filters = qtNameFilters(spec);
   if (!filters.isEmpty()) {
     dialog.setNameFilters(filters);
-    const int selected = spec.selectedFilter >= 0 && spec.selectedFilter < filters.size()
-                             ? spec.selectedFilter
-                             : 0;
+    const int selected = spec.selectedFilter >= 0 && spec.selectedFilter < filters.size() ? spec.selectedFilter : 0;
     dialog.selectNameFilter(filters[selected]);
   }
   if (!spec.defaultExtension.empty()) {
@@ -57,8 +54,7 @@ bool runFileDialog(QWidget* owner, const FileDialogSpec& spec, std::string& path
   }
   // The folder last used for this kind of file, at first the user's home;
   // never the folder the program was started in.
-  const QString start = QString::fromStdString(
-      dialogStartPath(spec.kind, path, QDir::homePath().toStdString()));
+  const QString start = QString::fromStdString(dialogStartPath(spec.kind, path, QDir::homePath().toStdString()));
   const QFileInfo startInfo(start);
   dialog.setDirectory(start.endsWith(QLatin1Char('/')) ? start : startInfo.absolutePath());
   if (!start.endsWith(QLatin1Char('/'))) dialog.selectFile(startInfo.fileName());
@@ -77,8 +73,7 @@ QStringList qtNameFilters(const FileDialogSpec& spec) {
     if (pattern == QLatin1String("*.*")) pattern = QStringLiteral("*");
     pattern.replace(QLatin1Char(';'), QLatin1Char(' '));
     // The dialog hides the part in parentheses at the end and matches by it.
-    filters.push_back(QString::fromStdString(filter.label) + QStringLiteral(" (") + pattern +
-                      QLatin1Char(')'));
+    filters.push_back(QString::fromStdString(filter.label) + QStringLiteral(" (") + pattern + QLatin1Char(')'));
   }
   return filters;
 }
@@ -134,8 +129,7 @@ void QtPlatform::post(SinkCall call) {
   {
     std::lock_guard lock(mutex_);
     SinkCall* last = pending_.empty() ? nullptr : &pending_.back();
-    if (last && call.kind == CallKind::Append && last->kind == CallKind::Append &&
-        last->pane == call.pane) {
+    if (last && call.kind == CallKind::Append && last->kind == CallKind::Append && last->pane == call.pane) {
       last->text.append(call.text);
     } else if (last && call.kind == CallKind::Progress && last->kind == CallKind::Progress) {
       last->value = call.value;
@@ -214,13 +208,9 @@ void QtPlatform::appendToPane(int pane, std::string_view text) {
   post({CallKind::Append, pane, 0, std::string(text)});
 }
 
-void QtPlatform::setStatusText(std::string_view text) {
-  post({CallKind::Status, 0, 0, std::string(text)});
-}
+void QtPlatform::setStatusText(std::string_view text) { post({CallKind::Status, 0, 0, std::string(text)}); }
 
-void QtPlatform::appendStatusText(std::string_view text) {
-  post({CallKind::AppendStatus, 0, 0, std::string(text)});
-}
+void QtPlatform::appendStatusText(std::string_view text) { post({CallKind::AppendStatus, 0, 0, std::string(text)}); }
 
 void QtPlatform::showProgress() { post({CallKind::ShowProgress, 0, 0, {}}); }
 
@@ -235,19 +225,17 @@ QString QtPlatform::statusText() {
 
 // --- main thread -------------------------------------------------------------------
 
-MessageAnswer QtPlatform::messageBox(std::string_view text, std::string_view title,
-                                     MessageButtons buttons) {
+MessageAnswer QtPlatform::messageBox(std::string_view text, std::string_view title, MessageButtons buttons) {
   if (!onGuiThread()) {
     MessageAnswer answer = MessageAnswer::Cancel;
     runOnMainThread([&] { answer = messageBox(text, title, buttons); });
     return answer;
   }
   flush();
-  QMessageBox box(iconFor(title), fromBytes(title), fromBytes(text), QMessageBox::NoButton,
-                  owner_);
+  QMessageBox box(iconFor(title), fromBytes(title), fromBytes(text), QMessageBox::NoButton, owner_);
   // A message has a title and a close box, but neither minimise nor maximise.
-  box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                     Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                     Qt::WindowCloseButtonHint);
   switch (buttons) {
     case MessageButtons::Ok:
       box.setStandardButtons(QMessageBox::Ok);
@@ -329,8 +317,7 @@ void QtPlatform::runOnMainThread(const std::function<void()>& fn) {
     fn();
     return;
   }
-  mainThreadCalls_.runAndWait(
-      fn, [this] { QMetaObject::invokeMethod(this, "runQueuedCalls", Qt::QueuedConnection); });
+  mainThreadCalls_.runAndWait(fn, [this] { QMetaObject::invokeMethod(this, "runQueuedCalls", Qt::QueuedConnection); });
 }
 
 void QtPlatform::runQueuedCalls() {
@@ -347,9 +334,7 @@ void QtPlatform::runMainThreadUntil(const std::function<bool()>& done) {
   while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-std::string QtPlatform::programDirectory() const {
-  return QCoreApplication::applicationDirPath().toStdString() + "/";
-}
+std::string QtPlatform::programDirectory() const { return QCoreApplication::applicationDirPath().toStdString() + "/"; }
 
 int QtPlatform::screenWidth() const {
   const QScreen* screen = QGuiApplication::primaryScreen();

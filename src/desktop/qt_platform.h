@@ -16,7 +16,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-
 #include <functional>
 #include <map>
 #include <mutex>
@@ -64,8 +63,7 @@ class QtPlatform : public QObject, public Platform {
   void showProgress() override;
   void setProgressPosition(int percent) override;
   void hideProgress() override;
-  MessageAnswer messageBox(std::string_view text, std::string_view title,
-                           MessageButtons buttons) override;
+  MessageAnswer messageBox(std::string_view text, std::string_view title, MessageButtons buttons) override;
   bool openFileDialog(const FileDialogSpec& spec, std::string& path) override;
   bool saveFileDialog(const FileDialogSpec& spec, std::string& path) override;
   int runDialog(DialogModel& dialog) override;

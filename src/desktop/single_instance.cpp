@@ -9,7 +9,6 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
-
 #include <memory>
 
 namespace velkora::platform::qt {

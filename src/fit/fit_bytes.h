@@ -7,16 +7,12 @@
 
 namespace velkora {
 
-inline uint16_t readU16LE(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
+inline uint16_t readU16LE(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 inline uint32_t readU32LE(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
 }
-inline uint16_t readU16BE(const uint8_t* p) {
-  return static_cast<uint16_t>((p[0] << 8) | p[1]);
-}
+inline uint16_t readU16BE(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 inline uint32_t readU32BE(const uint8_t* p) {
   return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
          (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
@@ -36,9 +32,12 @@ inline void writeU32LE(uint8_t* p, uint32_t v) {
 // Unsigned value of `width` bytes (1..4) in the given byte order.
 inline uint32_t readUnsigned(const uint8_t* p, unsigned width, bool bigEndian) {
   switch (width) {
-    case 1: return p[0];
-    case 2: return bigEndian ? readU16BE(p) : readU16LE(p);
-    case 4: return bigEndian ? readU32BE(p) : readU32LE(p);
+    case 1:
+      return p[0];
+    case 2:
+      return bigEndian ? readU16BE(p) : readU16LE(p);
+    case 4:
+      return bigEndian ? readU32BE(p) : readU32LE(p);
     default: {
       uint32_t v = 0;
       for (unsigned k = 0; k < width && k < 4; ++k) {

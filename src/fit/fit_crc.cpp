@@ -6,9 +6,8 @@ namespace velkora {
 namespace {
 
 // The CRC-16/ARC values of the 16 nibbles, as the FIT protocol publishes them.
-constexpr std::array<uint16_t, 16> kNibbleTable = {
-    0x0000, 0xCC01, 0xD801, 0x1400, 0xF001, 0x3C00, 0x2800, 0xE401,
-    0xA001, 0x6C00, 0x7800, 0xB401, 0x5000, 0x9C01, 0x8801, 0x4400};
+constexpr std::array<uint16_t, 16> kNibbleTable = {0x0000, 0xCC01, 0xD801, 0x1400, 0xF001, 0x3C00, 0x2800, 0xE401,
+                                                   0xA001, 0x6C00, 0x7800, 0xB401, 0x5000, 0x9C01, 0x8801, 0x4400};
 
 constexpr uint16_t nibbleStep(uint16_t crc, uint8_t nibble) {
   const uint16_t former = kNibbleTable[crc & 0xF];
@@ -57,9 +56,8 @@ uint16_t fitCrc16Update(uint16_t crc, const uint8_t* bytes, size_t count) {
     const uint8_t* p = bytes + i;
     const uint8_t b0 = static_cast<uint8_t>(p[0] ^ (crc & 0xFF));
     const uint8_t b1 = static_cast<uint8_t>(p[1] ^ (crc >> 8));
-    crc = static_cast<uint16_t>(t[15][b0] ^ t[14][b1] ^ t[13][p[2]] ^ t[12][p[3]] ^
-                                t[11][p[4]] ^ t[10][p[5]] ^ t[9][p[6]] ^ t[8][p[7]] ^
-                                t[7][p[8]] ^ t[6][p[9]] ^ t[5][p[10]] ^ t[4][p[11]] ^
+    crc = static_cast<uint16_t>(t[15][b0] ^ t[14][b1] ^ t[13][p[2]] ^ t[12][p[3]] ^ t[11][p[4]] ^ t[10][p[5]] ^
+                                t[9][p[6]] ^ t[8][p[7]] ^ t[7][p[8]] ^ t[6][p[9]] ^ t[5][p[10]] ^ t[4][p[11]] ^
                                 t[3][p[12]] ^ t[2][p[13]] ^ t[1][p[14]] ^ t[0][p[15]]);
   }
   for (; i < count; ++i) {
@@ -68,8 +66,7 @@ uint16_t fitCrc16Update(uint16_t crc, const uint8_t* bytes, size_t count) {
   return crc;
 }
 
-uint16_t FitCrc16(const uint8_t* header, size_t headerCount, const uint8_t* data,
-                  size_t dataCount) {
+uint16_t FitCrc16(const uint8_t* header, size_t headerCount, const uint8_t* data, size_t dataCount) {
   uint16_t crc = 0;
   if (header && headerCount) crc = fitCrc16Update(crc, header, headerCount);
   if (data && dataCount) crc = fitCrc16Update(crc, data, dataCount);

@@ -9,8 +9,7 @@
 namespace velkora {
 
 // CRC of the header bytes followed by the data bytes (either may be empty).
-uint16_t FitCrc16(const uint8_t* header, size_t headerCount, const uint8_t* data,
-                  size_t dataCount);
+uint16_t FitCrc16(const uint8_t* header, size_t headerCount, const uint8_t* data, size_t dataCount);
 
 // Continues a CRC over more bytes; FitCrc16 = fitCrc16Update(
 // fitCrc16Update(0, header), data).

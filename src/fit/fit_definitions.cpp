@@ -34,8 +34,7 @@ void buildFieldIndex(const LocalDefinition& definition, FieldIndex& index) {
   }
 }
 
-uint32_t storeLocalDefinition(LocalDefinitionTable& table, const uint8_t* data, uint32_t position,
-                              uint32_t end) {
+uint32_t storeLocalDefinition(LocalDefinitionTable& table, const uint8_t* data, uint32_t position, uint32_t end) {
   // Fixed part: header, reserved, architecture, global number (2), count.
   if (end - position < 6) return 0;
   const uint8_t* p = data + position;

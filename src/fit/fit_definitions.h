@@ -47,7 +47,7 @@ struct LocalDefinition {
   uint16_t globalMessage;  // read in the definition's byte order
   uint8_t fieldCount;
   FitFieldDefinition fields[255];
-  uint8_t devFieldCount;   // 0 without developer data
+  uint8_t devFieldCount;  // 0 without developer data
   FitFieldDefinition devFields[255];
 
   bool bigEndian() const { return architecture != 0; }
@@ -88,8 +88,8 @@ struct LocalDefinitionTable {
   uint8_t lastContent[kLocalTypeCount][kLastContentCapacity];
   // Derived from definitions when a definition is stored.
   FieldIndex index[kLocalTypeCount];
-  uint32_t fieldBytes[kLocalTypeCount];    // declared field sizes
-  uint32_t contentSize[kLocalTypeCount];   // fieldBytes + developer field sizes
+  uint32_t fieldBytes[kLocalTypeCount];   // declared field sizes
+  uint32_t contentSize[kLocalTypeCount];  // fieldBytes + developer field sizes
 };
 
 // The process-wide table of the load sequence (one walk at a time, on the
@@ -102,7 +102,6 @@ void ClearLocalDefinitions();
 // Parses the definition message at data[position] (end = data section size)
 // into its slot of the table and returns its length in bytes, or 0 when it
 // would run past end.
-uint32_t storeLocalDefinition(LocalDefinitionTable& table, const uint8_t* data, uint32_t position,
-                              uint32_t end);
+uint32_t storeLocalDefinition(LocalDefinitionTable& table, const uint8_t* data, uint32_t position, uint32_t end);
 
 }  // namespace velkora

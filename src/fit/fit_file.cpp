@@ -28,8 +28,8 @@ bool fitsInFile(const uint8_t* header, uint64_t fileSize) {
 }
 
 uint32_t verifyCrc(const FitFileBuffer& buffer) {
-  const uint16_t crc = FitCrc16(buffer.header, static_cast<size_t>(fitHeaderSize(buffer)),
-                                buffer.data.get(), static_cast<size_t>(buffer.dataSize));
+  const uint16_t crc = FitCrc16(buffer.header, static_cast<size_t>(fitHeaderSize(buffer)), buffer.data.get(),
+                                static_cast<size_t>(buffer.dataSize));
   if (crc == buffer.fileCrc) return ResultFitOk;
   buffer.diagnostic.set(static_cast<uint64_t>(fitHeaderSize(buffer)) + static_cast<uint64_t>(buffer.dataSize),
                         "file CRC mismatch");

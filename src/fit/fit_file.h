@@ -59,13 +59,13 @@ struct FitDiagnostic {
 std::string formatFitDiagnostic(const FitDiagnostic& diagnostic);
 
 struct FitFileBuffer {
-  int32_t dataSize = 0;                    // data section length, from the header
+  int32_t dataSize = 0;                     // data section length, from the header
   uint8_t header[kFitHeaderCapacity] = {};  // as stored; bytes 12-13 zero for 12-byte headers
-  std::unique_ptr<uint8_t[]> data;         // dataSize bytes, zero-filled (allocateFitData)
-  uint32_t capacity = 0;                   // bytes allocated at data
-  uint16_t fileCrc = 0;                    // the two bytes after the data section
-  uint8_t protocolVersion = 0;             // header byte 1
-  uint16_t profileVersion = 0;             // header bytes 2-3
+  std::unique_ptr<uint8_t[]> data;          // dataSize bytes, zero-filled (allocateFitData)
+  uint32_t capacity = 0;                    // bytes allocated at data
+  uint16_t fileCrc = 0;                     // the two bytes after the data section
+  uint8_t protocolVersion = 0;              // header byte 1
+  uint16_t profileVersion = 0;              // header bytes 2-3
   // Where the last check, read or walk of this image failed (a walk over a
   // const buffer records it too).
   mutable FitDiagnostic diagnostic;
@@ -77,9 +77,7 @@ inline int fitHeaderSize(const FitFileBuffer& buffer) { return buffer.header[0] 
 // Allocates `size` zero bytes at buffer.data (size < 0 or no memory: code 4).
 uint32_t allocateFitData(FitFileBuffer& buffer, int32_t size);
 // Allocates buffer.dataSize bytes.
-inline uint32_t allocateFitData(FitFileBuffer& buffer) {
-  return allocateFitData(buffer, buffer.dataSize);
-}
+inline uint32_t allocateFitData(FitFileBuffer& buffer) { return allocateFitData(buffer, buffer.dataSize); }
 void releaseFitData(FitFileBuffer& buffer);
 
 // Accepts or refuses a source before anything is allocated; fills header

@@ -10,9 +10,9 @@
 namespace velkora {
 
 inline constexpr uint32_t ResultFitOk = 0;
-inline constexpr uint32_t ResultFitNotFitFile = 1;       // extension or signature
+inline constexpr uint32_t ResultFitNotFitFile = 1;  // extension or signature
 inline constexpr uint32_t ResultFitOpenFailed = 2;
-inline constexpr uint32_t ResultFitReadFailed = 4;       // read failure or invalid structure
+inline constexpr uint32_t ResultFitReadFailed = 4;  // read failure or invalid structure
 inline constexpr uint32_t ResultFitCrcMismatch = 8;
 inline constexpr uint32_t ResultFitNotLoaded = 16;
 inline constexpr uint32_t ResultFitNoEffectiveSector = 32;

@@ -9,9 +9,7 @@ void WalkProgress::report(uint32_t position) {
   const uint32_t percent = static_cast<uint32_t>(static_cast<uint64_t>(position) * 100 / end_);
   sink_.report(sink_.context, static_cast<int>(percent));
   // The first position that shows the next percentage: ceil((percent+1) x end / 100).
-  next_ = percent >= 100
-              ? UINT32_MAX
-              : static_cast<uint32_t>((static_cast<uint64_t>(percent + 1) * end_ + 99) / 100);
+  next_ = percent >= 100 ? UINT32_MAX : static_cast<uint32_t>((static_cast<uint64_t>(percent + 1) * end_ + 99) / 100);
 }
 
 uint32_t walkFailed(const FitFileBuffer& buffer, uint32_t position, const char* what) {
@@ -24,8 +22,8 @@ uint32_t walkFailed(const FitFileBuffer& buffer, uint32_t position, const char* 
 namespace {
 
 struct BaseTypeInfo {
-  uint8_t width;     // element size in bytes, 0 unknown
-  uint8_t kind;      // 0 all bits set, 1 signed maximum, 2 zero, 3 string (first byte 0)
+  uint8_t width;  // element size in bytes, 0 unknown
+  uint8_t kind;   // 0 all bits set, 1 signed maximum, 2 zero, 3 string (first byte 0)
 };
 
 // By base type number (bits 0-4 of the base type byte).

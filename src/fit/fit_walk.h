@@ -90,8 +90,7 @@ unsigned FitBaseTypeWidth(uint8_t baseType);
 void FillFitInvalidValue(uint8_t baseType, uint8_t* bytes, uint32_t size, bool bigEndian);
 
 // The same, with the single values of the common base types decided inline.
-inline bool isFitValueInvalidInline(uint8_t baseType, const uint8_t* p, uint32_t size,
-                                    bool bigEndian) {
+inline bool isFitValueInvalidInline(uint8_t baseType, const uint8_t* p, uint32_t size, bool bigEndian) {
   switch (baseType & 0x1F) {
     case 0:   // enum
     case 2:   // uint8
@@ -124,10 +123,10 @@ struct FitMessage {
   FitHeaderKind kind = FitHeaderKind::Normal;
   uint8_t headerByte = 0;
   uint8_t localType = 0;
-  uint8_t timeOffset = 0;      // compressed header only: bits 0-4
-  uint32_t position = 0;       // offset of the header byte in the data section
-  uint32_t size = 0;           // bytes of the whole message, header byte included
-  const uint8_t* bytes = nullptr;  // the message in the file image (header byte first)
+  uint8_t timeOffset = 0;                       // compressed header only: bits 0-4
+  uint32_t position = 0;                        // offset of the header byte in the data section
+  uint32_t size = 0;                            // bytes of the whole message, header byte included
+  const uint8_t* bytes = nullptr;               // the message in the file image (header byte first)
   const LocalDefinition* definition = nullptr;  // the slot of localType
   const FieldIndex* index = nullptr;
   // Data messages only (0 / nullptr for definitions):
@@ -145,9 +144,7 @@ struct FitMessage {
   // --- data messages --------------------------------------------------------
   bool has(uint8_t field) const { return index->fields[field].offsetPlusOne != 0; }
   // Offset of a field in the content, -1 when the definition lacks it.
-  int offsetOf(uint8_t field) const {
-    return static_cast<int>(index->fields[field].offsetPlusOne) - 1;
-  }
+  int offsetOf(uint8_t field) const { return static_cast<int>(index->fields[field].offsetPlusOne) - 1; }
   // Unsigned value of `width` bytes (1, 2 or 4) at a content offset.
   uint32_t readAt(uint32_t offset, unsigned width) const {
     if (offset + width <= contentSize) return readUnsigned(content + offset, width, bigEndian());
@@ -168,8 +165,7 @@ struct FitMessage {
   bool isValid(uint8_t field) const {
     const FieldLocation& f = index->fields[field];
     if (!f.offsetPlusOne) return false;
-    return !isFitValueInvalidInline(f.baseType, content + (f.offsetPlusOne - 1u), f.size,
-                                    bigEndian());
+    return !isFitValueInvalidInline(f.baseType, content + (f.offsetPlusOne - 1u), f.size, bigEndian());
   }
   // The developer field bytes (never interpreted).
   const uint8_t* developerBytes() const { return content + fieldBytes; }
@@ -248,8 +244,8 @@ class WalkProgress {
 // Returns 0, or 4 (ResultFitReadFailed) as described above; a message that
 // runs past the end of the section leaves its position in buffer.diagnostic.
 template <class OnMessage>
-uint32_t walkFitMessages(FitProgress progressSink, const FitFileBuffer& buffer,
-                         LocalDefinitionTable& table, OnMessage&& onMessage) {
+uint32_t walkFitMessages(FitProgress progressSink, const FitFileBuffer& buffer, LocalDefinitionTable& table,
+                         OnMessage&& onMessage) {
   ClearLocalDefinitions(table);
   if (buffer.dataSize < 1) return buffer.dataSize == 0 ? ResultFitOk : ResultFitReadFailed;
   if (!buffer.data || buffer.capacity < static_cast<uint32_t>(buffer.dataSize)) {
@@ -270,7 +266,8 @@ uint32_t walkFitMessages(FitProgress progressSink, const FitFileBuffer& buffer,
     } else if (h & 0x40) {
       type = h & 0x0F;
       const uint32_t length = storeLocalDefinition(table, data, p, end);
-      if (length == 0) return detail::walkFailed(buffer, p, "a definition message runs past the end of the data section");
+      if (length == 0)
+        return detail::walkFailed(buffer, p, "a definition message runs past the end of the data section");
       m.kind = FitHeaderKind::Definition;
       m.headerByte = h;
       m.localType = type;
@@ -324,20 +321,17 @@ uint32_t walkFitMessages(FitProgress progressSink, const FitFileBuffer& buffer,
 // The same over the process-wide table (the load sequence).
 template <class OnMessage>
 uint32_t walkFitMessages(FitProgress progress, const FitFileBuffer& buffer, OnMessage&& onMessage) {
-  return walkFitMessages(progress, buffer, localDefinitionTable(),
-                         static_cast<OnMessage&&>(onMessage));
+  return walkFitMessages(progress, buffer, localDefinitionTable(), static_cast<OnMessage&&>(onMessage));
 }
 
 // The same without progress.
 template <class OnMessage>
-uint32_t walkFitMessages(const FitFileBuffer& buffer, LocalDefinitionTable& table,
-                         OnMessage&& onMessage) {
+uint32_t walkFitMessages(const FitFileBuffer& buffer, LocalDefinitionTable& table, OnMessage&& onMessage) {
   return walkFitMessages(FitProgress{}, buffer, table, static_cast<OnMessage&&>(onMessage));
 }
 template <class OnMessage>
 uint32_t walkFitMessages(const FitFileBuffer& buffer, OnMessage&& onMessage) {
-  return walkFitMessages(FitProgress{}, buffer, localDefinitionTable(),
-                         static_cast<OnMessage&&>(onMessage));
+  return walkFitMessages(FitProgress{}, buffer, localDefinitionTable(), static_cast<OnMessage&&>(onMessage));
 }
 
 }  // namespace velkora

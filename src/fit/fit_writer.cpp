@@ -14,9 +14,14 @@ void BuildFitHeader(FitFileBuffer& destination, const FitFileBuffer& source, Fit
   std::memset(destination.header, 0, sizeof destination.header);
   std::memcpy(destination.header, source.header, static_cast<size_t>(fitHeaderSize(source)));
   switch (layout) {
-    case FitLayout::Legacy: destination.header[0] = 12; break;
-    case FitLayout::Modern: destination.header[0] = 14; break;
-    case FitLayout::Keep: break;
+    case FitLayout::Legacy:
+      destination.header[0] = 12;
+      break;
+    case FitLayout::Modern:
+      destination.header[0] = 14;
+      break;
+    case FitLayout::Keep:
+      break;
   }
   writeU32LE(destination.header + 4, static_cast<uint32_t>(destination.dataSize));
   writeU16LE(destination.header + 12, FitCrc16(destination.header, 12, nullptr, 0));
@@ -26,8 +31,7 @@ void BuildFitHeader(FitFileBuffer& destination, const FitFileBuffer& source, Fit
 
 void computeFitFileCrc(FitFileBuffer& buffer) {
   const size_t size = buffer.dataSize > 0 ? static_cast<size_t>(buffer.dataSize) : 0;
-  buffer.fileCrc = FitCrc16(buffer.header, static_cast<size_t>(fitHeaderSize(buffer)),
-                            buffer.data.get(), size);
+  buffer.fileCrc = FitCrc16(buffer.header, static_cast<size_t>(fitHeaderSize(buffer)), buffer.data.get(), size);
 }
 
 uint32_t WriteFitFile(const FitFileBuffer& buffer, const char* path) {
@@ -36,9 +40,8 @@ uint32_t WriteFitFile(const FitFileBuffer& buffer, const char* path) {
   if (size > 0 && (!buffer.data || buffer.capacity < size)) return 1;
   uint8_t crc[2];
   writeU16LE(crc, buffer.fileCrc);
-  const bool written = writeFileAtomically(
-      path, {ByteRange{buffer.header, static_cast<size_t>(fitHeaderSize(buffer))},
-             ByteRange{buffer.data.get(), size}, ByteRange{crc, 2}});
+  const bool written = writeFileAtomically(path, {ByteRange{buffer.header, static_cast<size_t>(fitHeaderSize(buffer))},
+                                                  ByteRange{buffer.data.get(), size}, ByteRange{crc, 2}});
   return written ? 0 : 1;
 }
 
@@ -68,8 +71,8 @@ void PutFieldValueFromDouble(uint8_t* field, double value, uint8_t architecture,
 }
 
 const SportChoice kSportChoices[kSportChoiceCount] = {
-    {"generic", 0},   {"running", 1},   {"cycling", 2},   {"transition", 3}, {"fitness", 4},
-    {"swiming", 5},   {"walking", 6},   {"sedentary", 8}, {"all", 254},
+    {"generic", 0}, {"running", 1}, {"cycling", 2},   {"transition", 3}, {"fitness", 4},
+    {"swiming", 5}, {"walking", 6}, {"sedentary", 8}, {"all", 254},
 };
 
 uint8_t sportChoiceValue(int index) {
@@ -140,8 +143,7 @@ bool convertSpeedUnit(const FitMessage& m, unsigned fieldPosition, uint8_t* dest
     }
     case SpeedForm::S16: {
       const double v = static_cast<int16_t>(m.readAt(offset, 2)) / 3.6;
-      PutFieldValue16(destinationField, static_cast<uint16_t>(static_cast<int16_t>(v)), arch,
-                      f.size);
+      PutFieldValue16(destinationField, static_cast<uint16_t>(static_cast<int16_t>(v)), arch, f.size);
       break;
     }
     case SpeedForm::FirstByte: {
@@ -151,7 +153,8 @@ bool convertSpeedUnit(const FitMessage& m, unsigned fieldPosition, uint8_t* dest
       destinationField[0] = static_cast<uint8_t>(v);
       break;
     }
-    case SpeedForm::None: break;
+    case SpeedForm::None:
+      break;
   }
   return true;
 }

@@ -64,10 +64,10 @@ uint32_t buildUnion(const FitFileBuffer& source, Union& u) {
              });
     }
     for (unsigned i = 0; i < d.devFieldCount; ++i) {
-      fits = fits && addField(u.devFields, d.devFields[i],
-                              [](const FitFieldDefinition& a, const FitFieldDefinition& b) {
-                                return a.number == b.number && a.baseType == b.baseType;
-                              });
+      fits =
+          fits && addField(u.devFields, d.devFields[i], [](const FitFieldDefinition& a, const FitFieldDefinition& b) {
+            return a.number == b.number && a.baseType == b.baseType;
+          });
     }
   });
   if (code != ResultFitOk || !fits) return ResultFitReadFailed;
@@ -107,8 +107,8 @@ class Output {
 
 void putDefinition(Output& out, const Union& u) {
   const bool developer = !u.devFields.empty();
-  const uint32_t size =
-      6 + 3 * static_cast<uint32_t>(u.fields.size()) + (developer ? 1 + 3 * static_cast<uint32_t>(u.devFields.size()) : 0);
+  const uint32_t size = 6 + 3 * static_cast<uint32_t>(u.fields.size()) +
+                        (developer ? 1 + 3 * static_cast<uint32_t>(u.devFields.size()) : 0);
   uint8_t* p = out.reserve(size);
   if (p == nullptr) return;
   p[0] = static_cast<uint8_t>(0x40 | (developer ? 0x20 : 0) | u.localType);
@@ -135,8 +135,8 @@ void putDefinition(Output& out, const Union& u) {
 // One value into its unified slot: copied (turned to the union's byte order
 // element by element when the source's differs), padded with invalid
 // elements when shorter.
-void putValue(uint8_t* to, const FitFieldDefinition& slot, const uint8_t* from, uint32_t fromSize,
-              uint8_t fromBaseType, bool swap, bool bigEndian) {
+void putValue(uint8_t* to, const FitFieldDefinition& slot, const uint8_t* from, uint32_t fromSize, uint8_t fromBaseType,
+              bool swap, bool bigEndian) {
   const uint32_t n = std::min<uint32_t>(fromSize, slot.size);
   if (n < slot.size) FillFitInvalidValue(slot.baseType, to, slot.size, bigEndian);
   std::memcpy(to, from, n);
@@ -184,7 +184,7 @@ void putRecord(Output& out, const Union& u, const FitMessage& m) {
 // Pass 2 (run twice: counting, then writing).
 uint32_t writeUnified(const FitFileBuffer& source, const Union& u, Output& out, uint32_t& records) {
   records = 0;
-  bool unifiedInPlace = false;  // the output's type U holds the unified definition
+  bool unifiedInPlace = false;             // the output's type U holds the unified definition
   const uint8_t* ownDefinition = nullptr;  // the source's last non-record definition of U
   uint32_t ownDefinitionSize = 0;
   LocalDefinitionTable table{};
@@ -218,8 +218,7 @@ uint32_t writeUnified(const FitFileBuffer& source, const Union& u, Output& out, 
 
 }  // namespace
 
-uint32_t UnifyRecordDefinitions(const FitFileBuffer& source, FitFileBuffer& unified,
-                                UnifyResult& result) {
+uint32_t UnifyRecordDefinitions(const FitFileBuffer& source, FitFileBuffer& unified, UnifyResult& result) {
   result = {};
   Union u;
   if (buildUnion(source, u) != ResultFitOk) return ResultFitReadFailed;

@@ -41,7 +41,6 @@ struct UnifyResult {
 // data, file CRC). 0, or 4 when the source's stream cannot be walked to its
 // end, the union holds more than 255 fields or 255 developer fields, or the
 // result would not fit a FIT data section.
-uint32_t UnifyRecordDefinitions(const FitFileBuffer& source, FitFileBuffer& unified,
-                                UnifyResult& result);
+uint32_t UnifyRecordDefinitions(const FitFileBuffer& source, FitFileBuffer& unified, UnifyResult& result);
 
 }  // namespace velkora

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "fit/fit_result.h"
-#include "ride/fit_status.h"
 #include "platform/platform.h"
-#include "ride/fit_source.h"
 #include "ride/fit_destination.h"
+#include "ride/fit_source.h"
+#include "ride/fit_status.h"
 #include "ride/walk_progress.h"
 
 namespace velkora::fit_tools {
@@ -16,9 +16,8 @@ namespace velkora::fit_tools {
 
 AddMessagesDialog::AddMessagesDialog()
     : MessageKindsDialog("add messages", "add messages as follows", "Add",
-                         {kLap, kSession, kActivity, kSource, kDestination, kBrowseSource,
-                          kBrowseDestination, kConvertFormat, kLegacy, kModern, kSpecifySport, kSport,
-                          kSaveAsDefault},
+                         {kLap, kSession, kActivity, kSource, kDestination, kBrowseSource, kBrowseDestination,
+                          kConvertFormat, kLegacy, kModern, kSpecifySport, kSport, kSaveAsDefault},
                          &SettingsRecord::addOptions, 5) {}
 
 uint32_t AddMessagesDialog::checkSource(MessageKinds& kinds) { return CheckAddSource(kinds); }
@@ -89,8 +88,7 @@ struct SegmentSummary {
   bool seenTimestamp = false;
 
   // Averages, formed at the end of the segment.
-  uint32_t avgAltitude = 0, avgHeartRate = 0, avgCadence = 0, avgSpeed = 0, avgPower = 0,
-           avgAccuracy = 0;
+  uint32_t avgAltitude = 0, avgHeartRate = 0, avgCadence = 0, avgSpeed = 0, avgPower = 0, avgAccuracy = 0;
   int32_t avgTemperature = 0;
 
   void finish() {
@@ -102,16 +100,14 @@ struct SegmentSummary {
     }
     if (timerTime > 0) {
       // A distance far beyond what the timer allows is held at the widest value.
-      const double speed = std::trunc(static_cast<double>(distance) * 1e6 /
-                                      (static_cast<double>(timerTime) * 100.0));
+      const double speed = std::trunc(static_cast<double>(distance) * 1e6 / (static_cast<double>(timerTime) * 100.0));
       avgSpeed = speed < 4294967295.0 ? static_cast<uint32_t>(speed) : 0xFFFFFFFFu;
     } else if (recordCount > 0) {
       avgSpeed = static_cast<uint32_t>(speedSum / recordCount);
     }
-    avgCadence = cadenceCount > 0 ? static_cast<uint32_t>(cadenceSum / cadenceCount)
-                                  : static_cast<uint32_t>(cadenceSum);
-    avgPower = powerCount > 0 ? static_cast<uint32_t>(powerSum / powerCount)
-                              : static_cast<uint32_t>(powerSum);
+    avgCadence =
+        cadenceCount > 0 ? static_cast<uint32_t>(cadenceSum / cadenceCount) : static_cast<uint32_t>(cadenceSum);
+    avgPower = powerCount > 0 ? static_cast<uint32_t>(powerSum / powerCount) : static_cast<uint32_t>(powerSum);
   }
 };
 
@@ -183,10 +179,17 @@ void countRecord(SegmentSummary& s, const FitMessage& m) {
         s.temperatureSum += t;
         break;
       }
-      case 18: s.cyclesSum += v; break;
-      case 31: s.accuracySum += v; break;
-      case 33: s.caloriesSum += v; break;
-      default: break;
+      case 18:
+        s.cyclesSum += v;
+        break;
+      case 31:
+        s.accuracySum += v;
+        break;
+      case 33:
+        s.caloriesSum += v;
+        break;
+      default:
+        break;
     }
   });
   ++s.recordCount;
@@ -204,9 +207,12 @@ uint8_t standardBaseType(uint8_t baseType, uint8_t size) {
   }
   const bool isSigned = number == 1 || number == 3 || number == 5 || number == 14;
   switch (size) {
-    case 1: return isSigned ? 0x01 : 0x02;
-    case 2: return isSigned ? 0x83 : 0x84;
-    default: return isSigned ? 0x85 : 0x86;
+    case 1:
+      return isSigned ? 0x01 : 0x02;
+    case 2:
+      return isSigned ? 0x83 : 0x84;
+    default:
+      return isSigned ? 0x85 : 0x86;
   }
 }
 
@@ -218,8 +224,7 @@ struct NewField {
 };
 
 // The fields a new lap (or session) gets from one record field.
-void fieldsFor(const FitFieldDefinition& r, bool lap, const SegmentSummary& s,
-               std::vector<NewField>& out) {
+void fieldsFor(const FitFieldDefinition& r, bool lap, const SegmentSummary& s, std::vector<NewField>& out) {
   const uint8_t size = r.size;
   auto add = [&](uint8_t number, uint32_t value, uint8_t fieldSize = 0, uint8_t baseType = 0xFF) {
     const uint8_t n = fieldSize ? fieldSize : size;
@@ -255,7 +260,9 @@ void fieldsFor(const FitFieldDefinition& r, bool lap, const SegmentSummary& s,
       add(lap ? 17 : 18, s.avgCadence, 1);
       add(lap ? 18 : 19, s.maxCadence, 1);
       break;
-    case 5: add(9, s.distance); break;
+    case 5:
+      add(9, s.distance);
+      break;
     case 6:
       add(lap ? 13 : 14, s.avgSpeed);
       add(lap ? 14 : 15, s.maxSpeed);
@@ -268,10 +275,17 @@ void fieldsFor(const FitFieldDefinition& r, bool lap, const SegmentSummary& s,
       add(lap ? 50 : 57, static_cast<uint32_t>(s.avgTemperature), 1);
       add(lap ? 51 : 58, static_cast<uint32_t>(s.maxTemperature), 1);
       break;
-    case 18: add(10, static_cast<uint32_t>(s.cyclesSum), 4, 0x86); break;
-    case 31: add(lap ? 44 : 51, s.avgAccuracy, 1); break;
-    case 33: add(11, static_cast<uint32_t>(s.caloriesSum)); break;
-    default: break;
+    case 18:
+      add(10, static_cast<uint32_t>(s.cyclesSum), 4, 0x86);
+      break;
+    case 31:
+      add(lap ? 44 : 51, s.avgAccuracy, 1);
+      break;
+    case 33:
+      add(11, static_cast<uint32_t>(s.caloriesSum));
+      break;
+    default:
+      break;
   }
 }
 
@@ -279,8 +293,7 @@ void fieldsFor(const FitFieldDefinition& r, bool lap, const SegmentSummary& s,
 // data message after it is written by writeData.
 void writeDefinition(FitOutput& out, uint8_t type, uint8_t architecture, uint16_t global,
                      const std::vector<NewField>& fields) {
-  uint8_t head[6] = {static_cast<uint8_t>(0x40 | type), 0, architecture, 0, 0,
-                     static_cast<uint8_t>(fields.size())};
+  uint8_t head[6] = {static_cast<uint8_t>(0x40 | type), 0, architecture, 0, 0, static_cast<uint8_t>(fields.size())};
   PutFieldValue16(head + 3, global, architecture, 2);
   out.put(head, 6);
   for (const NewField& f : fields) {
@@ -289,8 +302,7 @@ void writeDefinition(FitOutput& out, uint8_t type, uint8_t architecture, uint16_
   }
 }
 
-void writeData(FitOutput& out, uint8_t type, uint8_t architecture,
-               const std::vector<NewField>& fields) {
+void writeData(FitOutput& out, uint8_t type, uint8_t architecture, const std::vector<NewField>& fields) {
   out.put(type);
   for (const NewField& f : fields) {
     uint8_t* to = out.reserve(f.size);
@@ -299,8 +311,7 @@ void writeData(FitOutput& out, uint8_t type, uint8_t architecture,
 }
 
 // The new lap or session of one segment.
-std::vector<NewField> summaryFields(const LocalDefinition& record, bool lap,
-                                    const SegmentSummary& s, int sport) {
+std::vector<NewField> summaryFields(const LocalDefinition& record, bool lap, const SegmentSummary& s, int sport) {
   std::vector<NewField> fields;
   for (unsigned i = 0; i < record.fieldCount; ++i) fieldsFor(record.fields[i], lap, s, fields);
   if (fields.size() > 254) fields.resize(254);  // a definition holds 255 fields
@@ -317,8 +328,7 @@ struct Plan {
 };
 
 // The run that sizes (out counting) and the run that writes share this.
-uint32_t buildInto(FitOutput& out, const FitFileBuffer& source, const AddOptions& options,
-                   const Plan& plan) {
+uint32_t buildInto(FitOutput& out, const FitFileBuffer& source, const AddOptions& options, const Plan& plan) {
   const MessageKinds& kinds = options.kinds;
   // 1. The file_id definitions and messages.
   uint32_t code = walkFitMessages(walkProgressBar(), source, [&](const FitMessage& m) {
@@ -420,8 +430,8 @@ uint32_t buildInto(FitOutput& out, const FitFileBuffer& source, const AddOptions
 
 }  // namespace
 
-uint32_t buildAddedFit(FitFileBuffer& destination, const FitFileBuffer& source,
-                       const AddOptions& options, uint32_t& written) {
+uint32_t buildAddedFit(FitFileBuffer& destination, const FitFileBuffer& source, const AddOptions& options,
+                       uint32_t& written) {
   written = 0;
   Plan plan;
   uint32_t usedTypes = 0;
@@ -458,8 +468,7 @@ uint32_t buildAddedFit(FitFileBuffer& destination, const FitFileBuffer& source,
   FitOutput counting;
   if (const uint32_t c = buildInto(counting, source, options, plan); c != ResultFitOk) return c;
   if (counting.size() > 0x7FFFFFF0u) return ResultFitReadFailed;
-  if (const uint32_t c = allocateFitData(destination, static_cast<int32_t>(counting.size()));
-      c != ResultFitOk) {
+  if (const uint32_t c = allocateFitData(destination, static_cast<int32_t>(counting.size())); c != ResultFitOk) {
     return c;
   }
   FitOutput out(destination.data.get(), destination.capacity);

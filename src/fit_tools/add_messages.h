@@ -20,8 +20,7 @@ namespace velkora::fit_tools {
 class AddMessagesDialog : public MessageKindsDialog {
  public:
   static constexpr int kLap = 8311, kSession = 8312, kActivity = 8313;
-  static constexpr int kSource = 8321, kDestination = 8322, kBrowseSource = 8331,
-                       kBrowseDestination = 8332;
+  static constexpr int kSource = 8321, kDestination = 8322, kBrowseSource = 8331, kBrowseDestination = 8332;
   static constexpr int kConvertFormat = 8341, kLegacy = 8351, kModern = 8352;
   static constexpr int kSpecifySport = 8342, kSport = 8361, kSaveAsDefault = 3056;
   static constexpr int kAdd = kAccept;
@@ -41,16 +40,16 @@ uint32_t CheckAddSource(MessageKinds& kinds);
 
 struct AddOptions {
   MessageKinds kinds;
-  int sport = 0;              // the sport value the new laps and sessions carry
-  int overrideSport = -1;     // the sport written into existing ones (-1: copied)
+  int sport = 0;                // the sport value the new laps and sessions carry
+  int overrideSport = -1;       // the sport written into existing ones (-1: copied)
   uint32_t thresholdSpeed = 0;  // mm/s
 };
 
 // Builds the destination data section (sized by a counting run first) into
 // destination (allocated here); written = its size. 0, 4 (walk), or 1024
 // when the source leaves too few free local types.
-uint32_t buildAddedFit(FitFileBuffer& destination, const FitFileBuffer& source,
-                       const AddOptions& options, uint32_t& written);
+uint32_t buildAddedFit(FitFileBuffer& destination, const FitFileBuffer& source, const AddOptions& options,
+                       uint32_t& written);
 
 int runAddMessagesDialog(int commandId);
 uint32_t AddMessages();

@@ -7,12 +7,11 @@
 #include <string>
 
 #include "base/file_io.h"
-#include "base/file_io.h"
 #include "fit/fit_file.h"
 #include "fit/fit_result.h"
-#include "ride/fit_status.h"
 #include "platform/platform.h"
 #include "ride/fit_source.h"
+#include "ride/fit_status.h"
 #include "ride/walk_progress.h"
 
 namespace velkora::fit_tools {
@@ -20,8 +19,7 @@ namespace velkora::fit_tools {
 AnalyseFitDialog::AnalyseFitDialog() : ToolDialog("analyse FIT file") {
   addHeading("analyse FIT file");
   addPathRow(kSource, kBrowseSource, "fullpath of a source file", 0, Browse::OpenFit, false);
-  addPathRow(kDestination, kBrowseDestination, "fullpath of a destination file", 1, Browse::SaveCsv,
-             true);
+  addPathRow(kDestination, kBrowseDestination, "fullpath of a destination file", 1, Browse::SaveCsv, true);
   addAcceptButton(kAnalyse, "Analyse");
 }
 
@@ -87,36 +85,32 @@ struct Label {
 };
 
 // DumpLabels by global message (each format takes the field size).
-const Label kFileIdLabels[] = {{0, "fileType-%d, "}, {1, "manufacturer-%d, "}, {2, "product-%d, "},
-                               {4, "timeCreated-%d, "}};
-const Label kSessionLabels[] = {
-    {0, "event-%d, "},          {1, "eventType-%d, "},      {2, "startTime-%d, "},
-    {3, "startLatitude-%d, "},  {4, "startLongitude-%d, "}, {5, "sport-%d, "},
-    {7, "totalElapsed-%d, "},   {8, "totalTimer-%d, "},     {9, "totalDistance-%d, "},
-    {11, "totalCalories-%d, "}, {14, "avgSpeed-%d, "},      {15, "maxSpeed-%d, "},
-    {18, "avgCadence-%d, "},    {19, "maxCadence-%d, "},    {20, "avgPower-%d, "},
-    {21, "maxPower-%d, "},      {22, "totalAscent-%d, "},   {23, "totalDescent-%d, "},
-    {25, "firstLapIndex-%d, "}, {26, "numLap-%d, "},        {28, "triggerSession-%d, "},
-    {29, "necLatitude-%d, "},   {30, "necLongitude-%d, "},  {31, "swcLatitude-%d, "},
-    {32, "swcLongitude-%d, "},  {59, "totalMovingTime-%d, "}, {253, "timestamp-%d, "},
-    {254, "messageIndex-%d, "}};
+const Label kFileIdLabels[] = {
+    {0, "fileType-%d, "}, {1, "manufacturer-%d, "}, {2, "product-%d, "}, {4, "timeCreated-%d, "}};
+const Label kSessionLabels[] = {{0, "event-%d, "},          {1, "eventType-%d, "},        {2, "startTime-%d, "},
+                                {3, "startLatitude-%d, "},  {4, "startLongitude-%d, "},   {5, "sport-%d, "},
+                                {7, "totalElapsed-%d, "},   {8, "totalTimer-%d, "},       {9, "totalDistance-%d, "},
+                                {11, "totalCalories-%d, "}, {14, "avgSpeed-%d, "},        {15, "maxSpeed-%d, "},
+                                {18, "avgCadence-%d, "},    {19, "maxCadence-%d, "},      {20, "avgPower-%d, "},
+                                {21, "maxPower-%d, "},      {22, "totalAscent-%d, "},     {23, "totalDescent-%d, "},
+                                {25, "firstLapIndex-%d, "}, {26, "numLap-%d, "},          {28, "triggerSession-%d, "},
+                                {29, "necLatitude-%d, "},   {30, "necLongitude-%d, "},    {31, "swcLatitude-%d, "},
+                                {32, "swcLongitude-%d, "},  {59, "totalMovingTime-%d, "}, {253, "timestamp-%d, "},
+                                {254, "messageIndex-%d, "}};
 const Label kLapLabels[] = {
-    {0, "event-%d, "},           {1, "eventType-%d, "},      {2, "startTime-%d, "},
-    {3, "startLatitude-%d, "},   {4, "startLongitude-%d, "}, {5, "endLatitude-%d, "},
-    {6, "endLongitude-%d, "},    {7, "totalElapsedTime-%d, "}, {8, "totalTimerTime-%d, "},
-    {9, "totalDistance-%d, "},   {11, "totalCalories-%d, "}, {13, "avgSpeed-%d, "},
-    {14, "maxSpeed-%d, "},       {17, "avgCadence-%d, "},    {18, "maxCadence-%d, "},
-    {19, "avgPower-%d, "},       {20, "maxPower-%d, "},      {21, "totalAscent-%d, "},
-    {22, "totalDescent-%d, "},   {24, "lapTrigger-%d, "},    {25, "sport-%d, "},
-    {52, "totalMovingTime-%d, "}, {253, "timestamp-%d, "},   {254, "messageIndex-%d, "}};
-const Label kRecordLabels[] = {{0, "latitude-%d, "}, {1, "longitude-%d, "}, {2, "altitude-%d, "},
-                               {4, "cadence-%d, "},  {5, "distance-%d, "},  {6, "speed-%d, "},
+    {0, "event-%d, "},          {1, "eventType-%d, "},        {2, "startTime-%d, "},      {3, "startLatitude-%d, "},
+    {4, "startLongitude-%d, "}, {5, "endLatitude-%d, "},      {6, "endLongitude-%d, "},   {7, "totalElapsedTime-%d, "},
+    {8, "totalTimerTime-%d, "}, {9, "totalDistance-%d, "},    {11, "totalCalories-%d, "}, {13, "avgSpeed-%d, "},
+    {14, "maxSpeed-%d, "},      {17, "avgCadence-%d, "},      {18, "maxCadence-%d, "},    {19, "avgPower-%d, "},
+    {20, "maxPower-%d, "},      {21, "totalAscent-%d, "},     {22, "totalDescent-%d, "},  {24, "lapTrigger-%d, "},
+    {25, "sport-%d, "},         {52, "totalMovingTime-%d, "}, {253, "timestamp-%d, "},    {254, "messageIndex-%d, "}};
+const Label kRecordLabels[] = {{0, "latitude-%d, "}, {1, "longitude-%d, "},  {2, "altitude-%d, "},
+                               {4, "cadence-%d, "},  {5, "distance-%d, "},   {6, "speed-%d, "},
                                {7, "power-%d, "},    {51, "ballSpeed-%d, "}, {253, "timestamp-%d, "}};
-const Label kEventLabels[] = {{0, "event-%d, "}, {1, "eventType-%d, "}, {2, "data16-%d, "},
+const Label kEventLabels[] = {{0, "event-%d, "}, {1, "eventType-%d, "},  {2, "data16-%d, "},
                               {3, "data-%d, "},  {4, "eventGroup-%d, "}, {253, "timestamp-%d, "}};
-const Label kActivityLabels[] = {{0, "totalTimerTime-%d, "}, {1, "numSession-%d, "},
-                                 {2, "type-%d, "},           {3, "event-%d, "},
-                                 {4, "eventType-%d, "},      {5, "localTimestamp-%d, "},
+const Label kActivityLabels[] = {{0, "totalTimerTime-%d, "}, {1, "numSession-%d, "}, {2, "type-%d, "},
+                                 {3, "event-%d, "},          {4, "eventType-%d, "},  {5, "localTimestamp-%d, "},
                                  {6, "eventGroup-%d, "},     {253, "timestamp-%d, "}};
 
 template <size_t N>
@@ -132,13 +126,21 @@ const char* find(const Label (&labels)[N], uint8_t field) {
 const char* labelOf(uint16_t global, uint8_t field, bool& known) {
   known = true;
   switch (global) {
-    case kFitFileIdMessage: return find(kFileIdLabels, field);
-    case kFitSessionMessage: return find(kSessionLabels, field);
-    case kFitLapMessage: return find(kLapLabels, field);
-    case kFitRecordMessage: return find(kRecordLabels, field);
-    case kFitEventMessage: return find(kEventLabels, field);
-    case kFitActivityMessage: return find(kActivityLabels, field);
-    default: known = false; return nullptr;
+    case kFitFileIdMessage:
+      return find(kFileIdLabels, field);
+    case kFitSessionMessage:
+      return find(kSessionLabels, field);
+    case kFitLapMessage:
+      return find(kLapLabels, field);
+    case kFitRecordMessage:
+      return find(kRecordLabels, field);
+    case kFitEventMessage:
+      return find(kEventLabels, field);
+    case kFitActivityMessage:
+      return find(kActivityLabels, field);
+    default:
+      known = false;
+      return nullptr;
   }
 }
 
@@ -154,35 +156,44 @@ unsigned widthOf(uint16_t global, uint8_t f) {
     case kFitFileIdMessage:
       return in({0}) ? 1 : in({1, 2}) ? 2 : in({4}) ? 4 : 0;
     case kFitSessionMessage:
-      return in({0, 1, 5, 18, 19, 28})                               ? 1
-             : in({11, 14, 15, 20, 21, 22, 23, 25, 26, 254})         ? 2
-             : in({2, 3, 4, 7, 8, 9, 29, 30, 31, 32, 59, 253})       ? 4
-                                                                     : 0;
+      return in({0, 1, 5, 18, 19, 28})                         ? 1
+             : in({11, 14, 15, 20, 21, 22, 23, 25, 26, 254})   ? 2
+             : in({2, 3, 4, 7, 8, 9, 29, 30, 31, 32, 59, 253}) ? 4
+                                                               : 0;
     case kFitLapMessage:
-      return in({0, 1, 17, 18, 24, 25})                  ? 1
-             : in({11, 13, 14, 19, 20, 21, 22, 254})     ? 2
-             : in({2, 3, 4, 5, 6, 7, 8, 9, 52, 253})     ? 4
-                                                         : 0;
+      return in({0, 1, 17, 18, 24, 25})              ? 1
+             : in({11, 13, 14, 19, 20, 21, 22, 254}) ? 2
+             : in({2, 3, 4, 5, 6, 7, 8, 9, 52, 253}) ? 4
+                                                     : 0;
     case kFitRecordMessage:
       return in({4}) ? 1 : in({2, 6, 7, 51}) ? 2 : in({0, 1, 5, 253}) ? 4 : 0;
     case kFitEventMessage:
       return in({0, 1, 4}) ? 1 : in({2}) ? 2 : in({3, 253}) ? 4 : 0;
     case kFitActivityMessage:
       return in({2, 3, 4}) ? 1 : in({1}) ? 2 : in({0, 5, 253}) ? 4 : 0;
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
 const char* titleOf(uint16_t global) {
   switch (global) {
-    case kFitFileIdMessage: return "-- file_id --\n";
-    case kFitSessionMessage: return "-- session --\n";
-    case kFitLapMessage: return "-- lap --\n";
-    case kFitRecordMessage: return "-- record --\n";
-    case kFitEventMessage: return "-- event --\n";
-    case kFitActivityMessage: return "-- activity --\n";
-    case 101: return "-- length --\n";
-    default: return "-- unknown --\n";
+    case kFitFileIdMessage:
+      return "-- file_id --\n";
+    case kFitSessionMessage:
+      return "-- session --\n";
+    case kFitLapMessage:
+      return "-- lap --\n";
+    case kFitRecordMessage:
+      return "-- record --\n";
+    case kFitEventMessage:
+      return "-- event --\n";
+    case kFitActivityMessage:
+      return "-- activity --\n";
+    case 101:
+      return "-- length --\n";
+    default:
+      return "-- unknown --\n";
   }
 }
 
@@ -277,9 +288,8 @@ uint32_t AnalyseFitFile() {
   const std::string sourceName(fitFileName(sourcePath));
   const std::string destinationName(fitFileName(destinationPath));
   platform::clearPane(platform::kLowerPane);
-  platform::appendToPane(platform::kLowerPane,
-                         platform::formatText("\n\tanalysed the fit file '%s' to '%s'\n",
-                                              sourceName.c_str(), destinationName.c_str()));
+  platform::appendToPane(platform::kLowerPane, platform::formatText("\n\tanalysed the fit file '%s' to '%s'\n",
+                                                                    sourceName.c_str(), destinationName.c_str()));
   return 0;
 }
 

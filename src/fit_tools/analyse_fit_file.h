@@ -15,8 +15,8 @@ namespace velkora::fit_tools {
 
 class AnalyseFitDialog : public ToolDialog {
  public:
-  static constexpr int kSource = 9211, kDestination = 9212, kBrowseSource = 9221,
-                       kBrowseDestination = 9222, kAnalyse = 1;
+  static constexpr int kSource = 9211, kDestination = 9212, kBrowseSource = 9221, kBrowseDestination = 9222,
+                       kAnalyse = 1;
 
   AnalyseFitDialog();
 

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "fit/fit_result.h"
-#include "ride/fit_status.h"
 #include "platform/platform.h"
-#include "ride/fit_source.h"
 #include "ride/fit_destination.h"
+#include "ride/fit_source.h"
+#include "ride/fit_status.h"
 #include "ride/walk_progress.h"
 
 namespace velkora::fit_tools {
@@ -18,8 +18,8 @@ CombineDialog::CombineDialog() : ToolDialog("combine fit files") {
   for (int k = 0; k < kCombineSourceSlots; ++k) {
     addPathRow(kFirstSource + k, kFirstBrowse + k, "", k, Browse::OpenFit, false);
   }
-  addPathRow(kDestination, kBrowseDestination, "fullpath of a destination file",
-             kCombineDestinationSlot, Browse::SaveFit, true);
+  addPathRow(kDestination, kBrowseDestination, "fullpath of a destination file", kCombineDestinationSlot,
+             Browse::SaveFit, true);
   addOutputFormat({kConvertFormat, kLegacy, kModern, kLayoutGroup});
   addCheckBox(kSpecifySport, "specify sport type");
   addCombo(kSport, "", sportLabels());
@@ -91,8 +91,7 @@ uint32_t CheckCombineSources() {
         return 1;
       }
       if (a.recordFieldMask != b.recordFieldMask) {
-        refuseWithError(
-            "found different condition about existings of remarkable fields between source files");
+        refuseWithError("found different condition about existings of remarkable fields between source files");
         return 1;
       }
       if (a.minInterval != b.minInterval) {
@@ -129,9 +128,8 @@ std::vector<int> combineOrder() {
   // By first record time, unless the first source has none to go by; equal
   // times keep their slot order.
   if (!order.empty() && toolSlot(order.front()).info.firstTimestamp != 0) {
-    std::stable_sort(order.begin(), order.end(), [](int a, int b) {
-      return toolSlot(a).info.firstTimestamp < toolSlot(b).info.firstTimestamp;
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [](int a, int b) { return toolSlot(a).info.firstTimestamp < toolSlot(b).info.firstTimestamp; });
   }
   return order;
 }
@@ -140,8 +138,8 @@ namespace {
 
 // The combined data section; run once counting and once writing. On a walk
 // failure `failed` is the index of the source whose walk failed.
-uint32_t combineInto(FitOutput& out, const std::vector<FitFileBuffer>& sources, int sport,
-                     uint32_t timerSum, uint32_t sessionSum, size_t& failed) {
+uint32_t combineInto(FitOutput& out, const std::vector<FitFileBuffer>& sources, int sport, uint32_t timerSum,
+                     uint32_t sessionSum, size_t& failed) {
   const size_t last = sources.size() - 1;
   for (size_t i = 0; i < sources.size(); ++i) {
     const uint32_t code = walkFitMessages(walkProgressBar(), sources[i], [&](const FitMessage& m) {
@@ -187,8 +185,7 @@ uint32_t CombineFitFiles() {
   const int sport = sportOverride(o[2], o[3]);
   size_t failed = 0;
   FitOutput counting;
-  if (const uint32_t code = combineInto(counting, sources, sport, timerSum, sessionSum, failed);
-      code != 0) {
+  if (const uint32_t code = combineInto(counting, sources, sport, timerSum, sessionSum, failed); code != 0) {
     return ReportFitStatus(toolSlotPath(order[failed]), code);
   }
   if (counting.size() > 0x7FFFFFF0u) return ReportFitStatus(destinationPath, ResultFitCreateFailed);
@@ -205,8 +202,8 @@ uint32_t CombineFitFiles() {
   if (out.overflowed() || out.size() != counting.size()) {
     return ReportFitStatus(destinationPath, ResultFitCreateFailed);
   }
-  if (writeToolOutput(destination, static_cast<uint32_t>(out.size()), sources[0],
-                      layoutOf(o[0], o[1]), destinationPath) != 0) {
+  if (writeToolOutput(destination, static_cast<uint32_t>(out.size()), sources[0], layoutOf(o[0], o[1]),
+                      destinationPath) != 0) {
     return ReportFitStatus(destinationPath, ResultFitCombineFailed);
   }
   ReportFitResult(destinationPath, ResultFitCombined);

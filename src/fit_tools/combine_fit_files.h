@@ -16,8 +16,7 @@ inline constexpr int kCombineDestinationSlot = 5;
 
 class CombineDialog : public ToolDialog {
  public:
-  static constexpr int kFirstSource = 8111, kDestination = 8116, kFirstBrowse = 8121,
-                       kBrowseDestination = 8126;
+  static constexpr int kFirstSource = 8111, kDestination = 8116, kFirstBrowse = 8121, kBrowseDestination = 8126;
   static constexpr int kConvertFormat = 8131, kLegacy = 8141, kModern = 8142;
   static constexpr int kSpecifySport = 8132, kSport = 8151, kSaveAsDefault = 3054;
   static constexpr int kCombine = 1, kLayoutGroup = 1;

@@ -1,9 +1,9 @@
 #include "fit_tools/convert_fit_file.h"
 
 #include "fit/fit_result.h"
-#include "ride/fit_status.h"
 #include "platform/platform.h"
 #include "ride/fit_destination.h"
+#include "ride/fit_status.h"
 #include "ride/walk_progress.h"
 
 namespace velkora::fit_tools {
@@ -46,8 +46,7 @@ ConvertDialog::ConvertDialog() : ToolDialog("convert FIT file format") {
   addHeading("-- mps is correct due to the FIT SDK though,");
   addHeading("there are rarely few hardwares adopting kph");
   addPathRow(kSource, kBrowseSource, "fullpath of a source file", 0, Browse::OpenFit, false);
-  addPathRow(kDestination, kBrowseDestination, "fullpath of a destination file", 1, Browse::SaveFit,
-             true);
+  addPathRow(kDestination, kBrowseDestination, "fullpath of a destination file", 1, Browse::SaveFit, true);
   addCheckBox(kSaveAsDefault, "save as default");
   addAcceptButton(kConvert, "Convert");
 }
@@ -71,9 +70,7 @@ void ConvertDialog::onRefresh() {
   setEnabled(kConvert, any);
 }
 
-bool ConvertDialog::accept(int) {
-  return CheckConvertSource(outputConvert(), outputLayout()) == 0 && storeInputs();
-}
+bool ConvertDialog::accept(int) { return CheckConvertSource(outputConvert(), outputLayout()) == 0 && storeInputs(); }
 
 bool ConvertDialog::storeInputs() {
   int32_t* o = workingSettings().convertOptions;
@@ -91,8 +88,7 @@ int runConvertDialog(int) {
   return platform::runModalDialog(dialog);
 }
 
-uint32_t CopyConverted(FitFileBuffer& destination, const FitFileBuffer& source, int sport,
-                       bool convertSpeed) {
+uint32_t CopyConverted(FitFileBuffer& destination, const FitFileBuffer& source, int sport, bool convertSpeed) {
   FitOutput out(destination.data.get(), destination.capacity);
   const uint32_t code = walkFitMessages(walkProgressBar(), source, [&](const FitMessage& m) {
     uint8_t* copy = copyMessage(out, m);
@@ -100,8 +96,7 @@ uint32_t CopyConverted(FitFileBuffer& destination, const FitFileBuffer& source, 
     const uint16_t global = m.globalMessage();
     if (global == kFitFileIdMessage) markManufacturer(copy, m);
     overrideSport(copy, m, sport);
-    if (convertSpeed && (global == kFitSessionMessage || global == kFitLapMessage ||
-                         global == kFitRecordMessage)) {
+    if (convertSpeed && (global == kFitSessionMessage || global == kFitLapMessage || global == kFitRecordMessage)) {
       uint32_t offset = 0;
       for (unsigned i = 0; i < m.definition->fieldCount; ++i) {
         convertSpeedUnit(m, i, copy + 1 + offset);
@@ -110,8 +105,7 @@ uint32_t CopyConverted(FitFileBuffer& destination, const FitFileBuffer& source, 
     }
   });
   if (code != ResultFitOk) return code;
-  return out.overflowed() || out.size() != static_cast<uint64_t>(source.dataSize) ? ResultFitReadFailed
-                                                                                  : ResultFitOk;
+  return out.overflowed() || out.size() != static_cast<uint64_t>(source.dataSize) ? ResultFitReadFailed : ResultFitOk;
 }
 
 uint32_t ConvertFitFile() {

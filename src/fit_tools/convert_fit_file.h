@@ -19,8 +19,7 @@ class ConvertDialog : public ToolDialog {
  public:
   static constexpr int kConvertFormat = 8211, kToLegacy = 8221, kToModern = 8222;
   static constexpr int kSpecifySport = 8212, kSport = 8231, kConvertSpeed = 8213;
-  static constexpr int kSource = 8241, kDestination = 8242, kBrowseSource = 8251,
-                       kBrowseDestination = 8252;
+  static constexpr int kSource = 8241, kDestination = 8242, kBrowseSource = 8251, kBrowseDestination = 8252;
   static constexpr int kSaveAsDefault = 3055, kConvert = 1, kLayoutGroup = 1;
 
   ConvertDialog();
@@ -36,8 +35,7 @@ class ConvertDialog : public ToolDialog {
 
 // The copy walk: every message at its own position; manufacturer 255; the
 // sport when sport >= 0; the speed fields when convertSpeed. 0 or 4.
-uint32_t CopyConverted(FitFileBuffer& destination, const FitFileBuffer& source, int sport,
-                       bool convertSpeed);
+uint32_t CopyConverted(FitFileBuffer& destination, const FitFileBuffer& source, int sport, bool convertSpeed);
 
 int runConvertDialog(int commandId);
 uint32_t ConvertFitFile();

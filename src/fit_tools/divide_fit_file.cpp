@@ -6,11 +6,11 @@
 
 #include "base/file_io.h"
 #include "fit/fit_result.h"
-#include "ride/fit_status.h"
 #include "fit_tools/exclude_messages.h"
 #include "platform/platform.h"
-#include "ride/fit_source.h"
 #include "ride/fit_destination.h"
+#include "ride/fit_source.h"
+#include "ride/fit_status.h"
 #include "ride/walk_progress.h"
 
 namespace velkora::fit_tools {
@@ -22,8 +22,7 @@ DivideDialog::DivideDialog() : ToolDialog("divide a fit file") {
   addHeading("multiple record definitions");
   endGroup();
   addPathRow(kSource, kBrowseSource, "fullpath of a source file", 0, Browse::OpenFit, false);
-  addPathRow(kDestination, kBrowseDestination, "a base-filename of destination files", 1,
-             Browse::SaveFit, true);
+  addPathRow(kDestination, kBrowseDestination, "a base-filename of destination files", 1, Browse::SaveFit, true);
   addHeading("destination filenames will be added");
   addHeading("numbers to a base-filename automatically");
   addOutputFormat({kConvertFormat, kLegacy, kModern, kLayoutGroup});
@@ -100,8 +99,7 @@ int runDivideDialog(int) {
   return platform::runModalDialog(dialog);
 }
 
-uint32_t BuildDividedPart(FitOutput& out, const FitFileBuffer& source, DivideMode mode, int sport,
-                          uint32_t k) {
+uint32_t BuildDividedPart(FitOutput& out, const FitFileBuffer& source, DivideMode mode, int sport, uint32_t k) {
   uint32_t sessionIndex = 0, lapIndex = 0;
   int64_t recordDefinitionIndex = -1;
   uint32_t records = 0;
@@ -139,16 +137,25 @@ uint32_t BuildDividedPart(FitOutput& out, const FitFileBuffer& source, DivideMod
     bool inPart = global == kFitFileIdMessage || global == kFitActivityMessage ||
                   global == kFitDeveloperDataIdMessage || global == kFitFieldDescriptionMessage;
     switch (mode) {
-      case DivideMode::Sessions: inPart = inPart || sessionIndex == k; break;
-      case DivideMode::Laps: inPart = inPart || lapIndex == k; break;
-      case DivideMode::RecordDefinitions: inPart = inPart || recordDefinitionIndex == k; break;
-      case DivideMode::None: break;
+      case DivideMode::Sessions:
+        inPart = inPart || sessionIndex == k;
+        break;
+      case DivideMode::Laps:
+        inPart = inPart || lapIndex == k;
+        break;
+      case DivideMode::RecordDefinitions:
+        inPart = inPart || recordDefinitionIndex == k;
+        break;
+      case DivideMode::None:
+        break;
     }
     if (inPart) {
       if (written[m.localType] != sourceDefinition[m.localType] + 1) writeDefinitionOf(m.localType);
       uint8_t* copy = copyMessage(out, m);
       switch (global) {
-        case kFitFileIdMessage: markManufacturer(copy, m); break;
+        case kFitFileIdMessage:
+          markManufacturer(copy, m);
+          break;
         case kFitSessionMessage:
         case kFitLapMessage:
           overrideSport(copy, m, sport);
@@ -182,7 +189,8 @@ uint32_t BuildDividedPart(FitOutput& out, const FitFileBuffer& source, DivideMod
           putField32(copy, m, 5, capturedTimestamp);
           putField32(copy, m, 253, capturedTimestamp);
           break;
-        default: break;
+        default:
+          break;
       }
     }
     if (global == kFitSessionMessage) ++sessionIndex;
@@ -211,8 +219,8 @@ uint32_t DivideFitFile() {
     FitOutput counting;
     uint32_t code = BuildDividedPart(counting, source, mode, sport, k);
     FitFileBuffer part;
-    if (code == 0 && (counting.size() > 0x7FFFFFF0u ||
-                      allocateFitData(part, static_cast<int32_t>(counting.size())) != 0)) {
+    if (code == 0 &&
+        (counting.size() > 0x7FFFFFF0u || allocateFitData(part, static_cast<int32_t>(counting.size())) != 0)) {
       code = ResultFitReadFailed;
     }
     FitOutput out(part.data.get(), part.capacity);

@@ -22,8 +22,7 @@ namespace velkora::fit_tools {
 
 class DivideDialog : public ToolDialog {
  public:
-  static constexpr int kSource = 8421, kDestination = 8422, kBrowseSource = 8431,
-                       kBrowseDestination = 8432;
+  static constexpr int kSource = 8421, kDestination = 8422, kBrowseSource = 8431, kBrowseDestination = 8432;
   static constexpr int kConvertFormat = 8441, kLegacy = 8451, kModern = 8452;
   static constexpr int kSpecifySport = 8442, kSport = 8461, kSaveAsDefault = 3057;
   static constexpr int kDivide = 1, kLayoutGroup = 1;
@@ -45,8 +44,7 @@ enum class DivideMode { None, Sessions, Laps, RecordDefinitions };
 DivideMode divideModeOf(const SourceInfo& info, uint32_t& parts);
 
 // Part k of the source into out (counting when out has no buffer). 0 or 4.
-uint32_t BuildDividedPart(FitOutput& out, const FitFileBuffer& source, DivideMode mode, int sport,
-                          uint32_t k);
+uint32_t BuildDividedPart(FitOutput& out, const FitFileBuffer& source, DivideMode mode, int sport, uint32_t k);
 
 int runDivideDialog(int commandId);
 uint32_t DivideFitFile();

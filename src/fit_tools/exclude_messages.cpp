@@ -29,9 +29,8 @@ uint32_t checkActivitySource(int slot, const char* readFailure) {
   return 0;
 }
 
-MessageKindsDialog::MessageKindsDialog(std::string title, const std::string& groupTitle,
-                                       const std::string& button, const KindsDialogIds& ids,
-                                       int32_t (SettingsRecord::*options)[7], int saveIndex)
+MessageKindsDialog::MessageKindsDialog(std::string title, const std::string& groupTitle, const std::string& button,
+                                       const KindsDialogIds& ids, int32_t (SettingsRecord::*options)[7], int saveIndex)
     : ToolDialog(std::move(title)), ids_(ids), options_(options), saveIndex_(saveIndex) {
   beginGroup(groupTitle);
   addCheckBox(ids.lap, "lap message");
@@ -39,8 +38,7 @@ MessageKindsDialog::MessageKindsDialog(std::string title, const std::string& gro
   addCheckBox(ids.activity, "activity message");
   endGroup();
   addPathRow(ids.source, ids.browseSource, "fullpath of a source file", 0, Browse::OpenFit, false);
-  addPathRow(ids.destination, ids.browseDestination, "fullpath of a destination file", 1,
-             Browse::SaveFit, true);
+  addPathRow(ids.destination, ids.browseDestination, "fullpath of a destination file", 1, Browse::SaveFit, true);
   addOutputFormat({ids.convertFormat, ids.legacy, ids.modern, kLayoutGroup});
   addCheckBox(ids.specifySport, "specify sport type");
   addCombo(ids.sport, "", sportLabels());
@@ -105,9 +103,8 @@ bool MessageKindsDialog::storeInputs() {
 
 ExcludeMessagesDialog::ExcludeMessagesDialog()
     : MessageKindsDialog("exclude messages", "exclude messages as follows", "Exclude",
-                         {kLap, kSession, kActivity, kSource, kDestination, kBrowseSource,
-                          kBrowseDestination, kConvertFormat, kLegacy, kModern, kSpecifySport, kSport,
-                          kSaveAsDefault},
+                         {kLap, kSession, kActivity, kSource, kDestination, kBrowseSource, kBrowseDestination,
+                          kConvertFormat, kLegacy, kModern, kSpecifySport, kSport, kSaveAsDefault},
                          &SettingsRecord::excludeOptions, 7) {}
 
 uint32_t ExcludeMessagesDialog::checkSource(MessageKinds& kinds) { return CheckExcludeSource(kinds); }
@@ -146,8 +143,8 @@ int runExcludeMessagesDialog(int) {
   return platform::runModalDialog(dialog);
 }
 
-uint32_t CopyWithoutKinds(FitFileBuffer& destination, const FitFileBuffer& source,
-                          const MessageKinds& kinds, int sport, uint32_t& written) {
+uint32_t CopyWithoutKinds(FitFileBuffer& destination, const FitFileBuffer& source, const MessageKinds& kinds, int sport,
+                          uint32_t& written) {
   FitOutput out(destination.data.get(), destination.capacity);
   const uint32_t code = walkFitMessages(walkProgressBar(), source, [&](const FitMessage& m) {
     const uint16_t global = m.globalMessage();

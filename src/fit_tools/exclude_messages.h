@@ -59,8 +59,7 @@ class MessageKindsDialog : public ToolDialog {
 class ExcludeMessagesDialog : public MessageKindsDialog {
  public:
   static constexpr int kLap = 8511, kSession = 8512, kActivity = 8513;
-  static constexpr int kSource = 8521, kDestination = 8522, kBrowseSource = 8531,
-                       kBrowseDestination = 8532;
+  static constexpr int kSource = 8521, kDestination = 8522, kBrowseSource = 8531, kBrowseDestination = 8532;
   static constexpr int kConvertFormat = 8541, kLegacy = 8551, kModern = 8552;
   static constexpr int kSpecifySport = 8542, kSport = 8561, kSaveAsDefault = 3058;
   static constexpr int kExclude = kAccept;
@@ -78,8 +77,8 @@ class ExcludeMessagesDialog : public MessageKindsDialog {
 uint32_t CheckExcludeSource(MessageKinds& kinds);
 
 // The copy walk. `written` is the destination size. 0 or 4.
-uint32_t CopyWithoutKinds(FitFileBuffer& destination, const FitFileBuffer& source,
-                          const MessageKinds& kinds, int sport, uint32_t& written);
+uint32_t CopyWithoutKinds(FitFileBuffer& destination, const FitFileBuffer& source, const MessageKinds& kinds, int sport,
+                          uint32_t& written);
 
 int runExcludeMessagesDialog(int commandId);
 uint32_t ExcludeMessages();

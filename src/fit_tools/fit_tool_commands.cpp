@@ -2,13 +2,13 @@
 
 #include "app/command_executor.h"
 #include "fit_tools/add_messages.h"
+#include "fit_tools/analyse_fit_file.h"
 #include "fit_tools/combine_fit_files.h"
 #include "fit_tools/convert_fit_file.h"
 #include "fit_tools/divide_fit_file.h"
-#include "fit_tools/analyse_fit_file.h"
 #include "fit_tools/exclude_messages.h"
-#include "fit_tools/repair_fit_file.h"
 #include "fit_tools/increase_timestamp.h"
+#include "fit_tools/repair_fit_file.h"
 #include "fit_tools/unify_record_definitions.h"
 
 namespace velkora {

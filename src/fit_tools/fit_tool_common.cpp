@@ -8,9 +8,9 @@
 #include "app/file_dialogs.h"
 #include "fit/fit_bytes.h"
 #include "fit/fit_result.h"
-#include "ride/fit_status.h"
 #include "platform/platform.h"
 #include "ride/fit_source.h"
+#include "ride/fit_status.h"
 
 namespace velkora::fit_tools {
 
@@ -50,9 +50,7 @@ bool sameFile(const char* a, const char* b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-void refuseWithError(const char* text) {
-  platform::current().messageBox(text, "error", platform::MessageButtons::Ok);
-}
+void refuseWithError(const char* text) { platform::current().messageBox(text, "error", platform::MessageButtons::Ok); }
 
 void refuseWithWarning(const char* text) {
   platform::current().messageBox(text, "warning", platform::MessageButtons::Ok);
@@ -111,16 +109,15 @@ uint32_t fieldValue(const FitMessage& m, uint8_t field) {
   return m.readAt(at.offsetPlusOne - 1u, width);
 }
 
-uint32_t writeToolOutput(FitFileBuffer& destination, uint32_t size, const FitFileBuffer& source,
-                         FitLayout layout, const char* path) {
+uint32_t writeToolOutput(FitFileBuffer& destination, uint32_t size, const FitFileBuffer& source, FitLayout layout,
+                         const char* path) {
   destination.dataSize = static_cast<int32_t>(size);
   BuildFitHeader(destination, source, layout);
   computeFitFileCrc(destination);
   return WriteFitFile(destination, path);
 }
 
-uint32_t runCopyTool(FitLayout layout, const CopyWalk& walk, uint32_t successCode,
-                     uint32_t failureCode) {
+uint32_t runCopyTool(FitLayout layout, const CopyWalk& walk, uint32_t successCode, uint32_t failureCode) {
   const char* sourcePath = toolSlotPath(0);
   FitFileBuffer source;
   if (const uint32_t code = readFitSource(source, sourcePath); code != 0) return code;
@@ -166,8 +163,8 @@ bool browseWith(bool (*dialog)(char*), std::string& path) {
 
 }  // namespace
 
-void ToolDialog::addPathRow(int editId, int browseId, const std::string& caption, int slot,
-                            Browse browse, bool destination) {
+void ToolDialog::addPathRow(int editId, int browseId, const std::string& caption, int slot, Browse browse,
+                            bool destination) {
   addText(editId, caption, kFitPathCapacity - 1);
   bool (*dialog)(char*) = browse == Browse::OpenFit   ? openFitFileDialog
                           : browse == Browse::SaveFit ? saveFitFileDialog

@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "base/settings.h"
-#include "ride/activity_model.h"
 #include "fit/fit_file.h"
 #include "fit/fit_walk.h"
 #include "fit/fit_writer.h"
 #include "platform/dialog_model.h"
+#include "ride/activity_model.h"
 #include "ride/output_format_dialog.h"
 
 namespace velkora::fit_tools {
@@ -53,9 +53,7 @@ void refuseWithWarning(const char* text);
 FitLayout layoutOf(int32_t convert, int32_t modern);
 
 // The sport written by "specify sport type": -1 when it is off.
-inline int sportOverride(int32_t on, int32_t choice) {
-  return on ? sportChoiceValue(choice) : -1;
-}
+inline int sportOverride(int32_t on, int32_t choice) { return on ? sportChoiceValue(choice) : -1; }
 
 // --- the destination ---------------------------------------------------------------
 
@@ -116,8 +114,8 @@ inline uint8_t* copyMessage(FitOutput& out, const FitMessage& m) { return out.pu
 // Header from the source in a layout, data size, file CRC, atomic write of
 // the first `size` bytes of destination.data. 0, or 1 when the file could not
 // be written.
-uint32_t writeToolOutput(FitFileBuffer& destination, uint32_t size, const FitFileBuffer& source,
-                         FitLayout layout, const char* path);
+uint32_t writeToolOutput(FitFileBuffer& destination, uint32_t size, const FitFileBuffer& source, FitLayout layout,
+                         const char* path);
 
 // The steps of the one-source copy tools: read slot 0 (failures reported on
 // it), ScanSourceInfo into slot 0, a destination of the source's size, the
@@ -126,10 +124,8 @@ uint32_t writeToolOutput(FitFileBuffer& destination, uint32_t size, const FitFil
 // source when it fails, successCode on the destination when it succeeds
 // (the driver then returns 0). Any other failure: its code, reported on the
 // source.
-using CopyWalk = std::function<uint32_t(FitFileBuffer& destination, const FitFileBuffer& source,
-                                        uint32_t& written)>;
-uint32_t runCopyTool(FitLayout layout, const CopyWalk& walk, uint32_t successCode,
-                     uint32_t failureCode);
+using CopyWalk = std::function<uint32_t(FitFileBuffer& destination, const FitFileBuffer& source, uint32_t& written)>;
+uint32_t runCopyTool(FitLayout layout, const CopyWalk& walk, uint32_t successCode, uint32_t failureCode);
 
 // --- dialogs -----------------------------------------------------------------------
 
@@ -147,8 +143,7 @@ class ToolDialog : public OutputFormatDialog {
  protected:
   enum class Browse { OpenFit, SaveFit, SaveCsv };
   // An edit bound to a slot, with its browse button.
-  void addPathRow(int editId, int browseId, const std::string& caption, int slot, Browse browse,
-                  bool destination);
+  void addPathRow(int editId, int browseId, const std::string& caption, int slot, Browse browse, bool destination);
   void addAcceptButton(int id, const std::string& text);
   void onTextChanged(int id) override;
   // Empties the six slot paths and the path edits.

@@ -9,8 +9,7 @@ namespace velkora::fit_tools {
 
 IncreaseTimestampDialog::IncreaseTimestampDialog() : ToolDialog("increase timestamp") {
   addPathRow(kSource, kBrowseSource, "fullpath of a source file", 0, Browse::OpenFit, false);
-  addPathRow(kDestination, kBrowseDestination, "fullpath of a destination file", 1, Browse::SaveFit,
-             true);
+  addPathRow(kDestination, kBrowseDestination, "fullpath of a destination file", 1, Browse::SaveFit, true);
   addInteger(kDays, kDaysSpin, "days", "", "%4d", 1, 0, 365, "days");
   addInteger(kHours, kHoursSpin, "hours", "", "%4d", 1, 0, 23, "hours");
   addInteger(kMinutes, kMinutesSpin, "minutes", "", "%4d", 1, 0, 59, "minutes");
@@ -83,20 +82,22 @@ namespace {
 bool isShiftedField(uint16_t global, uint8_t field) {
   if (field == 253) return true;
   switch (global) {
-    case kFitFileIdMessage: return field == 4;
+    case kFitFileIdMessage:
+      return field == 4;
     case kFitSessionMessage:
     case kFitLapMessage:
     case 101:  // length
       return field == 2;
-    case kFitActivityMessage: return field == 5;
-    default: return false;
+    case kFitActivityMessage:
+      return field == 5;
+    default:
+      return false;
   }
 }
 
 }  // namespace
 
-uint32_t CopyShifted(FitFileBuffer& destination, const FitFileBuffer& source, int sport,
-                     uint32_t shift) {
+uint32_t CopyShifted(FitFileBuffer& destination, const FitFileBuffer& source, int sport, uint32_t shift) {
   FitOutput out(destination.data.get(), destination.capacity);
   const uint32_t code = walkFitMessages(walkProgressBar(), source, [&](const FitMessage& m) {
     uint8_t* copy = copyMessage(out, m);
@@ -113,8 +114,7 @@ uint32_t CopyShifted(FitFileBuffer& destination, const FitFileBuffer& source, in
     overrideSport(copy, m, sport);
   });
   if (code != ResultFitOk) return code;
-  return out.overflowed() || out.size() != static_cast<uint64_t>(source.dataSize) ? ResultFitReadFailed
-                                                                                  : ResultFitOk;
+  return out.overflowed() || out.size() != static_cast<uint64_t>(source.dataSize) ? ResultFitReadFailed : ResultFitOk;
 }
 
 uint32_t IncreaseTimestamp() {

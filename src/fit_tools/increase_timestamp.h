@@ -18,8 +18,7 @@ namespace velkora::fit_tools {
 
 class IncreaseTimestampDialog : public ToolDialog {
  public:
-  static constexpr int kSource = 9111, kDestination = 9112, kBrowseSource = 9121,
-                       kBrowseDestination = 9122;
+  static constexpr int kSource = 9111, kDestination = 9112, kBrowseSource = 9121, kBrowseDestination = 9122;
   static constexpr int kDays = 9131, kHours = 9132, kMinutes = 9133;
   static constexpr int kDaysSpin = 9141, kHoursSpin = 9142, kMinutesSpin = 9143;
   static constexpr int kTruncate = 9151, kConvertFormat = 9152, kLegacy = 9161, kModern = 9162;
@@ -45,14 +44,12 @@ class IncreaseTimestampDialog : public ToolDialog {
 
 // The shift in seconds of days, hours and minutes.
 inline uint32_t shiftSeconds(int days, int hours, int minutes) {
-  return ((static_cast<uint32_t>(days) * 24 + static_cast<uint32_t>(hours)) * 60 +
-          static_cast<uint32_t>(minutes)) * 60;
+  return ((static_cast<uint32_t>(days) * 24 + static_cast<uint32_t>(hours)) * 60 + static_cast<uint32_t>(minutes)) * 60;
 }
 
 // The copy walk: every message at its own position, time fields + shift
 // (mod 2^32), manufacturer 255, the sport when sport >= 0. 0 or 4.
-uint32_t CopyShifted(FitFileBuffer& destination, const FitFileBuffer& source, int sport,
-                     uint32_t shift);
+uint32_t CopyShifted(FitFileBuffer& destination, const FitFileBuffer& source, int sport, uint32_t shift);
 
 int runIncreaseTimestampDialog(int commandId);
 uint32_t IncreaseTimestamp();

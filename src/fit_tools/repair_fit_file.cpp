@@ -9,9 +9,9 @@
 #include "base/printable_text.h"
 #include "fit/fit_bytes.h"
 #include "fit/fit_result.h"
-#include "ride/fit_status.h"
 #include "platform/platform.h"
 #include "ride/fit_destination.h"
+#include "ride/fit_status.h"
 #include "ride/walk_progress.h"
 
 namespace velkora::fit_tools {
@@ -19,8 +19,7 @@ namespace velkora::fit_tools {
 RepairDialog::RepairDialog() : ToolDialog("repair a fit file") {
   addHeading("keep every complete message of a damaged fit file");
   addPathRow(kSource, kBrowseSource, "fullpath of a source file", 0, Browse::OpenFit, false);
-  addPathRow(kDestination, kBrowseDestination, "fullpath of a destination file", 1, Browse::SaveFit,
-             true);
+  addPathRow(kDestination, kBrowseDestination, "fullpath of a destination file", 1, Browse::SaveFit, true);
   addAcceptButton(kRepair, "Repair");
 }
 
@@ -29,8 +28,7 @@ void RepairDialog::onCreate() { emptyPaths(); }
 namespace {
 
 bool hasFitHeader(const uint8_t* bytes, size_t size) {
-  return size >= 12 && (bytes[0] == 12 || bytes[0] == 14) && size >= bytes[0] &&
-         std::memcmp(bytes + 8, ".FIT", 4) == 0;
+  return size >= 12 && (bytes[0] == 12 || bytes[0] == 14) && size >= bytes[0] && std::memcmp(bytes + 8, ".FIT", 4) == 0;
 }
 
 }  // namespace
@@ -45,8 +43,8 @@ uint32_t checkRepairSource() {
   uint8_t header[14] = {};
   size_t got = 0;
   const std::string_view extension = fitFileExtension(source);
-  if ((extension != "fit" && extension != "FIT") ||
-      !readFilePrefix(source, header, sizeof header, got) || !hasFitHeader(header, got)) {
+  if ((extension != "fit" && extension != "FIT") || !readFilePrefix(source, header, sizeof header, got) ||
+      !hasFitHeader(header, got)) {
     refuseWithError("detect an invalid source file structure");
     return 1;
   }
@@ -94,8 +92,7 @@ bool StrictReading::accepts(const FitMessage& m) {
   return true;
 }
 
-uint32_t repairFitImage(const uint8_t* bytes, size_t size, FitFileBuffer& repaired,
-                        RepairResult& result) {
+uint32_t repairFitImage(const uint8_t* bytes, size_t size, FitFileBuffer& repaired, RepairResult& result) {
   result = {};
   if (bytes == nullptr || !hasFitHeader(bytes, size)) return ResultFitReadFailed;
   const size_t headerSize = bytes[0];
@@ -158,8 +155,7 @@ uint32_t repairFitFile() {
   if (result.messages == 0) {
     const std::string source(fitFileName(sourcePath));
     platform::clearPane(platform::kLowerPane);
-    platform::appendLine(platform::kLowerPane,
-                         "\n\tnothing to repair: the fit file '%s' holds no complete message\n",
+    platform::appendLine(platform::kLowerPane, "\n\tnothing to repair: the fit file '%s' holds no complete message\n",
                          source.c_str());
     char status[600];
     std::snprintf(status, sizeof status, "status : nothing to repair in the fit file '%s'", source.c_str());

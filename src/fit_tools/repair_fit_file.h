@@ -18,8 +18,8 @@ inline constexpr int kRepairCommand = 911;
 
 class RepairDialog : public ToolDialog {
  public:
-  static constexpr int kSource = 9311, kDestination = 9312, kBrowseSource = 9321,
-                       kBrowseDestination = 9322, kRepair = 1;
+  static constexpr int kSource = 9311, kDestination = 9312, kBrowseSource = 9321, kBrowseDestination = 9322,
+                       kRepair = 1;
 
   RepairDialog();
 
@@ -60,8 +60,7 @@ struct RepairResult {
 
 // The kept part of an image of a damaged file (header first). 0, or 4 when
 // it has no FIT header. `repaired` holds no message when result.messages is 0.
-uint32_t repairFitImage(const uint8_t* bytes, size_t size, FitFileBuffer& repaired,
-                        RepairResult& result);
+uint32_t repairFitImage(const uint8_t* bytes, size_t size, FitFileBuffer& repaired, RepairResult& result);
 
 int runRepairDialog(int commandId);
 uint32_t repairFitFile();

@@ -4,20 +4,19 @@
 #include <string>
 
 #include "fit/fit_result.h"
-#include "ride/fit_status.h"
 #include "fit/unify_records.h"
-#include "ride/fit_destination.h"
-#include "ride/fit_source.h"
 #include "fit_tools/exclude_messages.h"
 #include "platform/platform.h"
+#include "ride/fit_destination.h"
+#include "ride/fit_source.h"
+#include "ride/fit_status.h"
 
 namespace velkora::fit_tools {
 
 UnifyDialog::UnifyDialog() : ToolDialog("unify record definitions") {
   addHeading("write every record of a fit file under one record definition");
   addPathRow(kSource, kBrowseSource, "fullpath of a source file", 0, Browse::OpenFit, false);
-  addPathRow(kDestination, kBrowseDestination, "fullpath of a destination file", 1, Browse::SaveFit,
-             true);
+  addPathRow(kDestination, kBrowseDestination, "fullpath of a destination file", 1, Browse::SaveFit, true);
   addAcceptButton(kUnify, "Unify");
 }
 
@@ -60,8 +59,8 @@ uint32_t UnifyRecordDefinitionsTool() {
   const std::string sourceName(fitFileName(sourcePath));
   const std::string destination(fitFileName(destinationPath));
   platform::clearPane(platform::kLowerPane);
-  platform::appendLine(platform::kLowerPane, "\n\tunified the record definitions of '%s' to '%s'\n",
-                       sourceName.c_str(), destination.c_str());
+  platform::appendLine(platform::kLowerPane, "\n\tunified the record definitions of '%s' to '%s'\n", sourceName.c_str(),
+                       destination.c_str());
   platform::appendLine(platform::kLowerPane,
                        "\t%u records under one record definition of %u fields (%u record definitions before)\n",
                        result.records, result.fields, result.recordDefinitions);

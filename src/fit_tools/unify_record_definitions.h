@@ -14,8 +14,7 @@ inline constexpr int kUnifyCommand = 912;
 
 class UnifyDialog : public ToolDialog {
  public:
-  static constexpr int kSource = 9411, kDestination = 9412, kBrowseSource = 9421,
-                       kBrowseDestination = 9422, kUnify = 1;
+  static constexpr int kSource = 9411, kDestination = 9412, kBrowseSource = 9421, kBrowseDestination = 9422, kUnify = 1;
 
   UnifyDialog();
 

@@ -64,7 +64,7 @@ struct Chart {
   int width = 0, height = 0;
   std::vector<ChartRect> rects;
   std::vector<ChartLine> lines;
-  std::vector<ChartPolygon> bands;   // drawn first
+  std::vector<ChartPolygon> bands;  // drawn first
   std::vector<ChartPolyline> curves;
   std::vector<ChartText> texts;
 };

@@ -1,8 +1,7 @@
 #include "graph/graph_geometry.h"
 
-#include <array>
-
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -31,10 +30,8 @@ std::string seriesName(const GraphStore& store, int j) {
 template <typename Fn>
 void forEachTick(const GraphAxisScale& axis, double lo, double hi, Fn&& fn) {
   const double tick = axis.tick;
-  for (int k = 1; (k - 1) * tick < std::fabs(lo) - tick * kTickSlack && k < 10000; ++k)
-    fn(-k * tick);
-  for (int k = 1; (k - 1) * tick < std::fabs(hi) - tick * kTickSlack && k < 10000; ++k)
-    fn(k * tick);
+  for (int k = 1; (k - 1) * tick < std::fabs(lo) - tick * kTickSlack && k < 10000; ++k) fn(-k * tick);
+  for (int k = 1; (k - 1) * tick < std::fabs(hi) - tick * kTickSlack && k < 10000; ++k) fn(k * tick);
 }
 
 }  // namespace
@@ -90,8 +87,7 @@ std::string graphTickLabel(double value) {
 
 int graphTextLineHeight(int fontHeight) { return fontHeight + fontHeight / 4 + 1; }
 
-GraphLayout layoutGraph(const GraphStore& store, int w, int h, int y1, int y2,
-                        const GraphTextWidth& measure) {
+GraphLayout layoutGraph(const GraphStore& store, int w, int h, int y1, int y2, const GraphTextWidth& measure) {
   GraphLayout g;
   g.width = w;
   g.height = h;
@@ -146,8 +142,7 @@ GraphLayout layoutGraph(const GraphStore& store, int w, int h, int y1, int y2,
     return measure ? measure(text, g.fontHeight) : (p + 3) * textLength(text);
   };
   const auto boxOf = [&](const GraphLabel& label) {
-    return std::array<int, 4>{label.x, label.y, label.x + widthOf(label.text),
-                              label.y + g.fontHeight};
+    return std::array<int, 4>{label.x, label.y, label.x + widthOf(label.text), label.y + g.fontHeight};
   };
   const auto overlaps = [](const std::array<int, 4>& a, const std::array<int, 4>& b) {
     return a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3];
@@ -227,8 +222,7 @@ GraphLayout layoutGraph(const GraphStore& store, int w, int h, int y1, int y2,
   auto curve = [&](int a, int j, GraphColor c) {
     GraphCurve line{{}, p, c};
     line.points.reserve(static_cast<size_t>(store.npoints));
-    for (int i = 0; i < store.npoints; ++i)
-      line.points.push_back({column(store.at(i, 0)), row(a, store.at(i, j))});
+    for (int i = 0; i < store.npoints; ++i) line.points.push_back({column(store.at(i, 0)), row(a, store.at(i, j))});
     g.curves.push_back(std::move(line));
   };
   curve(1, series[1], GraphColor::Black);

@@ -71,10 +71,10 @@ struct GraphLayout {
   int r = 0;                  // top reserve for the series selectors
   int penWidth = 1;
   int fontHeight = 12;
-  GraphAxisScale axes[3];     // 0 horizontal, 1 left, 2 right (type 3)
+  GraphAxisScale axes[3];  // 0 horizontal, 1 left, 2 right (type 3)
   int axisCount = 0;
-  double zeroOffset = 0;      // pixels from the plot bottom to the zero line
-  int ox = 0, oy = 0;         // pixel of the origin
+  double zeroOffset = 0;  // pixels from the plot bottom to the zero line
+  int ox = 0, oy = 0;     // pixel of the origin
   std::vector<GraphLine> lines;
   std::vector<GraphLabel> labels;
   std::vector<GraphCurve> curves;

@@ -61,9 +61,7 @@ std::pair<double, double> rangeOf(const Panel& p) {
 
 }  // namespace
 
-int rideChartHeight(const RideGraph& graph) {
-  return static_cast<int>(panelsOf(graph).size()) * kRidePanelHeight + 60;
-}
+int rideChartHeight(const RideGraph& graph) { return static_cast<int>(panelsOf(graph).size()) * kRidePanelHeight + 60; }
 
 Chart layoutRideChart(const RideGraph& g, int width, int height, const ChartTextWidth& measure) {
   Chart chart;

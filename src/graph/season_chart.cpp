@@ -9,11 +9,10 @@
 namespace velkora::views {
 namespace {
 
-constexpr double kFont = 12.0;        // tick labels, titles
+constexpr double kFont = 12.0;  // tick labels, titles
 constexpr double kLegendFont = 13.0;
 constexpr double kPad = 8.0;
-constexpr double kTickGap = 5.0;      // between a tick label and its axis
-
+constexpr double kTickGap = 5.0;  // between a tick label and its axis
 
 }  // namespace
 
@@ -97,8 +96,7 @@ Chart layoutSeasonChart(const TrainingLoad& load, int width, int height, const C
   b.text(kPad, titleBaseline, "km / week", kFont, kSeasonDistanceColor);
   const std::string tssTitle = "TSS / week";
   b.text(width - kPad - b.width(tssTitle, kFont), titleBaseline, tssTitle, kFont, kSeasonTssColor);
-  b.text(kPad, curves.top - 4 - kChartDescent * kFont, "TSS / day (fitness, fatigue, form)", kFont,
-         kSeasonAxisColor);
+  b.text(kPad, curves.top - 4 - kChartDescent * kFont, "TSS / day (fitness, fatigue, form)", kFont, kSeasonAxisColor);
 
   // Grid, ticks and tick labels.
   auto leftTicks = [&](const ChartAxis& a) {
@@ -136,10 +134,9 @@ Chart layoutSeasonChart(const TrainingLoad& load, int width, int height, const C
       if (w.distanceKm > 0) b.rect(x0, yd, bar, distance.at(0) - yd, kSeasonDistanceColor);
       if (w.tss > 0) b.rect(x0 + bar, yt, bar, tss.at(0) - yt, kSeasonTssColor);
     }
-    const std::pair<double TrainingDay::*, uint32_t> lines[] = {
-        {&TrainingDay::fitness, kSeasonFitnessColor},
-        {&TrainingDay::fatigue, kSeasonFatigueColor},
-        {&TrainingDay::form, kSeasonFormColor}};
+    const std::pair<double TrainingDay::*, uint32_t> lines[] = {{&TrainingDay::fitness, kSeasonFitnessColor},
+                                                                {&TrainingDay::fatigue, kSeasonFatigueColor},
+                                                                {&TrainingDay::form, kSeasonFormColor}};
     for (const auto& [member, color] : lines) {
       ChartPolyline curve{{}, 2, color};
       for (const TrainingDay& d : load.days) {

@@ -29,12 +29,9 @@ inline constexpr uint32_t kSeasonFatigueColor = 0xD62728;
 inline constexpr uint32_t kSeasonFormColor = 0x2CA02C;
 inline constexpr uint32_t kSeasonAxisColor = kChartAxisColor;
 
-
-
 using SeasonChart = Chart;
 
-SeasonChart layoutSeasonChart(const TrainingLoad& load, int width, int height,
-                              const ChartTextWidth& measure = {});
+SeasonChart layoutSeasonChart(const TrainingLoad& load, int width, int height, const ChartTextWidth& measure = {});
 
 // "2026-03-02" for a day since 1970-01-01.
 std::string chartDate(int64_t day);

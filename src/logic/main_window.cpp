@@ -55,22 +55,18 @@ void exitCommand(CommandId) {
 
 MenuNode item(const char* text, CommandId id) { return MenuNode{text, id, {}}; }
 MenuNode separator() { return MenuNode{}; }
-MenuNode subMenu(const char* text, std::vector<MenuNode> items) {
-  return MenuNode{text, 0, std::move(items)};
-}
+MenuNode subMenu(const char* text, std::vector<MenuNode> items) { return MenuNode{text, 0, std::move(items)}; }
 
 std::vector<MenuNode> buildMenuBar() {
   return {
       subMenu("File(&F)",
               {
-                  subMenu("upperScreen", {item("Font Selected", 304), item("Font All", 305),
-                                          separator(), item("Clear Screen", 308),
-                                          item("Print", 310), separator(), item("Save", 312),
-                                          item("Save As", 314)}),
-                  subMenu("lowerScreen", {item("Font Selected", 306), item("Font All", 307),
-                                          separator(), item("Clear Screen", 309),
-                                          item("Print", 311), separator(), item("Save", 313),
-                                          item("Save As", 315)}),
+                  subMenu("upperScreen",
+                          {item("Font Selected", 304), item("Font All", 305), separator(), item("Clear Screen", 308),
+                           item("Print", 310), separator(), item("Save", 312), item("Save As", 314)}),
+                  subMenu("lowerScreen",
+                          {item("Font Selected", 306), item("Font All", 307), separator(), item("Clear Screen", 309),
+                           item("Print", 311), separator(), item("Save", 313), item("Save As", 315)}),
                   item("Page SetUp", 318),
                   separator(),
                   item("Exit\tCtrl + X", 303),
@@ -78,15 +74,11 @@ std::vector<MenuNode> buildMenuBar() {
       subMenu("Profile(&P)",
               {
                   subMenu("Check Current Profile",
-                          {item("Human\tCtrl + Shift + H", 501),
-                           item("Equipments\tCtrl + Shift + E", 502),
-                           item("Shifting\tCtrl + Shift + S", 503),
-                           item("Wheel\tCtrl + Shift + W", 504),
-                           item("Tyre\tCtrl + Shift + Y", 505),
-                           item("Brake\tCtrl + Shift + B", 506),
-                           item("Power Loss\tCtrl + Shift + L", 507),
-                           item("e-Assist\tCtrl + Shift + P", 508), separator(),
-                           item("All Profile\tCtrl + Shift + A", 509), separator(),
+                          {item("Human\tCtrl + Shift + H", 501), item("Equipments\tCtrl + Shift + E", 502),
+                           item("Shifting\tCtrl + Shift + S", 503), item("Wheel\tCtrl + Shift + W", 504),
+                           item("Tyre\tCtrl + Shift + Y", 505), item("Brake\tCtrl + Shift + B", 506),
+                           item("Power Loss\tCtrl + Shift + L", 507), item("e-Assist\tCtrl + Shift + P", 508),
+                           separator(), item("All Profile\tCtrl + Shift + A", 509), separator(),
                            item("Condition\tCtrl + Shift + C", 512)}),
                   item("Setup Profile\tCtrl + P", 321),
                   separator(),
@@ -194,31 +186,42 @@ std::vector<CommandId> menuCommandIds() {
 
 const std::vector<Accelerator>& acceleratorTable() {
   static const std::vector<Accelerator> table = {
-      {kCtrlShift, '1', 316}, {kCtrlShift, '2', 317}, {kCtrl, 'X', 303},
-      {kCtrlShift, 'H', 501}, {kCtrlShift, 'E', 502}, {kCtrlShift, 'S', 503},
-      {kCtrlShift, 'W', 504}, {kCtrlShift, 'Y', 505}, {kCtrlShift, 'B', 506},
-      {kCtrlShift, 'L', 507}, {kCtrlShift, 'P', 508}, {kCtrlShift, 'A', 509},
-      {kCtrlShift, 'C', 512}, {kCtrl, 'P', 321},      {kCtrl, 'R', 324},
-      {kCtrl, 'O', 322},      {kCtrl, 'S', 323},      {kCtrlShift, 'T', 701},
-      {kCtrlShift, 'D', 702}, {kCtrlShift, 'G', 703}, {kCtrl, 'V', 801},
-      {kCtrl, 'A', 802},      {kCtrl, 'D', 803},      {kCtrl, 'B', 804},
-      {kCtrl, 'I', 805},      {kCtrl, 'C', 806},      {kCtrl, 'L', 901},
-      {kCtrl, 'E', 902},      {kCtrl, 'T', 903},      {kCtrl, 'F', 904},
-      {kCtrlShift, 'F', 910}, {kCtrl, 'M', 905},      {kCtrl, 'N', 906},
-      {kCtrl, 'U', 907},      {kCtrlShift, 'V', 908}, {kCtrlShift, 'X', 909},
-      {kCtrlShift, 'I', 991}, {kCtrlShift, 'Q', 992}, {kCtrl, 'K', 325},
-      {kCtrl, 'Q', 302},
+      {kCtrlShift, '1', 316}, {kCtrlShift, '2', 317}, {kCtrl, 'X', 303},      {kCtrlShift, 'H', 501},
+      {kCtrlShift, 'E', 502}, {kCtrlShift, 'S', 503}, {kCtrlShift, 'W', 504}, {kCtrlShift, 'Y', 505},
+      {kCtrlShift, 'B', 506}, {kCtrlShift, 'L', 507}, {kCtrlShift, 'P', 508}, {kCtrlShift, 'A', 509},
+      {kCtrlShift, 'C', 512}, {kCtrl, 'P', 321},      {kCtrl, 'R', 324},      {kCtrl, 'O', 322},
+      {kCtrl, 'S', 323},      {kCtrlShift, 'T', 701}, {kCtrlShift, 'D', 702}, {kCtrlShift, 'G', 703},
+      {kCtrl, 'V', 801},      {kCtrl, 'A', 802},      {kCtrl, 'D', 803},      {kCtrl, 'B', 804},
+      {kCtrl, 'I', 805},      {kCtrl, 'C', 806},      {kCtrl, 'L', 901},      {kCtrl, 'E', 902},
+      {kCtrl, 'T', 903},      {kCtrl, 'F', 904},      {kCtrlShift, 'F', 910}, {kCtrl, 'M', 905},
+      {kCtrl, 'N', 906},      {kCtrl, 'U', 907},      {kCtrlShift, 'V', 908}, {kCtrlShift, 'X', 909},
+      {kCtrlShift, 'I', 991}, {kCtrlShift, 'Q', 992}, {kCtrl, 'K', 325},      {kCtrl, 'Q', 302},
   };
   return table;
 }
 
 int paneFocusedAfter(CommandId id) {
   switch (id) {
-    case 304: case 305: case 308: case 310: case 312: case 314: case 316:
+    case 304:
+    case 305:
+    case 308:
+    case 310:
+    case 312:
+    case 314:
+    case 316:
       return platform::kUpperPane;
-    case 306: case 307: case 309: case 311: case 313: case 315: case 317:
+    case 306:
+    case 307:
+    case 309:
+    case 311:
+    case 313:
+    case 315:
+    case 317:
       return platform::kLowerPane;
-    case 321: case 322: case 323: case 324:
+    case 321:
+    case 322:
+    case 323:
+    case 324:
       return platform::kUpperPane;
     default:
       break;
@@ -263,14 +266,12 @@ bool onMainWindowCreated(MainWindowHost& host) {
     if (id == 901 && result == 0) rememberRecentFile(RecentKind::Ride, activityFilePath());
   });
   if (!host.createChildWindows()) {
-    platform::current().messageBox("failed to create child windows", "alert",
-                                   platform::MessageButtons::Ok);
+    platform::current().messageBox("failed to create child windows", "alert", platform::MessageButtons::Ok);
     onMainWindowCloseRequest();
     return false;
   }
   if (!host.createProgressBar()) {
-    platform::current().messageBox("failed to create progress bar", "alert",
-                                   platform::MessageButtons::Ok);
+    platform::current().messageBox("failed to create progress bar", "alert", platform::MessageButtons::Ok);
   }
   host.registerGraphWindowClass();
   // Profile and condition into the profile record, derived values and the

@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "base/process_state.h"
+#include "base/profile_record.h"
 #include "physics/physics_constants.h"
 #include "physics/simulation_state.h"
 #include "platform/platform.h"
-#include "base/profile_record.h"
 
 namespace velkora {
 namespace {

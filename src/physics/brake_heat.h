@@ -25,10 +25,10 @@ struct BrakeEnergy {
   double endKineticEnergy = 0;     // J
   // What the last heat step added, per brake and for the drags, so that a
   // step that crossed its end can be given back in part.
-  double lastHeat[2] = {0, 0};     // J
-  double lastLoss[2] = {0, 0};     // J (positive: what radiate lost)
-  double lastAirDrag = 0;          // J
-  double lastRollingDrag = 0;      // J
+  double lastHeat[2] = {0, 0};  // J
+  double lastLoss[2] = {0, 0};  // J (positive: what radiate lost)
+  double lastAirDrag = 0;       // J
+  double lastRollingDrag = 0;   // J
 };
 
 // The process-wide record (one home, reset for tests).

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdint>
 
+#include "base/profile_record.h"
 #include "physics/gear_table.h"
 #include "physics/physics_constants.h"
 #include "physics/simulation_state.h"
-#include "base/profile_record.h"
 
 namespace velkora {
 namespace {
@@ -136,8 +136,7 @@ int forward(const GearState& gear, int32_t motor, double assistRatio) {
   }
   state.pedalingTorque = state.pedalingPower / omegaCrank;
   state.pedalForce = state.pedalingTorque / kGravity / crankArm(profile);
-  const double shellLoss =
-      torqueDependentLoss(profile.shellLoss, state.pedalingTorque, profile.shellLossTorque);
+  const double shellLoss = torqueDependentLoss(profile.shellLoss, state.pedalingTorque, profile.shellLossTorque);
   state.crankPower = (100.0 - shellLoss) * state.pedalingPower / 100.0;
   if (motor == MotorCrank) {
     const double e = std::fmin(state.crankPower * assistRatio, profile.maxAssistPower);
@@ -160,8 +159,7 @@ int forward(const GearState& gear, int32_t motor, double assistRatio) {
   state.hubTorque = state.hubPower / omegaWheel;
   state.sprocketTension = state.hubTorque / kGravity / pitchRadius(gear.sprocketTeeth);
 
-  const double wheelLoss =
-      torqueDependentLoss(profile.wheelLoss, state.hubTorque, profile.wheelLossTorque);
+  const double wheelLoss = torqueDependentLoss(profile.wheelLoss, state.hubTorque, profile.wheelLossTorque);
   state.thrustPower = (100.0 - wheelLoss) * state.hubPower / 100.0;
   state.wheelTorque = state.thrustPower / omegaWheel;
   state.thrustForce = state.wheelTorque / kGravity / rollingRadius(profile);
@@ -178,14 +176,12 @@ double torqueDependentLoss(double lossPercent, double torque, double caseTorque)
   return loss;
 }
 
-void chainBackwardFromWheel(double wheelPower, double omegaWheel, double omegaCrank, int32_t motor,
-                            double motorShare) {
+void chainBackwardFromWheel(double wheelPower, double omegaWheel, double omegaCrank, int32_t motor, double motorShare) {
   const ProfileRecord& profile = profileRecord();
   SimulationState& state = simulationState();
   state.thrustPower = wheelPower;
   state.wheelTorque = wheelPower / omegaWheel;
-  const double wheelLoss =
-      torqueDependentLoss(profile.wheelLoss, state.wheelTorque, profile.wheelLossTorque);
+  const double wheelLoss = torqueDependentLoss(profile.wheelLoss, state.wheelTorque, profile.wheelLossTorque);
   state.hubPower = wheelPower * 100.0 / (100.0 - wheelLoss);
   state.hubTorque = state.hubPower / omegaWheel;
   state.crankPower = state.hubPower * 100.0 / (100.0 - profile.missionLoss);
@@ -204,8 +200,7 @@ void chainBackwardFromWheel(double wheelPower, double omegaWheel, double omegaCr
     return;
   }
   state.crankTorque = state.crankPower / omegaCrank;
-  const double shellLoss =
-      torqueDependentLoss(profile.shellLoss, state.crankTorque, profile.shellLossTorque);
+  const double shellLoss = torqueDependentLoss(profile.shellLoss, state.crankTorque, profile.shellLossTorque);
   state.pedalingPower = state.crankPower * 100.0 / (100.0 - shellLoss);
   if (motor == MotorCrank) {
     state.chainringTension = 0.0;
@@ -215,9 +210,7 @@ void chainBackwardFromWheel(double wheelPower, double omegaWheel, double omegaCr
   state.pedalForce = state.pedalingTorque / kGravity / crankArm(profile);
 }
 
-int powerChainFromWheel(double velocity, double wheelPower) {
-  return backward(velocity, wheelPower, MotorNone, 0.0);
-}
+int powerChainFromWheel(double velocity, double wheelPower) { return backward(velocity, wheelPower, MotorNone, 0.0); }
 
 int powerChainFromPedals(const GearState& gear) { return forward(gear, MotorNone, 0.0); }
 

@@ -28,8 +28,8 @@ namespace velkora {
 
 // The gear in use for a forward conversion.
 struct GearState {
-  double cadence;          // rpm
-  double ratio;            // chainring teeth / sprocket teeth
+  double cadence;  // rpm
+  double ratio;    // chainring teeth / sprocket teeth
   int32_t chainringTeeth;
   int32_t sprocketTeeth;
 };
@@ -54,8 +54,7 @@ int powerChainFromWheel(double velocity, double wheelPower);
 // too). A hub or crank motor (motor, MotorNone for none) takes motorShare
 // at its stage (applyAssist). Tensions and forces beyond pedalForce are the
 // caller's.
-void chainBackwardFromWheel(double wheelPower, double omegaWheel, double omegaCrank, int32_t motor,
-                            double motorShare);
+void chainBackwardFromWheel(double wheelPower, double omegaWheel, double omegaCrank, int32_t motor, double motorShare);
 
 // Forward conversion from pedalingPower (set by the caller) at the gear
 // state; returns 0. A crank that does not turn (cadence or ratio <= 0) carries

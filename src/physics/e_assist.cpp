@@ -1,7 +1,7 @@
+#include "base/profile_record.h"
 #include "physics/drivetrain.h"
 #include "physics/physics_constants.h"
 #include "physics/simulation_state.h"
-#include "base/profile_record.h"
 
 namespace velkora {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "physics/physics_constants.h"
 #include "base/profile_record.h"
+#include "physics/physics_constants.h"
 
 namespace velkora {
 namespace {
@@ -41,21 +41,20 @@ double draftingRatio(double airSpeed) {
   if (!(airSpeedKph > 0.0)) return 1.0;
   const double vc = profile.pelotonVelocity;
   const double d = profile.pelotonWheelDistance;
-  double r = (1.0 / std::pow(effectiveRiders(n), 0.2)) *
-             (std::pow(vc, 0.2) / std::pow(airSpeedKph, 0.2)) *
+  double r = (1.0 / std::pow(effectiveRiders(n), 0.2)) * (std::pow(vc, 0.2) / std::pow(airSpeedKph, 0.2)) *
              (std::pow(d, 0.2) / std::pow(50.0, 0.2));
   if (profile.pelotonRotate == 1) r = rotateTopOfTrain(r, n);
   return limitToOne(r);
 }
 
-double draftingRatioForPage(double ratio, double velocityKph, int32_t number,
-                            int32_t wheelDistanceCm, int32_t rotate, int32_t mode) {
+double draftingRatioForPage(double ratio, double velocityKph, int32_t number, int32_t wheelDistanceCm, int32_t rotate,
+                            int32_t mode) {
   if (mode != 1) return limitToOne(ratio);
   if (number < 2) return 1.0;
   if (!(velocityKph > 0.0)) return 1.0;
   const double d = wheelDistanceCm;
-  double r = (1.0 / std::pow(effectiveRiders(number), 0.2)) *
-             (std::pow(40.0, 0.2) / std::pow(velocityKph, 0.2)) * std::pow(d / 50.0, 0.2);
+  double r = (1.0 / std::pow(effectiveRiders(number), 0.2)) * (std::pow(40.0, 0.2) / std::pow(velocityKph, 0.2)) *
+             std::pow(d / 50.0, 0.2);
   if (rotate == 1) r = rotateTopOfTrain(r, number);
   return limitToOne(r);
 }

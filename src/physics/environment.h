@@ -33,7 +33,7 @@ double draftingRatio(double airSpeed);  // ratio <= 1
 // place of va x 3.6. The page recomputes it while the user types, so any
 // value can arrive: a velocity <= 0 gives 1.0, and a result that is not a
 // number (a negative distance typed) gives 1.0.
-double draftingRatioForPage(double ratio, double velocityKph, int32_t number,
-                            int32_t wheelDistanceCm, int32_t rotate, int32_t mode);
+double draftingRatioForPage(double ratio, double velocityKph, int32_t number, int32_t wheelDistanceCm, int32_t rotate,
+                            int32_t mode);
 
 }  // namespace velkora

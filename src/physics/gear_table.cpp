@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "base/process_state.h"
-#include "physics/simulation_state.h"
 #include "base/profile_record.h"
+#include "physics/simulation_state.h"
 
 namespace velkora {
 namespace {
@@ -17,9 +17,7 @@ int32_t clampCount(int32_t value, int32_t low, int32_t high) {
   return value < low ? low : (value > high ? high : value);
 }
 
-int32_t validGearCount() {
-  return clampCount(profileRecord().gearCount, 0, kGearTableCapacity);
-}
+int32_t validGearCount() { return clampCount(profileRecord().gearCount, 0, kGearTableCapacity); }
 }  // namespace
 
 GearTable& gearTable() { return kGearTableThreadInstance.get(); }

@@ -30,11 +30,11 @@ inline constexpr double kMaxTorqueLossPercent = 50.0;
 
 // Result flags of the physics core (bits of a u32 result: the low 16 bits
 // are fatal, the high bits warnings). The simulations add their own bits.
-inline constexpr uint32_t ResultNotConverged = 0x2;              // 5000 iterations used
-inline constexpr uint32_t ResultSeekFailed = 0x4;                // more than 5 % off
-inline constexpr uint32_t ResultTooShortPower = 0x8;             // search ended below 0 m/s
-inline constexpr uint32_t ResultAssistGap = 0x4000;              // target in the assist cut-off step
-inline constexpr uint32_t ResultSeekInaccurate = 0x20000;        // 1 .. 5 % off
+inline constexpr uint32_t ResultNotConverged = 0x2;                 // 5000 iterations used
+inline constexpr uint32_t ResultSeekFailed = 0x4;                   // more than 5 % off
+inline constexpr uint32_t ResultTooShortPower = 0x8;                // search ended below 0 m/s
+inline constexpr uint32_t ResultAssistGap = 0x4000;                 // target in the assist cut-off step
+inline constexpr uint32_t ResultSeekInaccurate = 0x20000;           // 1 .. 5 % off
 inline constexpr uint32_t ResultOverMaxPoweredVelocity = 0x100000;  // above topGearVelocity
 
 // Power base: the place of the drivetrain at which a power is given or

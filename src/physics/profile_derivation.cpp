@@ -1,9 +1,9 @@
 #include "physics/profile_derivation.h"
 
 #include "base/process_state.h"
+#include "base/profile_record.h"
 #include "physics/environment.h"
 #include "physics/physics_constants.h"
-#include "base/profile_record.h"
 
 namespace velkora {
 namespace {
@@ -41,16 +41,15 @@ int deriveProfileValues() {
   profile.wheelWeightTotal = profile.frontWheelWeight + profile.rearWheelWeight;
   for (int i = 0; i < 2; ++i) {
     profile.wheelDiameter[i] = static_cast<double>(profile.wheelSizeInch[i]) * 622.0 / 28.0;
-    profile.wheelCircumference[i] =
-        (profile.wheelDiameter[i] + profile.tyreSize[i] + profile.tyreSize[i]) * kPi;
+    profile.wheelCircumference[i] = (profile.wheelDiameter[i] + profile.tyreSize[i] + profile.tyreSize[i]) * kPi;
   }
   if (profile.weightExceptWheels != 0) {
-    profile.equipmentWeight = (profile.wheelWeightTotal + profile.tyreWeightTotal) * 0.001 +
-                              profile.equipmentWeightExceptWheels;
+    profile.equipmentWeight =
+        (profile.wheelWeightTotal + profile.tyreWeightTotal) * 0.001 + profile.equipmentWeightExceptWheels;
   }
   profile.riderBikeMass = profile.bodyWeight + profile.equipmentWeight;
-  profile.equivalentBikeMass = profile.wheelWeightTotal * 0.0005 + profile.equipmentWeight +
-                               profile.tyreWeightTotal * 0.0009;
+  profile.equivalentBikeMass =
+      profile.wheelWeightTotal * 0.0005 + profile.equipmentWeight + profile.tyreWeightTotal * 0.0009;
   profile.equivalentTotalMass = profile.equivalentBikeMass + profile.bodyWeight;
   if (profile.airDensityMode == 0) {
     profile.airPressure = airPressureFromAltitude(profile.temperature, profile.altitude);

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdint>
 
+#include "base/profile_record.h"
 #include "physics/environment.h"
 #include "physics/physics_constants.h"
 #include "physics/simulation_state.h"
-#include "base/profile_record.h"
 
 namespace velkora {
 namespace {
@@ -20,7 +20,7 @@ bool sameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bi
 
 struct SlopeAngle {
   bool known = false;
-  double inclination = 0;      // %
+  double inclination = 0;       // %
   double sine = 0, cosine = 0;  // of atan(inclination / 100)
 };
 
@@ -46,7 +46,8 @@ struct AirDragPowers {
 
 const AirDragPowers& airDragPowers(double h, double m, double equipment) {
   thread_local AirDragPowers powers;
-  if (!powers.known || !sameBits(powers.height, h) || !sameBits(powers.mass, m) || !sameBits(powers.equipment, equipment)) {
+  if (!powers.known || !sameBits(powers.height, h) || !sameBits(powers.mass, m) ||
+      !sameBits(powers.equipment, equipment)) {
     powers.heightTerm = std::pow(h, 0.725);
     powers.massTerm = std::pow(m, 0.425);
     powers.shellTerm = std::pow(equipment + h * 21.1 * h / 10000.0, 0.425);
@@ -89,12 +90,18 @@ struct PositionWear {
 
 double torsoAngleForPosition(int32_t position) {
   switch (position) {
-    case 1: return 24.0;  // aero bar
-    case 2: return 30.0;  // drop position
-    case 3: return 41.0;  // bracket
-    case 4: return 47.3;  // top position
-    case 5: return 72.5;  // dancing
-    default: return 0.0;  // typed by the user
+    case 1:
+      return 24.0;  // aero bar
+    case 2:
+      return 30.0;  // drop position
+    case 3:
+      return 41.0;  // bracket
+    case 4:
+      return 47.3;  // top position
+    case 5:
+      return 72.5;  // dancing
+    default:
+      return 0.0;  // typed by the user
   }
 }
 
@@ -105,8 +112,7 @@ WheelResistPrediction predictWheelResist(int32_t rimDepth, int32_t spokeCount, i
     y = 9.0 * std::log10(static_cast<double>(year - 2000));
   }
   const double resist =
-      38.572590548 * std::exp(0.008015186913 * spokeCount - 0.00924480958 * rimDepth -
-                              0.034550905509 * y);
+      38.572590548 * std::exp(0.008015186913 * spokeCount - 0.00924480958 * rimDepth - 0.034550905509 * y);
   return WheelResistPrediction{resist, 50.0};
 }
 
@@ -135,9 +141,9 @@ void computeRollingCoefficient(double thrustForce) {
   ProfileRecord& profile = profileRecord();
   computeLoadDistribution(simulationState().inclination, thrustForce);
   const int32_t bpn = profile.roadBpn;
-  double rolling = (profile.rollingCoefficient[0] * profile.loadShare[0] +
-                    profile.rollingCoefficient[1] * profile.loadShare[1]) *
-                   bpn / 75.0;
+  double rolling =
+      (profile.rollingCoefficient[0] * profile.loadShare[0] + profile.rollingCoefficient[1] * profile.loadShare[1]) *
+      bpn / 75.0;
   if (profile.roadWetness == 1) rolling *= 0.8;  // damp
   if (profile.roadWetness == 2) rolling *= 1.1;  // rain
   profile.rollingCoefficientCombined = rolling;
@@ -146,8 +152,7 @@ void computeRollingCoefficient(double thrustForce) {
 
 double tyreWidthRollingFactor() {
   const ProfileRecord& profile = profileRecord();
-  const double w = profile.tyreSize[0] * profile.loadShare[0] +
-                   profile.tyreSize[1] * profile.loadShare[1];
+  const double w = profile.tyreSize[0] * profile.loadShare[0] + profile.tyreSize[1] * profile.loadShare[1];
   const double k = 23.0 * 23.0 * (profile.bodyWeight + profile.equipmentWeight) / 83.0 / (w * w);
   return k > 1.0 ? k : 1.0;
 }
@@ -164,18 +169,27 @@ void prepareSlopeForces() {
 double positionWearFactor() {
   const ProfileRecord& profile = profileRecord();
   thread_local PositionWear kept;
-  if (kept.known && sameBits(kept.torsoAngle, profile.torsoAngle) && kept.wear == profile.wear)
-    return kept.factor;
+  if (kept.known && sameBits(kept.torsoAngle, profile.torsoAngle) && kept.wear == profile.wear) return kept.factor;
   const double theta = profile.torsoAngle;
   double f = std::sin(theta * kPi / 180.0) / std::sin(kPi / 6.0) * 0.8 + 0.2;
   if (theta < 20.0) f += std::sin((20.0 - theta) * kPi / 180.0);
   double wear = 1.0;
   switch (profile.wear) {
-    case 0: wear = 0.956; break;  // skin suit
-    case 2: wear = 1.07; break;   // bike winter
-    case 3: wear = 1.2; break;    // casual summer
-    case 4: wear = 1.3; break;    // casual winter
-    default: wear = 1.0; break;   // bike summer
+    case 0:
+      wear = 0.956;
+      break;  // skin suit
+    case 2:
+      wear = 1.07;
+      break;  // bike winter
+    case 3:
+      wear = 1.2;
+      break;  // casual summer
+    case 4:
+      wear = 1.3;
+      break;  // casual winter
+    default:
+      wear = 1.0;
+      break;  // bike summer
   }
   kept.torsoAngle = theta;
   kept.wear = profile.wear;
@@ -221,18 +235,22 @@ void computeAirDrag(double velocity, double windSpeed) {
   const double q = (va * 3.6 / 50.0) * (va * 3.6 / 50.0);
   const AirDragPowers& powers = airDragPowers(h, m, profile.equipmentWeight);
   const double hTerm = powers.heightTerm;
-  const double total =
-      7.638e-5 * powers.massTerm * hTerm * va * va - q * 1.6 * 55.0 / kPowerAt50KphToForce;
+  const double total = 7.638e-5 * powers.massTerm * hTerm * va * va - q * 1.6 * 55.0 / kPowerAt50KphToForce;
   const double shell = powers.shellTerm * 7.638e-5 * hTerm * va * va * 0.12;
   state.shellAirDrag = profile.shellType == 1 ? shell * profile.shellAeroRatio : shell;
   double helmet = 0.0;
   switch (profile.helmet) {
-    case 0: helmet = 3.0; break;     // no helmet
-    case 2: helmet = -4.12; break;   // aero helmet
-    default: helmet = 0.0; break;    // normal helmet
+    case 0:
+      helmet = 3.0;
+      break;  // no helmet
+    case 2:
+      helmet = -4.12;
+      break;  // aero helmet
+    default:
+      helmet = 0.0;
+      break;  // normal helmet
   }
-  state.humanAirDrag = (total * 0.12 - shell + total * 0.88) * positionWearFactor() +
-                       q * helmet / kPowerAt50KphToForce;
+  state.humanAirDrag = (total * 0.12 - shell + total * 0.88) * positionWearFactor() + q * helmet / kPowerAt50KphToForce;
   state.wheelAirDrag = computeWheelAirDrag(velocity, windSpeed);
 }
 
@@ -241,8 +259,7 @@ uint32_t resistancePowerAtWheel(double velocity, double& wheelPower) {
   SimulationState& state = simulationState();
   const uint32_t flags = velocity > state.topGearVelocity ? ResultOverMaxPoweredVelocity : 0u;
   const double airSpeed = state.windSpeed + velocity;
-  const double drafting =
-      profile.pelotonMode == 1 ? draftingRatio(airSpeed) : profile.pelotonDragRatio;
+  const double drafting = profile.pelotonMode == 1 ? draftingRatio(airSpeed) : profile.pelotonDragRatio;
   const double d = state.airDensityRatio * drafting;
   computeAirDrag(velocity, state.windSpeed);
   const double k = airSpeed * d * kGravity;

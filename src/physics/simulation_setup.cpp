@@ -1,8 +1,8 @@
+#include "base/profile_record.h"
 #include "base/settings_record.h"
 #include "physics/physics_constants.h"
 #include "physics/resistances.h"
 #include "physics/simulation_state.h"
-#include "base/profile_record.h"
 
 namespace velkora {
 

@@ -27,30 +27,42 @@ namespace {
 template <typename State>
 auto& powerAt(State& s, int32_t base) {
   switch (base) {
-    case 1: return s.crankPower;
-    case 2: return s.hubPower;
-    case 3: return s.thrustPower;
-    default: return s.pedalingPower;
+    case 1:
+      return s.crankPower;
+    case 2:
+      return s.hubPower;
+    case 3:
+      return s.thrustPower;
+    default:
+      return s.pedalingPower;
   }
 }
 
 template <typename State>
 auto& torqueAt(State& s, int32_t base) {
   switch (base) {
-    case 1: return s.crankTorque;
-    case 2: return s.hubTorque;
-    case 3: return s.wheelTorque;
-    default: return s.pedalingTorque;
+    case 1:
+      return s.crankTorque;
+    case 2:
+      return s.hubTorque;
+    case 3:
+      return s.wheelTorque;
+    default:
+      return s.pedalingTorque;
   }
 }
 
 template <typename State>
 auto& forceAt(State& s, int32_t base) {
   switch (base) {
-    case 1: return s.chainringTension;
-    case 2: return s.sprocketTension;
-    case 3: return s.thrustForce;
-    default: return s.pedalForce;
+    case 1:
+      return s.chainringTension;
+    case 2:
+      return s.sprocketTension;
+    case 3:
+      return s.thrustForce;
+    default:
+      return s.pedalForce;
   }
 }
 }  // namespace

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
+#include "base/profile_record.h"
 #include "physics/drivetrain.h"
 #include "physics/physics_constants.h"
 #include "physics/resistances.h"
 #include "physics/simulation_state.h"
-#include "base/profile_record.h"
 
 namespace velkora {
 namespace {
@@ -19,10 +19,10 @@ constexpr double kStartTolerance = 0.001;   // W
 constexpr double kToleranceGrowth = 1.4;    // every 50 iterations
 
 struct SearchOutcome {
-  double velocity;   // m/s, the last one updated
-  double achieved;   // W at base, of the last evaluation
-  uint32_t flags;    // of the last evaluation
-  bool exhausted;    // all iterations used
+  double velocity;  // m/s, the last one updated
+  double achieved;  // W at base, of the last evaluation
+  uint32_t flags;   // of the last evaluation
+  bool exhausted;   // all iterations used
 };
 
 // One-dimensional search of the velocity whose chain power at base meets the
@@ -40,8 +40,7 @@ struct SearchOutcome {
 // the slope alone drives the bicycle the chain is zero, p = 0 < P, and the
 // search keeps rising until the wheel power turns positive.
 template <typename Evaluate>
-SearchOutcome searchVelocity(int32_t base, double target, double start, double step,
-                             Evaluate&& evaluate) {
+SearchOutcome searchVelocity(int32_t base, double target, double start, double step, Evaluate&& evaluate) {
   const SimulationState& state = simulationState();
   double v = start;
   double h = step;
@@ -144,8 +143,7 @@ uint32_t powerForVelocityAssisted(int32_t base, double velocity, double& power) 
 
 uint32_t velocityForPower(int32_t base, double& velocity, double targetPower) {
   prepareSlopeForces();
-  const SearchOutcome found =
-      searchVelocity(base, targetPower, kStartVelocity, kStartStep, evaluatePlain);
+  const SearchOutcome found = searchVelocity(base, targetPower, kStartVelocity, kStartStep, evaluatePlain);
   uint32_t flags = found.flags;
   velocity = found.velocity;
   if (velocity < 0.0) {
@@ -184,10 +182,8 @@ uint32_t velocityForPowerAssisted(int32_t base, double& velocity, double targetP
     state.assistForce = 0.0;
     return flags;
   }
-  const double startKph =
-      range == 0 ? profile.assistRangeEnd[0] * 0.5 : profile.assistRangeEnd[range - 1];
-  const SearchOutcome found =
-      searchVelocity(base, targetPower, startKph / 3.6, kStartStep, evaluateAssisted);
+  const double startKph = range == 0 ? profile.assistRangeEnd[0] * 0.5 : profile.assistRangeEnd[range - 1];
+  const SearchOutcome found = searchVelocity(base, targetPower, startKph / 3.6, kStartStep, evaluateAssisted);
   uint32_t flags = found.flags;
   velocity = found.velocity;
   if (velocity < 0.0) {
@@ -214,8 +210,8 @@ uint32_t velocityForCadencePower() {
   SimulationState& state = simulationState();
   prepareSlopeForces();
   const double target = state.power;
-  const SearchOutcome found = searchVelocity(PowerBasePedaling, target, kStartVelocity,
-                                             kCadenceTheoryStep, evaluatePlain);
+  const SearchOutcome found =
+      searchVelocity(PowerBasePedaling, target, kStartVelocity, kCadenceTheoryStep, evaluatePlain);
   uint32_t flags = found.flags;
   state.velocity = found.velocity;
   if (found.velocity < 0.0) flags |= ResultTooShortPower;
@@ -237,8 +233,7 @@ uint32_t evaluateAtVelocity() {
 }
 
 int maxPowerAtPoweredMaxCadence(double power, double cadence) {
-  simulationState().requiredPowerAtMaxCadence =
-      parabolaMaximum(power, cadence, profileRecord().cadencePoweredMax);
+  simulationState().requiredPowerAtMaxCadence = parabolaMaximum(power, cadence, profileRecord().cadencePoweredMax);
   return 0;
 }
 

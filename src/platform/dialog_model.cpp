@@ -56,19 +56,14 @@ std::string formatOne(const char* format, T value) {
 }
 
 bool isEditKind(ControlKind kind) {
-  return kind == ControlKind::Number || kind == ControlKind::Text ||
-         kind == ControlKind::ReadOnly;
+  return kind == ControlKind::Number || kind == ControlKind::Text || kind == ControlKind::ReadOnly;
 }
 
 }  // namespace
 
-std::string tooSmallText(std::string_view label) {
-  return "found too small value of " + std::string(label);
-}
+std::string tooSmallText(std::string_view label) { return "found too small value of " + std::string(label); }
 
-std::string tooLargeText(std::string_view label) {
-  return "found too large value of " + std::string(label);
-}
+std::string tooLargeText(std::string_view label) { return "found too large value of " + std::string(label); }
 
 void warn(std::string_view text) { current().messageBox(text, "warning", MessageButtons::Ok); }
 
@@ -91,8 +86,7 @@ std::string formatInteger(const char* format, double value) {
 double parseReal(std::string_view text) {
   const std::string s(text);  // NUL-terminated copy
   char* end = nullptr;
-  const double v =
-      cLocale() ? strtod_l(s.c_str(), &end, cLocale()) : std::strtod(s.c_str(), &end);
+  const double v = cLocale() ? strtod_l(s.c_str(), &end, cLocale()) : std::strtod(s.c_str(), &end);
   if (end == s.c_str() || std::isnan(v)) return 0.0;
   return v;
 }
@@ -166,9 +160,8 @@ Control& DialogModel::beginGroup(std::string title, int columns, bool beside) {
 
 void DialogModel::endGroup() { currentGroup_ = -1; }
 
-Control& DialogModel::addReal(int editId, int spinId, std::string caption, std::string unit,
-                              std::string format, double step, double min, double max,
-                              std::string label) {
+Control& DialogModel::addReal(int editId, int spinId, std::string caption, std::string unit, std::string format,
+                              double step, double min, double max, std::string label) {
   Control c;
   c.kind = ControlKind::Number;
   c.id = editId;
@@ -185,11 +178,10 @@ Control& DialogModel::addReal(int editId, int spinId, std::string caption, std::
   return add(std::move(c));
 }
 
-Control& DialogModel::addInteger(int editId, int spinId, std::string caption, std::string unit,
-                                 std::string format, double step, double min, double max,
-                                 std::string label) {
-  Control& c = addReal(editId, spinId, std::move(caption), std::move(unit), std::move(format),
-                       step, min, max, std::move(label));
+Control& DialogModel::addInteger(int editId, int spinId, std::string caption, std::string unit, std::string format,
+                                 double step, double min, double max, std::string label) {
+  Control& c =
+      addReal(editId, spinId, std::move(caption), std::move(unit), std::move(format), step, min, max, std::move(label));
   c.integer = true;
   c.editText = formatInteger(c.format.c_str(), 0.0);
   return c;
@@ -270,9 +262,7 @@ Control* DialogModel::findMutable(int id) {
   return nullptr;
 }
 
-const Control* DialogModel::find(int id) const {
-  return const_cast<DialogModel*>(this)->findMutable(id);
-}
+const Control* DialogModel::find(int id) const { return const_cast<DialogModel*>(this)->findMutable(id); }
 
 Control& DialogModel::control(int id) {
   Control* c = findMutable(id);
@@ -460,9 +450,7 @@ void DialogModel::create() {
 
 void DialogModel::typeText(int id, std::string_view text) {
   Control* c = findMutable(id);
-  if (!c || c->id != id || !c->enabled ||
-      !(c->kind == ControlKind::Number || c->kind == ControlKind::Text))
-    return;
+  if (!c || c->id != id || !c->enabled || !(c->kind == ControlKind::Number || c->kind == ControlKind::Text)) return;
   std::string t(text);
   if (c->maxLength > 0 && t.size() > c->maxLength) t.resize(c->maxLength);
   if (t == c->editText) return;

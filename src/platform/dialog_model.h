@@ -133,14 +133,14 @@
 namespace velkora::platform {
 
 enum class ControlKind {
-  Heading,     // static text line of the form (heading, hint, note); id may be 0
-  Group,       // group box: the controls after it up to endGroup() belong to it
-  Number,      // edit with an up-down control, holding a number
-  Text,        // edit holding free text (paths)
-  ReadOnly,    // read-only field showing a computed text
+  Heading,   // static text line of the form (heading, hint, note); id may be 0
+  Group,     // group box: the controls after it up to endGroup() belong to it
+  Number,    // edit with an up-down control, holding a number
+  Text,      // edit holding free text (paths)
+  ReadOnly,  // read-only field showing a computed text
   CheckBox,
-  Radio,       // radio button; the buttons with the same radioGroup exclude each other
-  Combo,       // drop-down list
+  Radio,  // radio button; the buttons with the same radioGroup exclude each other
+  Combo,  // drop-down list
   Button,
 };
 
@@ -152,13 +152,13 @@ enum class ButtonRole {
 
 struct Control {
   ControlKind kind = ControlKind::Heading;
-  int id = 0;               // control id (0 for anonymous statics and groups)
-  std::string text;         // caption: heading text, group title, field caption,
-                            // check box / radio / button label
-  int captionId = 0;        // id of the static that holds the caption (0: none)
-  std::string unit;         // number fields: unit text after the edit
+  int id = 0;         // control id (0 for anonymous statics and groups)
+  std::string text;   // caption: heading text, group title, field caption,
+                      // check box / radio / button label
+  int captionId = 0;  // id of the static that holds the caption (0: none)
+  std::string unit;   // number fields: unit text after the edit
   bool enabled = true;
-  int group = -1;           // index of the enclosing Group control, -1 for none
+  int group = -1;  // index of the enclosing Group control, -1 for none
 
   // Group layout hints: fields flow into `columns` columns; `beside` places
   // the group to the right of the previous group.
@@ -166,18 +166,18 @@ struct Control {
   bool beside = false;
 
   // Number fields.
-  int spinId = 0;           // up-down control id
-  std::string format;       // "%5.1lf", "%d"
+  int spinId = 0;      // up-down control id
+  std::string format;  // "%5.1lf", "%d"
   bool integer = false;
   double step = 1;
   double min = 0;
   double max = 0;
-  std::string label;        // %s of the range messages
+  std::string label;            // %s of the range messages
   std::string tooSmallMessage;  // own sentences (empty: the label is used)
   std::string tooLargeMessage;
-  double value = 0;         // staging value
-  bool notNumber = false;   // the text is not a number as a whole (parsed)
-  bool modified = false;    // typed into since the last apply / rewrite
+  double value = 0;        // staging value
+  bool notNumber = false;  // the text is not a number as a whole (parsed)
+  bool modified = false;   // typed into since the last apply / rewrite
 
   // Number, Text and ReadOnly: the text shown.
   std::string editText;
@@ -186,7 +186,7 @@ struct Control {
   // Check boxes and radio buttons.
   bool checked = false;
   int radioGroup = 0;
-  int radioValue = 0;       // value of the group when this button is chosen
+  int radioValue = 0;  // value of the group when this button is chosen
 
   // Combo boxes: items and the selected index (-1 or out of range: none).
   std::vector<std::string> items;
@@ -195,9 +195,9 @@ struct Control {
   // Buttons.
   ButtonRole role = ButtonRole::Action;
   int result = 0;
-  bool isDefault = false;   // pressed by the Return key
+  bool isDefault = false;                         // pressed by the Return key
   std::function<bool(std::string& path)> browse;  // browse buttons
-  int browseTarget = 0;     // edit that receives the chosen path
+  int browseTarget = 0;                           // edit that receives the chosen path
 };
 
 // The text of every browse button beside a path field.
@@ -302,12 +302,10 @@ class DialogModel {
   Control& addHeading(std::string text, int id = 0);
   Control& beginGroup(std::string title, int columns = 1, bool beside = false);
   void endGroup();
-  Control& addReal(int editId, int spinId, std::string caption, std::string unit,
-                   std::string format, double step, double min, double max,
-                   std::string label);
-  Control& addInteger(int editId, int spinId, std::string caption, std::string unit,
-                      std::string format, double step, double min, double max,
-                      std::string label);
+  Control& addReal(int editId, int spinId, std::string caption, std::string unit, std::string format, double step,
+                   double min, double max, std::string label);
+  Control& addInteger(int editId, int spinId, std::string caption, std::string unit, std::string format, double step,
+                      double min, double max, std::string label);
   Control& addText(int id, std::string caption, std::size_t maxLength = 0);
   Control& addReadOnly(int id, std::string caption);
   Control& addCheckBox(int id, std::string text);
@@ -316,8 +314,7 @@ class DialogModel {
   Control& addButton(int id, std::string text, ButtonRole role, int result = 0);
   // A button that runs `choose` on the edit's text and, when it returns true,
   // puts the chosen path into the edit.
-  Control& addBrowseButton(int id, std::string text, int targetEditId,
-                           std::function<bool(std::string& path)> choose);
+  Control& addBrowseButton(int id, std::string text, int targetEditId, std::function<bool(std::string& path)> choose);
   // Own range sentences of a number field instead of the label messages.
   void setMessages(int id, std::string tooSmall, std::string tooLarge);
   // Checks of check() in this order instead of the declaration order.

@@ -2,8 +2,7 @@
 
 namespace velkora::platform {
 
-void MainThreadCalls::runAndWait(const std::function<void()>& fn,
-                                 const std::function<void()>& wakeOwner) {
+void MainThreadCalls::runAndWait(const std::function<void()>& fn, const std::function<void()>& wakeOwner) {
   Call call{&fn};
   {
     std::lock_guard lock(mutex_);

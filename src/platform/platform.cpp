@@ -39,9 +39,7 @@ void clearPane(int pane) {
   current().clearPane(pane);
 }
 
-unsigned paneClears(int pane) {
-  return pane == kUpperPane || pane == kLowerPane ? g_paneClears[pane].load() : 0;
-}
+unsigned paneClears(int pane) { return pane == kUpperPane || pane == kLowerPane ? g_paneClears[pane].load() : 0; }
 void appendToPane(int pane, std::string_view text) { current().appendToPane(pane, text); }
 void setStatusText(std::string_view text) { current().setStatusText(text); }
 void appendStatusText(std::string_view text) { current().appendStatusText(text); }

@@ -47,13 +47,13 @@ enum class FileKind {
 };
 
 struct FileDialogSpec {
-  std::string title;                 // "open file selected"
+  std::string title;  // "open file selected"
   std::vector<FileFilter> filters;
   int selectedFilter = 0;
-  std::string defaultExtension;      // without the dot, "" for none
-  bool fileMustExist = false;        // open dialogs
-  bool confirmOverwrite = false;     // save dialogs
-  FileKind kind = FileKind::Other;   // which folder the dialog opens in
+  std::string defaultExtension;     // without the dot, "" for none
+  bool fileMustExist = false;       // open dialogs
+  bool confirmOverwrite = false;    // save dialogs
+  FileKind kind = FileKind::Other;  // which folder the dialog opens in
 };
 
 // Models of dialogs and property sheets live in the logic (dialog_model.h);
@@ -78,13 +78,12 @@ class Platform {
   virtual void appendToPane(int pane, std::string_view text) = 0;
   virtual void setStatusText(std::string_view text) = 0;
   virtual void appendStatusText(std::string_view text) = 0;
-  virtual void showProgress() = 0;             // shown, position 0
+  virtual void showProgress() = 0;                    // shown, position 0
   virtual void setProgressPosition(int percent) = 0;  // 0..100; use setProgress()
   virtual void hideProgress() = 0;
 
   // --- main thread ----------------------------------------------------------
-  virtual MessageAnswer messageBox(std::string_view text, std::string_view title,
-                                   MessageButtons buttons) = 0;
+  virtual MessageAnswer messageBox(std::string_view text, std::string_view title, MessageButtons buttons) = 0;
   // The path is offered as the initial file name and receives the choice;
   // false (cancel) leaves it unchanged.
   virtual bool openFileDialog(const FileDialogSpec& spec, std::string& path) = 0;

@@ -28,16 +28,14 @@ void SettingsPage::addSaveAsDefaultBox(int id) {
 
 void SettingsPage::onCreate() {
   SettingsRecord& settings = workingSettings();
-  if (saveAsDefaultId_ != 0)
-    setChecked(saveAsDefaultId_, saveAsDefaultFlag(settings, group_, index_) != 0);
+  if (saveAsDefaultId_ != 0) setChecked(saveAsDefaultId_, saveAsDefaultFlag(settings, group_, index_) != 0);
   load(settings);
 }
 
 void SettingsPage::store() {
   SettingsRecord& settings = workingSettings();
   storeFields(settings);
-  if (saveAsDefaultId_ != 0)
-    saveAsDefaultFlag(settings, group_, index_) = checked(saveAsDefaultId_) ? 1u : 0u;
+  if (saveAsDefaultId_ != 0) saveAsDefaultFlag(settings, group_, index_) = checked(saveAsDefaultId_) ? 1u : 0u;
   if (group_ == PageGroup::Profile) profileChanged() = true;
   if (group_ == PageGroup::Condition) conditionChanged() = true;
 }

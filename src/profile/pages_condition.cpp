@@ -69,13 +69,11 @@ void CoursePage::storeFields(SettingsRecord& s) {
 
 // --- peloton -------------------------------------------------------------------------
 
-PelotonPage::PelotonPage()
-    : SettingsPage("peloton", "air drag ratio under peloton / train", PageGroup::Condition, 1) {
+PelotonPage::PelotonPage() : SettingsPage("peloton", "air drag ratio under peloton / train", PageGroup::Condition, 1) {
   beginGroup("input ratio (1.000 : alone)");
   addRadio(11941, "input ratio", kModeGroup, 0);
   addReal(11951, 11961, "air drag ratio", "", "%5.3lf", 0.01, 0.3, 1, "air ratio in a peloton");
-  addReal(11952, 11962, "in case of velocity", "kph", "%5.1lf", 1, 30, 100,
-          "velocity of a peloton");
+  addReal(11952, 11962, "in case of velocity", "kph", "%5.1lf", 1, 30, 100, "velocity of a peloton");
   beginGroup("calculate");
   addRadio(11942, "calculate", kModeGroup, 1);
   addInteger(11953, 11963, "number", "", "%d", 1, 2, 100, "a number of a peloton");
@@ -108,8 +106,8 @@ void PelotonPage::onRefresh() {
   setEnabled(11944, calculate);
   // Riding alone (ratio 1.0) needs no velocity.
   setEnabled(11952, calculate || value(11951) < 1.0);
-  const double ratio = draftingRatioForPage(
-      value(11951), value(11952), intValue(11953), intValue(11954), radioValue(kRotateGroup), mode);
+  const double ratio = draftingRatioForPage(value(11951), value(11952), intValue(11953), intValue(11954),
+                                            radioValue(kRotateGroup), mode);
   setEditText(11955, platform::formatReal("%5.3lf", ratio));
 }
 

@@ -11,12 +11,10 @@ constexpr int kInitialGroup = 1;
 
 // --- PREF1 physiology --------------------------------------------------------------
 
-PhysiologyPage::PhysiologyPage()
-    : SettingsPage("physiology", "physiological factors", PageGroup::Preference, 0) {
+PhysiologyPage::PhysiologyPage() : SettingsPage("physiology", "physiological factors", PageGroup::Preference, 0) {
   addCheckBox(2111, "use FTP for traning level and score");
   addReal(2121, 2131, "energy effiency", "", "%5.3lf", 0.001, 0.1, 0.5, "");
-  setMessages(2121, "found too small value of an energy efficiency",
-              "found too large value of an energy efficiency");
+  setMessages(2121, "found too small value of an energy efficiency", "found too large value of an energy efficiency");
   addHeading("-- of muscle, i.e. effective ratio for ingestion");
   addSaveAsDefaultBox(2001);
 }
@@ -34,8 +32,7 @@ void PhysiologyPage::storeFields(SettingsRecord& s) {
 // --- PREF2 process interval ----------------------------------------------------------
 
 ProcessIntervalPage::ProcessIntervalPage()
-    : SettingsPage("process interval", "process interval of acceleration and deceleration",
-                   PageGroup::Preference, 1) {
+    : SettingsPage("process interval", "process interval of acceleration and deceleration", PageGroup::Preference, 1) {
   static const char* const kGroups[2] = {"acceleration", "deceleration"};
   const int groups[2] = {kAccelGroup, kDecelGroup};
   for (int i = 0; i < 2; ++i) {
@@ -73,25 +70,21 @@ void ProcessIntervalPage::storeFields(SettingsRecord& s) {
 
 MaterialPage::MaterialPage(Property property)
     : SettingsPage(property == Property::SpecificHeat ? "specific heat" : "emittance",
-                   property == Property::SpecificHeat
-                       ? "specific heats of each material as rim or rotor"
-                       : "emittances of each material as rim or rotor",
+                   property == Property::SpecificHeat ? "specific heats of each material as rim or rotor"
+                                                      : "emittances of each material as rim or rotor",
                    PageGroup::Preference, property == Property::SpecificHeat ? 2 : 3),
       property_(property) {
   const bool heat = property == Property::SpecificHeat;
-  addHeading(heat ? "-- in case of material temperature is 25 Celsius"
-                  : "-- please care for surface treatment");
+  addHeading(heat ? "-- in case of material temperature is 25 Celsius" : "-- please care for surface treatment");
   const int edit = heat ? 2311 : 2411;
   const int spin = heat ? 2321 : 2421;
   static const char* const kMaterials[3] = {"carbon", "aluminum", "stainless"};
   for (int i = 0; i < 3; ++i) {
     addReal(edit + i, spin + i, kMaterials[i], heat ? "J/gK" : "", "%5.3lf", 0.001, 0.1, 1, "");
     if (heat) {
-      setMessages(edit + i, "found too small value of a specific heat",
-                  "found too large value of a specific heat");
+      setMessages(edit + i, "found too small value of a specific heat", "found too large value of a specific heat");
     } else {
-      setMessages(edit + i, "found too small value of an emittance",
-                  "found too large value of an emittance");
+      setMessages(edit + i, "found too small value of an emittance", "found too large value of an emittance");
     }
   }
   addSaveAsDefaultBox(heat ? 2003 : 2004);
@@ -136,8 +129,7 @@ void GraphPage::storeFields(SettingsRecord& s) {
 // --- PREF6 initial values ----------------------------------------------------------------
 
 InitialValuesPage::InitialValuesPage()
-    : SettingsPage("initial values", "initial values of simulation parameters",
-                   PageGroup::Preference, 5) {
+    : SettingsPage("initial values", "initial values of simulation parameters", PageGroup::Preference, 5) {
   addRadio(2611, "always default values", kInitialGroup, 0);
   addRadio(2612, "reflect previous input", kInitialGroup, 1);
   addSaveAsDefaultBox(2006);
@@ -160,8 +152,7 @@ GpsPage::GpsPage() : SettingsPage("GPS data", "GPS data", PageGroup::Preference,
   addCheckBox(2711, "detect braking");
   addCheckBox(2712, "limit power prediction");
   addReal(2722, 2732, "threshold power", "watts", "%5.1lf", 0.1, 0, 5000, "");
-  setMessages(2722, "found too small value as the threshold power",
-              "found too large value as the threshold power");
+  setMessages(2722, "found too small value as the threshold power", "found too large value as the threshold power");
   addHeading("-- as a limitation for prediction");
   addSaveAsDefaultBox(2007);
 }

@@ -17,8 +17,7 @@ int sprocketEdit(int i) { return 1326 + i; }
 HumanPage::HumanPage() : SettingsPage("human", "human build and abilities", PageGroup::Profile, 0) {
   addReal(1111, 1121, "human height", "cm", "%5.1lf", 1, 100, 250, "a human height");
   addReal(1112, 1122, "human weight", "kg", "%5.1lf", 1, 30, 200, "a human weight");
-  addCombo(1131, "position",
-           {"-- torso angle --", "aerobar", "drop position", "bracket", "top position", "dancing"});
+  addCombo(1131, "position", {"-- torso angle --", "aerobar", "drop position", "bracket", "top position", "dancing"});
   addReal(1113, 1123, "torso angle", "deg", "%5.1lf", 1, 0, 90, "a torso angle");
   addReal(1114, 1124, "cadence usual", "rpm", "%5.1lf", 1, 30, 300, "a usual cadence");
   addReal(1115, 1125, "cadence powered max", "rpm", "%5.1lf", 1, 30, 300, "a maximum cadence");
@@ -52,8 +51,7 @@ void HumanPage::onRefresh() {
 void HumanPage::onCommand(int id) {
   if (id != 1131) return;
   const int position = selection(1131);
-  if (position > 0 && position < kPositionCount)
-    setValue(1113, torsoAngleForPosition(position));
+  if (position > 0 && position < kPositionCount) setValue(1113, torsoAngleForPosition(position));
 }
 
 void HumanPage::storeFields(SettingsRecord& s) {
@@ -71,8 +69,7 @@ void HumanPage::storeFields(SettingsRecord& s) {
 // --- equip -----------------------------------------------------------------------
 
 EquipPage::EquipPage() : SettingsPage("equip", "principal equipment", PageGroup::Profile, 1) {
-  addCombo(1211, "wear",
-           {"skin suit", "bike summer", "bike winter", "casual summer", "casual winter"});
+  addCombo(1211, "wear", {"skin suit", "bike summer", "bike winter", "casual summer", "casual winter"});
   addCombo(1212, "helmet", {"none", "normal", "aero"});
   addReal(1241, 1251, "bike weight", "kg", "%7.3lf", 0.1, 5, 30, "an equipment weight");
   addCheckBox(1221, "except wheels");
@@ -118,26 +115,21 @@ ShiftPage::ShiftPage() : SettingsPage("shift", "shifting profile", PageGroup::Pr
   static const char* const kRings[3] = {"outer", "middle", "inner"};
   beginGroup("chainring");
   addInteger(1321, 1361, "count", "", "%d", 1, 1, 3, "");
-  setMessages(1321, "found too small value of chainring count",
-              "found too large value of chainring count");
+  setMessages(1321, "found too small value of chainring count", "found too large value of chainring count");
   for (int i = 0; i < 3; ++i) {
     addInteger(chainringEdit(i), 1362 + i, kRings[i], "", "%d", 1, 28, 70, "");
-    setMessages(chainringEdit(i), "found too small tooth of chainring",
-                "found too large tooth of chainring");
+    setMessages(chainringEdit(i), "found too small tooth of chainring", "found too large tooth of chainring");
   }
   endGroup();
 
-  static const char* const kSprockets[15] = {"top",  "2nd",  "3rd",  "4th",  "5th",
-                                             "6th",  "7th",  "8th",  "9th",  "10th",
-                                             "11th", "12th", "13th", "14th", "15th"};
+  static const char* const kSprockets[15] = {"top", "2nd",  "3rd",  "4th",  "5th",  "6th",  "7th", "8th",
+                                             "9th", "10th", "11th", "12th", "13th", "14th", "15th"};
   beginGroup("sprocket", 3);
   addInteger(1325, 1365, "count", "", "%d", 1, 1, 15, "");
-  setMessages(1325, "found too small value of sprockets count",
-              "found too large value of sprockets count");
+  setMessages(1325, "found too small value of sprockets count", "found too large value of sprockets count");
   for (int i = 0; i < 15; ++i) {
     addInteger(sprocketEdit(i), 1366 + i, kSprockets[i], "", "%d", 1, 8, 40, "");
-    setMessages(sprocketEdit(i), "found too small tooth of sprockets",
-                "found too large tooth of sprockets");
+    setMessages(sprocketEdit(i), "found too small tooth of sprockets", "found too large tooth of sprockets");
   }
   endGroup();
   addSaveAsDefaultBox(1003);

@@ -42,8 +42,7 @@ std::string numbered(const char* format, int i) {
 
 // --- dialog 1450 ---------------------------------------------------------------------
 
-WheelPredictionDialog::WheelPredictionDialog(int side)
-    : DialogModel("predict wheel resist"), side_(side == 1 ? 1 : 0) {
+WheelPredictionDialog::WheelPredictionDialog(int side) : DialogModel("predict wheel resist"), side_(side == 1 ? 1 : 0) {
   addInteger(1451, 1461, "rim depth", "mm", "%d", 1, 10, 300, "a rim depth");
   addInteger(1452, 1462, "spoke count", "", "%d", 1, 3, 36, "a spoke count");
   addInteger(1453, 1463, "model year", "A.D.", "%d", 1, 1970, 2100, "a model year");
@@ -73,14 +72,12 @@ WheelPage::WheelPage() : SettingsPage("wheel", "wheel specifications", PageGroup
   for (int side = 0; side < 2; ++side) {
     beginGroup(kGroups[side], 1, side == 1);
     addInteger(kWheelSize[side], kWheelSize[side] + 10, "size", "inch", "%d", 1, 10, 30, "");
-    setMessages(kWheelSize[side], "found too small inches of a wheel",
-                "found too large inches of a wheel");
-    addReal(kWheelWeight[side], kWheelWeight[side] + 10, "weight", "g", "%5.1lf", 1, 250, 2500,
-            "a wheel weight");
+    setMessages(kWheelSize[side], "found too small inches of a wheel", "found too large inches of a wheel");
+    addReal(kWheelWeight[side], kWheelWeight[side] + 10, "weight", "g", "%5.1lf", 1, 250, 2500, "a wheel weight");
     addReal(kWheelResist[side], kWheelResist[side] + 10, "resist", "W(*)", "%5.1lf", 1, 10, 70,
             "a case of wheel regist");
-    addReal(kWheelVelocity[side], kWheelVelocity[side] + 10, "-- in case of velocity", "kph",
-            "%5.1lf", 1, 40, 50, "a case of velocity");
+    addReal(kWheelVelocity[side], kWheelVelocity[side] + 10, "-- in case of velocity", "kph", "%5.1lf", 1, 40, 50,
+            "a case of velocity");
     addButton(1411 + side, "predict", platform::ButtonRole::Action);
     endGroup();
   }
@@ -113,8 +110,7 @@ void WheelPage::runWheelPrediction(int side) {
   WheelPredictionDialog dialog(side);
   if (platform::runModalDialog(dialog) != 1) return;
 
-  const WheelResistPrediction p =
-      predictWheelResist(s.rimDepth[side], s.spokeCount[side], s.modelYear[side]);
+  const WheelResistPrediction p = predictWheelResist(s.rimDepth[side], s.spokeCount[side], s.modelYear[side]);
   double resist = p.resist;
   if (side == 1) resist *= 0.6;
   resist *= intValue(kWheelSize[side]) / 28.0;
@@ -191,19 +187,16 @@ void TyrePage::storeFields(SettingsRecord& s) {
 
 // --- brake ---------------------------------------------------------------------------
 
-BrakePage::BrakePage()
-    : SettingsPage("brake", "brake (rim / rotor) specifications", PageGroup::Profile, 5) {
+BrakePage::BrakePage() : SettingsPage("brake", "brake (rim / rotor) specifications", PageGroup::Profile, 5) {
   static const char* const kGroups[2] = {"front brake", "rear brake"};
   for (int side = 0; side < 2; ++side) {
     beginGroup(kGroups[side], 1, side == 1);
     addRadio(kBrakeRim[side], "rim brake", brakeGroup(side), 0);
     addRadio(kBrakeDisc[side], "disc brake", brakeGroup(side), 1);
     addCombo(kBrakeMaterial[side], "material", {"carbon", "aluminum", "stainless"});
-    addReal(kBrakeWeight[side], kBrakeWeight[side] + 10, "rim weight", "g", "%5.1lf", 1, 50, 700,
-            "a brake weight")
+    addReal(kBrakeWeight[side], kBrakeWeight[side] + 10, "rim weight", "g", "%5.1lf", 1, 50, 700, "a brake weight")
         .captionId = kBrakeWeightCaption[side];
-    addReal(kBrakeSize[side], kBrakeSize[side] + 10, "rim depth", "mm", "%5.1lf", 1, 10, 300,
-            "a brake surface size")
+    addReal(kBrakeSize[side], kBrakeSize[side] + 10, "rim depth", "mm", "%5.1lf", 1, 10, 300, "a brake surface size")
         .captionId = kBrakeSizeCaption[side];
     endGroup();
   }
@@ -252,15 +245,13 @@ void BrakePage::storeFields(SettingsRecord& s) {
 LossPage::LossPage() : SettingsPage("loss", "power loss of equipment", PageGroup::Profile, 6) {
   beginGroup("shell loss");
   addReal(1711, 1721, "percentage of power", "%", "%5.1lf", 0.1, 0, 15, "loss of a shell");
-  addReal(1712, 1722, "in case of torque", "Nm", "%5.1lf", 1, 10, 300,
-          "torque of a case for a shell");
+  addReal(1712, 1722, "in case of torque", "Nm", "%5.1lf", 1, 10, 300, "torque of a case for a shell");
   beginGroup("mission loss");
   addReal(1713, 1723, "percentage of power", "%", "%5.1lf", 0.1, 0, 15, "loss of a mission");
   addHeading("mission loss is known linear to power");
   beginGroup("wheel loss");
   addReal(1714, 1724, "percentage of power", "%", "%5.1lf", 0.1, 0, 15, "loss of a wheel");
-  addReal(1715, 1725, "in case of torque", "Nm", "%5.1lf", 1, 10, 300,
-          "torque of a case for a wheel");
+  addReal(1715, 1725, "in case of torque", "Nm", "%5.1lf", 1, 10, 300, "torque of a case for a wheel");
   endGroup();
   addSaveAsDefaultBox(1007);
 }
@@ -283,8 +274,7 @@ void LossPage::storeFields(SettingsRecord& s) {
 
 // --- e-Assist ------------------------------------------------------------------------
 
-AssistPage::AssistPage()
-    : SettingsPage("e-Assist", "e-Assist, ratio is e-power / human-power", PageGroup::Profile, 7) {
+AssistPage::AssistPage() : SettingsPage("e-Assist", "e-Assist, ratio is e-power / human-power", PageGroup::Profile, 7) {
   beginGroup("motor location");
   addRadio(1811, "none", kMotorGroup, 0);
   addRadio(1812, "crank", kMotorGroup, 1);
@@ -335,12 +325,10 @@ void AssistPage::onRefresh() {
   }
   setText(1851, platform::formatReal("%5.1lf kph   ~ ", value(kRangeEnd[0])));
   setText(1852, platform::formatReal("%5.1lf kph   ~ ", value(kRangeEnd[1])));
-  setText(1853, radioValue(rangeGroup(1)) == 2
-                    ? platform::formatReal("at %5.1lf kph   ~ ", value(kRangeEnd[1]))
-                    : std::string());
-  setText(1854, radioValue(rangeGroup(2)) == 2
-                    ? platform::formatReal("at %5.1lf kph   ~ ", value(kRangeEnd[2]))
-                    : std::string());
+  setText(1853, radioValue(rangeGroup(1)) == 2 ? platform::formatReal("at %5.1lf kph   ~ ", value(kRangeEnd[1]))
+                                               : std::string());
+  setText(1854, radioValue(rangeGroup(2)) == 2 ? platform::formatReal("at %5.1lf kph   ~ ", value(kRangeEnd[2]))
+                                               : std::string());
 }
 
 std::string AssistPage::check() {
@@ -359,8 +347,7 @@ std::string AssistPage::check() {
   for (int i = 1; i < 3; ++i) {
     if (type[i] != 0 && type[i - 1] == 0) return numbered("found illegal void range %d", i);
     if (end[i - 1] > end[i]) return numbered("found illegal speed order of a range %d", i);
-    if (type[i] == 1 && ratio[i] == 0.0)
-      return numbered("found non-sense ratio for constant range %d", i);
+    if (type[i] == 1 && ratio[i] == 0.0) return numbered("found non-sense ratio for constant range %d", i);
   }
   for (int i = 0; i < 3; ++i) {
     if (!(end[i] >= 0.0)) return numbered("found too small speed of range %d", i);

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "app/command_executor.h"
-#include "base/settings_record.h"
 #include "app/recent_files.h"
 #include "base/settings_record.h"
 #include "physics/gear_table.h"

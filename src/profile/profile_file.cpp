@@ -7,17 +7,17 @@
 
 #include "base/file_io.h"
 #include "base/printable_text.h"
+#include "base/profile_field_table.h"
 #include "base/record_layout.h"
 #include "base/settings.h"
-#include "platform/platform.h"
-#include "base/profile_field_table.h"
 #include "base/stored_limits.h"
+#include "platform/platform.h"
 
 namespace velkora {
 namespace {
 
 constexpr size_t kBlockInSettings = offsetof(SettingsRecord, bodyHeight);  // 512
-constexpr uint32_t kConditionStart = offsetof(ProfileRecord, windSpeed);    // 624
+constexpr uint32_t kConditionStart = offsetof(ProfileRecord, windSpeed);   // 624
 
 uint8_t* settingsBlock(SettingsRecord& s) { return reinterpret_cast<uint8_t*>(&s) + kBlockInSettings; }
 const uint8_t* settingsBlock(const SettingsRecord& s) {
@@ -101,8 +101,7 @@ bool allFinite(const ProfileRecord& record) {
 
 void applyProfileFromSettings(SettingsRecord& settings) {
   ProfileRecord& record = profileRecord();
-  copyProfileBlock(recordBytes(record), settingsBlock(settings),
-                   [&](int side) { return record.brakeSystem[side]; });
+  copyProfileBlock(recordBytes(record), settingsBlock(settings), [&](int side) { return record.brakeSystem[side]; });
   setTheoryCadences(settings, settings.cadenceUsual, settings.cadencePoweredMax);
 }
 
@@ -137,8 +136,8 @@ int loadProfileFile(const std::string& path, SettingsRecord& working) {
   const std::string name = fileNameOf(path);
   ProfileRecord loaded = profileRecord();
   const bool readable = n == kProfileFileSize && readU32le(bytes) == kProfileFileVersion &&
-                        decodeRecord(profileRecordFields(), bytes + kProfileHeaderSize,
-                                     sizeof(ProfileRecord), &loaded) == sizeof(ProfileRecord) &&
+                        decodeRecord(profileRecordFields(), bytes + kProfileHeaderSize, sizeof(ProfileRecord),
+                                     &loaded) == sizeof(ProfileRecord) &&
                         profileRecordAcceptable(loaded);
   if (!readable) {
     statusWithName("status : failed to read a file '%s'", name);

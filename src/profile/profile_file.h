@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "base/settings_record.h"
 #include "base/profile_record.h"
+#include "base/settings_record.h"
 
 namespace velkora {
 

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "base/printable_text.h"
+#include "base/profile_record.h"
 #include "base/settings_record.h"
 #include "platform/platform.h"
-#include "base/profile_record.h"
 
 namespace velkora {
 namespace {
@@ -56,10 +56,8 @@ const char* nameOf(const char* const (&names)[N], int index) {
   return index >= 0 && static_cast<size_t>(index) < N ? names[index] : "";
 }
 
-const char* const kRidingPositions[] = {"aero bar", "drop position", "bracket", "top position",
-                                        "dancing"};
-const char* const kWears[] = {"skin suit", "bike summer", "bike winter", "casual summer",
-                              "casual winter"};
+const char* const kRidingPositions[] = {"aero bar", "drop position", "bracket", "top position", "dancing"};
+const char* const kWears[] = {"skin suit", "bike summer", "bike winter", "casual summer", "casual winter"};
 const char* const kHelmets[] = {"no helmet", "normal helmet", "aero helmet"};
 const char* const kBrakeSystems[] = {"rim brake", "disc brake"};
 const char* const kBrakeMaterials[] = {"carbon", "aluminum", "stainless"};
@@ -70,9 +68,7 @@ const char* const kRotations[] = {"no", "do"};
 
 // A fixed-size text field that a file filled: stop at its end even without
 // a terminating NUL.
-std::string fieldText(const char* field, size_t size) {
-  return std::string(field, strnlen(field, size));
-}
+std::string fieldText(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
 
 void teethLine(const char* label, const int32_t* teeth, int count, int capacity) {
   line("\t%s\t\t:", label);
@@ -105,8 +101,7 @@ void equipmentSection(const ProfileRecord& p) {
   line("\twear selected is\t\t:    '%s'\n", nameOf(kWears, p.wear));
   line("\thelmet selected is\t:    '%s'\n", nameOf(kHelmets, p.helmet));
   if (p.weightExceptWheels != 0) {
-    line("\t%s\t\t:%7.1lf kg except wheels\n", "equipment weight",
-         shown(p.equipmentWeightExceptWheels));
+    line("\t%s\t\t:%7.1lf kg except wheels\n", "equipment weight", shown(p.equipmentWeightExceptWheels));
   } else {
     line("\t%s\t\t:%7.1lf kg\n", "equipment weight", shown(p.equipmentWeight));
   }
@@ -122,11 +117,9 @@ void shiftingSection(const ProfileRecord& p) {
   line("\t%s\t:%9.3lf sec\n", "shifting time loss", shown(p.shiftingTimeLoss));
   line("\t%s\t\t:%7.1lf mm\n", "crank length", shown(p.crankLength));
   line("\t%s\t\t:%5d\n", "chainring count", p.chainringCount);
-  teethLine("chainring teeth", p.chainringTeeth, p.chainringCount,
-            static_cast<int>(std::size(p.chainringTeeth)));
+  teethLine("chainring teeth", p.chainringTeeth, p.chainringCount, static_cast<int>(std::size(p.chainringTeeth)));
   line("\t%s\t\t:%5d\n", "sprocket count", p.sprocketCount);
-  teethLine("cluster teeth", p.sprocketTeeth, p.sprocketCount,
-            static_cast<int>(std::size(p.sprocketTeeth)));
+  teethLine("cluster teeth", p.sprocketTeeth, p.sprocketCount, static_cast<int>(std::size(p.sprocketTeeth)));
 }
 
 void wheelSection(const ProfileRecord& p) {
@@ -180,8 +173,7 @@ void brakeSection(const ProfileRecord& p) {
   const int rear = rearDisc ? 3 : 1;
   line("\t%s\t\t:  %s\n", "rear brake system", nameOf(kBrakeSystems, p.brakeSystem[1]));
   line("\t%s\t:  %s\n", "rear brake material", nameOf(kBrakeMaterials, p.brakeMaterial[rear]));
-  line("\t%s\t\t:%7.1lf g\n", rearDisc ? "rear rotor weight" : "rear rim weight",
-       shown(p.brakePartWeight[rear]));
+  line("\t%s\t\t:%7.1lf g\n", rearDisc ? "rear rotor weight" : "rear rim weight", shown(p.brakePartWeight[rear]));
   if (rearDisc) {
     line("\t%s\t:%7.1lf mm\n", "rear rotor diameter", shown(p.brakePartSize[rear]));
   } else {

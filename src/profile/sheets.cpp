@@ -1,15 +1,15 @@
 #include "profile/sheets.h"
 
-#include "base/settings.h"
 #include "base/process_state.h"
+#include "base/settings.h"
 #include "physics/gear_table.h"
 #include "physics/profile_derivation.h"
 #include "platform/platform.h"
 #include "profile/pages_common.h"
 #include "profile/pages_condition.h"
-#include "profile/pages_running_gear.h"
 #include "profile/pages_preference.h"
 #include "profile/pages_profile.h"
+#include "profile/pages_running_gear.h"
 #include "profile/profile_file.h"
 #include "profile/profile_report.h"
 

@@ -194,14 +194,11 @@ namespace {
 
 // Field numbers of one LapSessionSummary in a session or a lap message.
 struct SummaryFields {
-  uint8_t sport, elapsed, timer, distance, avgSpeed, maxSpeed, avgHeartRate, maxHeartRate,
-      avgCadence, maxCadence, avgPower, maxPower, normalizedPower, avgAltitude, maxAltitude,
-      gpsAccuracy, avgTemperature;
+  uint8_t sport, elapsed, timer, distance, avgSpeed, maxSpeed, avgHeartRate, maxHeartRate, avgCadence, maxCadence,
+      avgPower, maxPower, normalizedPower, avgAltitude, maxAltitude, gpsAccuracy, avgTemperature;
 };
-constexpr SummaryFields kSessionFields = {5,  7,  8,  9,  14, 15, 16, 17, 18,
-                                          19, 20, 21, 34, 49, 50, 51, 57};
-constexpr SummaryFields kLapFields = {25, 7,  8,  9,  13, 14, 15, 16, 17,
-                                      18, 19, 20, 33, 42, 43, 44, 50};
+constexpr SummaryFields kSessionFields = {5, 7, 8, 9, 14, 15, 16, 17, 18, 19, 20, 21, 34, 49, 50, 51, 57};
+constexpr SummaryFields kLapFields = {25, 7, 8, 9, 13, 14, 15, 16, 17, 18, 19, 20, 33, 42, 43, 44, 50};
 
 void decodeSummary(const FitMessage& m, const SummaryFields& f, LapSessionSummary& e) {
   e.invalidValues = 0;
@@ -282,8 +279,7 @@ namespace {
 // the file's record count (truncated); 0 when the file has no record. Entries
 // whose value is invalid (`bit`) are left out, their records with them.
 template <class Get>
-int64_t weightedAverage(std::span<const LapSessionSummary> entries, uint32_t records, uint32_t bit,
-                        Get get) {
+int64_t weightedAverage(std::span<const LapSessionSummary> entries, uint32_t records, uint32_t bit, Get get) {
   int64_t sum = 0;
   int64_t divisor = records;
   for (const LapSessionSummary& e : entries) {
@@ -305,8 +301,7 @@ uint16_t saturate16(double value) {
 
 }  // namespace
 
-void SummariseActivity(std::span<const LapSessionSummary> sessions,
-                       std::span<const LapSessionSummary> laps) {
+void SummariseActivity(std::span<const LapSessionSummary> sessions, std::span<const LapSessionSummary> laps) {
   ActivityCounts& c = activityModel().counts;
   ActivitySummary& s = activityModel().summary;
   std::span<const LapSessionSummary> entries;
@@ -348,21 +343,23 @@ void SummariseActivity(std::span<const LapSessionSummary> sessions,
   const uint32_t records = c.recordCount;
   s.avgAltitude = static_cast<uint16_t>(
       weightedAverage(entries, records, kSummaryAvgAltitude, [](const LapSessionSummary& e) { return e.avgAltitude; }));
-  s.avgHeartRate = static_cast<uint8_t>(
-      weightedAverage(entries, records, kSummaryAvgHeartRate, [](const LapSessionSummary& e) { return e.avgHeartRate; }));
+  s.avgHeartRate = static_cast<uint8_t>(weightedAverage(entries, records, kSummaryAvgHeartRate,
+                                                        [](const LapSessionSummary& e) { return e.avgHeartRate; }));
   s.avgCadence = static_cast<uint8_t>(
       weightedAverage(entries, records, kSummaryAvgCadence, [](const LapSessionSummary& e) { return e.avgCadence; }));
   s.avgPower = static_cast<uint16_t>(
       weightedAverage(entries, records, kSummaryAvgPower, [](const LapSessionSummary& e) { return e.avgPower; }));
-  s.avgTemperature = static_cast<int8_t>(weightedAverage(entries, records, kSummaryAvgTemperature, [](const LapSessionSummary& e) { return e.avgTemperature; }));
+  s.avgTemperature = static_cast<int8_t>(weightedAverage(entries, records, kSummaryAvgTemperature,
+                                                         [](const LapSessionSummary& e) { return e.avgTemperature; }));
   s.avgGpsAccuracy = static_cast<uint8_t>(
       weightedAverage(entries, records, kSummaryGpsAccuracy, [](const LapSessionSummary& e) { return e.gpsAccuracy; }));
   // The sessions' (laps') normalized power, weighted like the averages.
-  s.normalizedPower = static_cast<uint16_t>(weightedAverage(entries, records, kSummaryNormalizedPower, [](const LapSessionSummary& e) { return e.normalizedPower; }));
+  s.normalizedPower = static_cast<uint16_t>(weightedAverage(
+      entries, records, kSummaryNormalizedPower, [](const LapSessionSummary& e) { return e.normalizedPower; }));
   if (s.totalTimerTime > 0) {
     // cm over ms gives mm/s: distance x 10^6 / (timer x 100).
-    s.avgSpeed = saturate16(static_cast<double>(s.totalDistance) * 1.0e6 /
-                            (static_cast<double>(s.totalTimerTime) * 100.0));
+    s.avgSpeed =
+        saturate16(static_cast<double>(s.totalDistance) * 1.0e6 / (static_cast<double>(s.totalTimerTime) * 100.0));
   } else {
     s.avgSpeed = static_cast<uint16_t>(
         weightedAverage(entries, records, kSummaryAvgSpeed, [](const LapSessionSummary& e) { return e.avgSpeed; }));
@@ -383,32 +380,44 @@ void SetFieldFlags(RecordedFieldRule rule) {
     if (!activityModel().definedRecordFields.contains(n)) continue;
     if (rule == RecordedFieldRule::ValidValue && !activityModel().validRecordFields.contains(n)) continue;
     switch (n) {
-      case 253: f.timestampFlags |= 1 | bit(s.totalElapsedTime != 0, 4); break;
-      case 0: f.positionFlags |= 1 | bit(s.firstLat != 0, 1) | bit(s.lastLat != 0, 2); break;
+      case 253:
+        f.timestampFlags |= 1 | bit(s.totalElapsedTime != 0, 4);
+        break;
+      case 0:
+        f.positionFlags |= 1 | bit(s.firstLat != 0, 1) | bit(s.lastLat != 0, 2);
+        break;
       case 1:
         f.positionFlags |= bit(true, 4) | bit(s.firstLong != 0, 5) | bit(s.lastLong != 0, 6);
         break;
       case 2:
         f.altitudeFlags |= 1 | bit(s.avgAltitude != 0, 1) | bit(s.maxAltitude != 0, 2);
         break;
-      case 5: f.distanceSpeedFlags |= 1 | bit(s.totalDistance != 0, 1); break;
+      case 5:
+        f.distanceSpeedFlags |= 1 | bit(s.totalDistance != 0, 1);
+        break;
       case 6:
         f.distanceSpeedFlags |= bit(true, 4) | bit(s.avgSpeed != 0, 5) | bit(s.maxSpeed != 0, 6);
         break;
-      case 13: f.temperatureFlags |= 1 | bit(s.avgTemperature != 0, 1); break;
+      case 13:
+        f.temperatureFlags |= 1 | bit(s.avgTemperature != 0, 1);
+        break;
       case 3:
         f.heartRateFlags |= 1 | bit(s.avgHeartRate != 0, 1) | bit(s.maxHeartRate != 0, 2);
         break;
       case 4:
         f.cadenceFlags |= 1 | bit(s.avgCadence != 0, 1) | bit(s.maxCadence != 0, 2);
         break;
-      case 52: f.cadenceFlags |= bit(true, 4); break;
-      case 7:
-        f.powerFlags |= 1 | bit(s.avgPower != 0, 1) | bit(s.maxPower != 0, 2) |
-                        bit(s.normalizedPower != 0, 3);
+      case 52:
+        f.cadenceFlags |= bit(true, 4);
         break;
-      case 31: f.gpsAccuracyFlags |= 1 | bit(s.avgGpsAccuracy != 0, 1); break;
-      default: break;
+      case 7:
+        f.powerFlags |= 1 | bit(s.avgPower != 0, 1) | bit(s.maxPower != 0, 2) | bit(s.normalizedPower != 0, 3);
+        break;
+      case 31:
+        f.gpsAccuracyFlags |= 1 | bit(s.avgGpsAccuracy != 0, 1);
+        break;
+      default:
+        break;
     }
   }
 }
@@ -435,8 +444,7 @@ uint32_t runActivityLoad(const FitFileBuffer& buffer, RecordedFieldRule rule) {
   if (const uint32_t code = ScanFitFile(buffer, definitions); code != 0) return code;
   if (const uint32_t code = CheckFitCoherence(definitions); code != 0) return code;
   LapSessionArrays arrays = allocateLapSessionArrays();
-  if (const uint32_t code = DecodeLapsAndSessions(buffer, arrays.sessions, arrays.laps);
-      code != 0) {
+  if (const uint32_t code = DecodeLapsAndSessions(buffer, arrays.sessions, arrays.laps); code != 0) {
     return code;
   }
   SummariseActivity(arrays.sessions, arrays.laps);
@@ -456,16 +464,35 @@ uint32_t ScanSourceInfo(const FitFileBuffer& buffer, SourceInfo& info) {
       ++info.recordDefinitionCount;
       for (unsigned i = 0; i < m.definition->fieldCount; ++i) {
         switch (m.definition->fields[i].number) {
-          case 253: info.recordFieldMask |= kSourceFieldTimestamp; break;
-          case 0: info.recordFieldMask |= kSourceFieldLatitude; break;
-          case 1: info.recordFieldMask |= kSourceFieldLongitude; break;
-          case 2: info.recordFieldMask |= kSourceFieldAltitude; break;
-          case 5: info.recordFieldMask |= kSourceFieldDistance; break;
-          case 6: info.recordFieldMask |= kSourceFieldSpeed; break;
-          case 13: info.recordFieldMask |= kSourceFieldTemperature; break;
-          case 4: info.recordFieldMask |= kSourceFieldCadence; break;
-          case 7: info.recordFieldMask |= kSourceFieldPower; break;
-          default: break;
+          case 253:
+            info.recordFieldMask |= kSourceFieldTimestamp;
+            break;
+          case 0:
+            info.recordFieldMask |= kSourceFieldLatitude;
+            break;
+          case 1:
+            info.recordFieldMask |= kSourceFieldLongitude;
+            break;
+          case 2:
+            info.recordFieldMask |= kSourceFieldAltitude;
+            break;
+          case 5:
+            info.recordFieldMask |= kSourceFieldDistance;
+            break;
+          case 6:
+            info.recordFieldMask |= kSourceFieldSpeed;
+            break;
+          case 13:
+            info.recordFieldMask |= kSourceFieldTemperature;
+            break;
+          case 4:
+            info.recordFieldMask |= kSourceFieldCadence;
+            break;
+          case 7:
+            info.recordFieldMask |= kSourceFieldPower;
+            break;
+          default:
+            break;
         }
       }
       return;
@@ -486,8 +513,12 @@ uint32_t ScanSourceInfo(const FitFileBuffer& buffer, SourceInfo& info) {
         }
         break;
       }
-      case kFitSessionMessage: ++info.sessionCount; break;
-      case kFitLapMessage: ++info.lapCount; break;
+      case kFitSessionMessage:
+        ++info.sessionCount;
+        break;
+      case kFitLapMessage:
+        ++info.lapCount;
+        break;
       case kFitActivityMessage:
         ++info.activityCount;
         if (m.has(0)) info.activityTimer = m.u32(0);
@@ -498,7 +529,8 @@ uint32_t ScanSourceInfo(const FitFileBuffer& buffer, SourceInfo& info) {
         ++records;
         break;
       }
-      default: break;
+      default:
+        break;
     }
   });
   info.firstTimestamp = timeline.first;

@@ -50,32 +50,32 @@ struct ActivityCounts {
 
 // Raw FIT units unless said.
 struct ActivitySummary {
-  uint32_t minInterval;        // s, smallest step between record timestamps (starts at 3600)
+  uint32_t minInterval;  // s, smallest step between record timestamps (starts at 3600)
   uint16_t sessionCountShort;
   uint16_t lapCountShort;
-  uint32_t firstTimestamp;     // FIT time of the first record
-  uint32_t lastTimestamp;      // of the last record after the first (0 with one record)
-  uint32_t totalElapsedTime;   // ms
-  uint32_t totalTimerTime;     // ms
-  int32_t firstLat;            // semicircles
+  uint32_t firstTimestamp;    // FIT time of the first record
+  uint32_t lastTimestamp;     // of the last record after the first (0 with one record)
+  uint32_t totalElapsedTime;  // ms
+  uint32_t totalTimerTime;    // ms
+  int32_t firstLat;           // semicircles
   int32_t firstLong;
   int32_t lastLat;
   int32_t lastLong;
-  uint16_t avgAltitude;        // metres = value / 5 - 500
+  uint16_t avgAltitude;  // metres = value / 5 - 500
   uint16_t maxAltitude;
-  uint32_t totalDistance;      // cm
-  uint16_t avgSpeed;           // mm/s
+  uint32_t totalDistance;  // cm
+  uint16_t avgSpeed;       // mm/s
   uint16_t maxSpeed;
-  uint8_t avgHeartRate;        // bpm
+  uint8_t avgHeartRate;  // bpm
   uint8_t maxHeartRate;
-  uint8_t avgCadence;          // rpm
+  uint8_t avgCadence;  // rpm
   uint8_t maxCadence;
-  uint16_t avgPower;           // W
+  uint16_t avgPower;  // W
   uint16_t maxPower;
   uint16_t normalizedPower;
-  int8_t avgTemperature;       // degrees Celsius
-  uint8_t avgGpsAccuracy;      // m
-  double avgBrakingForce;      // kgf, set by the prediction
+  int8_t avgTemperature;   // degrees Celsius
+  uint8_t avgGpsAccuracy;  // m
+  double avgBrakingForce;  // kgf, set by the prediction
   double maxBrakingForce;
   double avgFrontBrakeTemperature;  // degrees Celsius, set by the prediction
   double maxFrontBrakeTemperature;
@@ -86,7 +86,7 @@ struct ActivitySummary {
 // One per session or lap message, plus one extra entry for the records after
 // the last one.
 struct LapSessionSummary {
-  uint32_t recordCount;       // records counted into it
+  uint32_t recordCount;  // records counted into it
   uint8_t sport;
   uint32_t totalElapsedTime;  // ms
   uint32_t totalTimerTime;    // ms
@@ -127,24 +127,24 @@ inline constexpr uint32_t kSummaryAvgTemperature = 1u << 15;
 
 // One per record message, in file order.
 struct TrackPoint {
-  uint32_t effective;      // effective sector number (1, 2, ...), 0 outside; set by the analysis
-  uint32_t timestamp;      // FIT time (s since 1989-12-31 00:00:00 UTC)
-  double latitude;         // degrees
-  double longitude;        // degrees
-  double altitude;         // m
-  double heading;          // degrees, set by the analysis
-  double inclination;      // %, set by the analysis
-  double distance;         // m
-  double speed;            // m/s
-  double acceleration;     // m/s2, set by the analysis
-  double temperature;      // degrees Celsius
-  double heartRate;        // bpm
-  double cadence;          // rpm
-  double power;            // W
-  double brakingForce;     // kgf, set by the prediction
+  uint32_t effective;            // effective sector number (1, 2, ...), 0 outside; set by the analysis
+  uint32_t timestamp;            // FIT time (s since 1989-12-31 00:00:00 UTC)
+  double latitude;               // degrees
+  double longitude;              // degrees
+  double altitude;               // m
+  double heading;                // degrees, set by the analysis
+  double inclination;            // %, set by the analysis
+  double distance;               // m
+  double speed;                  // m/s
+  double acceleration;           // m/s2, set by the analysis
+  double temperature;            // degrees Celsius
+  double heartRate;              // bpm
+  double cadence;                // rpm
+  double power;                  // W
+  double brakingForce;           // kgf, set by the prediction
   double frontBrakeTemperature;  // degrees Celsius, set by the prediction
   double rearBrakeTemperature;
-  double frontBrakeHeat;   // J, set by the prediction
+  double frontBrakeHeat;  // J, set by the prediction
   double rearBrakeHeat;
   double frontBrakeRadiate;
   double rearBrakeRadiate;
@@ -179,16 +179,16 @@ inline constexpr AnalysisMode kNothingToPredict = 2;    // cadence and power are
 
 // What ScanSourceInfo learns about one source of a FIT tool.
 struct SourceInfo {
-  uint8_t fileType;                // field 0 of the file_id message (first field 0)
+  uint8_t fileType;  // field 0 of the file_id message (first field 0)
   uint32_t firstTimestamp;
   uint32_t lastTimestamp;
-  uint32_t minInterval;            // starts at 3600
-  uint32_t activityTimer;          // field 0 of the last activity message, ms
+  uint32_t minInterval;    // starts at 3600
+  uint32_t activityTimer;  // field 0 of the last activity message, ms
   uint32_t sessionCount;
   uint32_t lapCount;
   uint32_t recordDefinitionCount;
   uint32_t activityCount;
-  uint32_t recordFieldMask;        // kSourceField* bits over all record definitions
+  uint32_t recordFieldMask;  // kSourceField* bits over all record definitions
 };
 inline constexpr uint32_t kSourceFieldTimestamp = 1u << 0;    // field 253
 inline constexpr uint32_t kSourceFieldLatitude = 1u << 1;     // field 0
@@ -206,7 +206,7 @@ inline constexpr int kToolFileSlotCount = 6;
 struct ToolFileSlot {
   char path[kFitPathCapacity];  // NUL-terminated
   SourceInfo info;
-  uint32_t used;                // the slot holds a source (tools that need it)
+  uint32_t used;  // the slot holds a source (tools that need it)
 };
 
 // A set of field numbers 0..255.
@@ -217,11 +217,11 @@ struct FieldNumberSet {
 };
 
 struct ActivityModel {
-  ActivityCounts counts;            // loaded
-  ActivitySummary summary;          // loaded
-  ActivityCounts analysedCounts;    // copies that the track analysis rewrites
+  ActivityCounts counts;          // loaded
+  ActivitySummary summary;        // loaded
+  ActivityCounts analysedCounts;  // copies that the track analysis rewrites
   ActivitySummary analysedSummary;
-  FieldFlags flags;                 // rewritten only by a successful load
+  FieldFlags flags;  // rewritten only by a successful load
   AnalysisMode analysisMode;
   // Record fields of which at least one record message holds a valid
   // (not FIT-invalid) value; filled by ScanFitFile.
@@ -281,8 +281,7 @@ uint32_t DecodeLapsAndSessions(const FitFileBuffer& buffer, std::span<LapSession
 // An entry whose value is invalid adds nothing to a sum or maximum and stays
 // out of that average (its records leave the divisor). Without a valid timer
 // of an activity message the timer is the sum over the entries.
-void SummariseActivity(std::span<const LapSessionSummary> sessions,
-                       std::span<const LapSessionSummary> laps);
+void SummariseActivity(std::span<const LapSessionSummary> sessions, std::span<const LapSessionSummary> laps);
 
 // Which record fields count as recorded.
 // The flags are built from the fields of every record definition of the
@@ -299,8 +298,7 @@ void SetAnalysisMode();
 // Steps 1-6 of the load sequence over a buffer read by ReadFitFile; returns
 // the first non-zero code (the flags and mode keep the last successful
 // load's values then).
-uint32_t runActivityLoad(const FitFileBuffer& buffer,
-                         RecordedFieldRule rule = RecordedFieldRule::Defined);
+uint32_t runActivityLoad(const FitFileBuffer& buffer, RecordedFieldRule rule = RecordedFieldRule::Defined);
 
 // --- sources of the FIT tools -------------------------------------------------
 

@@ -16,9 +16,7 @@ bool directoryExists(const std::string& directory) {
   return ::stat(directory.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-void refuse(const char* text) {
-  platform::current().messageBox(text, "error", platform::MessageButtons::Ok);
-}
+void refuse(const char* text) { platform::current().messageBox(text, "error", platform::MessageButtons::Ok); }
 
 constexpr const char* kNoDirectory = "not existing directory for a destination file";
 constexpr const char* kNoFileName = "not existing filename for a destination file";

@@ -20,8 +20,7 @@ enum class FitSourceFailure {
 // the reader's code (1, 2, 4, 8) is returned, reported first unless Quiet.
 // A failure with a position leaves "NAME: byte N: ..." as the last FIT
 // diagnostic either way.
-uint32_t readFitSource(FitFileBuffer& buffer, const char* path,
-                       FitSourceFailure failure = FitSourceFailure::Report);
+uint32_t readFitSource(FitFileBuffer& buffer, const char* path, FitSourceFailure failure = FitSourceFailure::Report);
 
 // Keeps "NAME: <diagnostic>" of buffer when it has one (file name without
 // its folders, without control characters). Any thread.

@@ -29,20 +29,16 @@ constexpr StatusText kTexts[] = {
      "status : found invalid CRC. the file '%s' might be broken"},
     {ResultFitNotLoaded, "\n\tcould not express messages cause a fit file had not be loaded",
      "status : could not express messages cause a fit file had not be loaded"},
-    {ResultFitNoEffectiveSector,
-     "\n\tno effective sector. please try to set the threshold speed to be more shorter",
+    {ResultFitNoEffectiveSector, "\n\tno effective sector. please try to set the threshold speed to be more shorter",
      "status : no effective sector. please try to set the threshold speed to be more shorter"},
     {ResultFitCreateFailed, "\n\tfailed to create a fit file", "status : failed to create a fit file"},
     {ResultFitSaveFailed, "\n\tfailed to save the data to a fit file '%s'",
      "status : failed to save the data to a fit file '%s'"},
-    {ResultFitCombineFailed, "\n\tfailed to combine fit files to '%s'",
-     "status : failed to combine fit files to '%s'"},
-    {ResultFitConvertFailed, "\n\tfailed to convert a fit file '%s'",
-     "status : failed to convert a fit file '%s'"},
+    {ResultFitCombineFailed, "\n\tfailed to combine fit files to '%s'", "status : failed to combine fit files to '%s'"},
+    {ResultFitConvertFailed, "\n\tfailed to convert a fit file '%s'", "status : failed to convert a fit file '%s'"},
     {ResultFitAddFailed, "\n\tfailed to add messages to a fit file '%s'",
      "status : failed to add messages to a fit file '%s'"},
-    {ResultFitDivideFailed, "\n\tfailed to divide a fit file '%s'",
-     "status : failed to divide a fit file '%s'"},
+    {ResultFitDivideFailed, "\n\tfailed to divide a fit file '%s'", "status : failed to divide a fit file '%s'"},
     {ResultFitLoaded, nullptr, "status : success to load GPS data from '%s'"},
     {ResultFitExpressed, nullptr, "status : express remarkable fields data of '%s'"},
     {ResultFitSavedPrediction, nullptr, "status : saved a fit file with prediction data as '%s'"},
@@ -57,9 +53,7 @@ constexpr StatusText kTexts[] = {
 std::atomic<unsigned> g_failureClear{0};
 
 // printf of one text with the name, whole however long the name is.
-std::string format(const char* text, const std::string& name) {
-  return platform::formatText(text, name.c_str());
-}
+std::string format(const char* text, const std::string& name) { return platform::formatText(text, name.c_str()); }
 
 void reportIncoherence(uint32_t code, const std::string& name) {
   const uint32_t bits = code & 7u;
@@ -70,14 +64,13 @@ void reportIncoherence(uint32_t code, const std::string& name) {
   } else if (bits == ResultFitIncoherentRecords) {
     line = platform::formatText("\n\tdetected lack coherence about record fields in '%s'\n", name.c_str());
   } else {
-    line = platform::formatText("\n\tdetected lack coherence about sport types and record fields in '%s'\n",
-                                name.c_str());
+    line =
+        platform::formatText("\n\tdetected lack coherence about sport types and record fields in '%s'\n", name.c_str());
   }
   platform::appendToPane(platform::kLowerPane, line);
   platform::appendToPane(platform::kLowerPane,
                          "\tit's recommended to divide the fit file for analysis and prediction.\n");
-  platform::setStatusText(
-      "status : detected lack coherence, please divide the fit file for analysis");
+  platform::setStatusText("status : detected lack coherence, please divide the fit file for analysis");
 }
 
 }  // namespace
@@ -93,8 +86,7 @@ std::string FitStatusMessage(const char* path, uint32_t code) {
     if (bits == ResultFitIncoherentRecords) {
       return platform::formatText("detected lack coherence about record fields in '%s'", name.c_str());
     }
-    return platform::formatText("detected lack coherence about sport types and record fields in '%s'",
-                                name.c_str());
+    return platform::formatText("detected lack coherence about sport types and record fields in '%s'", name.c_str());
   }
   for (const StatusText& t : kTexts) {
     if (t.code != code || t.status == nullptr) continue;
@@ -152,8 +144,7 @@ uint32_t ReportFitResult(const char* path, uint32_t code) {
     // The status text without its "status : ".
     const std::string text = format(t.status, name);
     const std::string prefix = "status : ";
-    const std::string line =
-        text.compare(0, prefix.size(), prefix) == 0 ? text.substr(prefix.size()) : text;
+    const std::string line = text.compare(0, prefix.size(), prefix) == 0 ? text.substr(prefix.size()) : text;
     platform::clearPane(platform::kLowerPane);
     platform::appendToPane(platform::kLowerPane, "\n\t" + line + "\n");
   }

@@ -58,16 +58,14 @@ class Decoder {
  private:
   // Reads a field the definition has; valid is false only for an invalid
   // value in the no-value reading (and for a missing field).
-  bool read(const FitMessage& m, const FieldLocation& f, unsigned width, bool& valid,
-            uint32_t& raw) const {
+  bool read(const FitMessage& m, const FieldLocation& f, unsigned width, bool& valid, uint32_t& raw) const {
     if (!f.offsetPlusOne) {
       valid = false;
       return false;
     }
     const uint32_t offset = f.offsetPlusOne - 1u;
     raw = m.readAt(offset, width);
-    valid = !noValue_ ||
-            !isFitValueInvalidInline(f.baseType, m.content + offset, f.size, m.bigEndian());
+    valid = !noValue_ || !isFitValueInvalidInline(f.baseType, m.content + offset, f.size, m.bigEndian());
     return true;
   }
 
@@ -96,8 +94,7 @@ class Decoder {
 
 }  // namespace
 
-uint32_t DecodeTrackPoints(const FitFileBuffer& buffer, std::span<TrackPoint> points,
-                           FitInvalidValues invalid) {
+uint32_t DecodeTrackPoints(const FitFileBuffer& buffer, std::span<TrackPoint> points, FitInvalidValues invalid) {
   Decoder decoder(points, invalid == FitInvalidValues::NoValue);
   return walkFitMessages(walkProgressBar(), buffer, [&](const FitMessage& m) { decoder.onMessage(m); });
 }

@@ -23,9 +23,9 @@
 #include <cstdint>
 #include <span>
 
-#include "ride/activity_model.h"
 #include "fit/fit_file.h"
 #include "fit/fit_walk.h"
+#include "ride/activity_model.h"
 
 namespace velkora {
 
@@ -61,8 +61,10 @@ class RecordClock {
   bool recordTime(const FitMessage& m, uint32_t& time) {
     if (m.isCompressed()) reference_ = compressedTimestamp(reference_, m.timeOffset);
     if (m.globalMessage() != kFitRecordMessage) return false;
-    if (m.has(253)) reference_ = m.u32(253);
-    else if (!m.isCompressed()) return false;
+    if (m.has(253))
+      reference_ = m.u32(253);
+    else if (!m.isCompressed())
+      return false;
     time = reference_;
     return true;
   }

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/profile_record.h"
 #include "base/settings_record.h"
 #include "physics/physics_constants.h"
 #include "physics/resistances.h"
 #include "physics/simulation_state.h"
 #include "physics/solvers.h"
 #include "platform/platform.h"
-#include "base/profile_record.h"
 #include "simulation/motion_integration.h"
 #include "simulation/training.h"
 
@@ -25,8 +25,8 @@ bool finite(double v) { return std::isfinite(v); }
 
 // The inputs a run cannot start from, whatever the dialog let through.
 bool inputsUsable(const SimulationState& s) {
-  return finite(s.power) && finite(s.startVelocity) && finite(s.endVelocity) &&
-         finite(s.inclination) && s.startVelocity >= 0;
+  return finite(s.power) && finite(s.startVelocity) && finite(s.endVelocity) && finite(s.inclination) &&
+         s.startVelocity >= 0;
 }
 
 // What the table run keeps beside the plain run.
@@ -165,10 +165,14 @@ SearchProbe probe(Measure measure, double target) {
 double measured(Measure measure) {
   const SimulationState& s = simulationState();
   switch (measure) {
-    case Measure::SectorTime: return s.sectorTime;
-    case Measure::Distance: return s.distance;
-    case Measure::Accele: return s.accel;
-    default: return s.meanPedalingPower;
+    case Measure::SectorTime:
+      return s.sectorTime;
+    case Measure::Distance:
+      return s.distance;
+    case Measure::Accele:
+      return s.accel;
+    default:
+      return s.meanPedalingPower;
   }
 }
 
@@ -260,13 +264,9 @@ ResultCode searchAccelerationSectorTime(ProcessTable& table) {
   return searchFromEndPower(Measure::SectorTime, 0.01, table);
 }
 
-ResultCode searchAccelerationDistance(ProcessTable& table) {
-  return searchFromEndPower(Measure::Distance, 0.1, table);
-}
+ResultCode searchAccelerationDistance(ProcessTable& table) { return searchFromEndPower(Measure::Distance, 0.1, table); }
 
-ResultCode searchAccelerationAccele(ProcessTable& table) {
-  return searchFromEndPower(Measure::Accele, 0.0015, table);
-}
+ResultCode searchAccelerationAccele(ProcessTable& table) { return searchFromEndPower(Measure::Accele, 0.0015, table); }
 
 ResultCode runAcceleration(GraphRecord& graph, ProcessTable& table) {
   SimulationState& s = simulationState();
@@ -321,8 +321,8 @@ ResultCode runAcceleration(GraphRecord& graph, ProcessTable& table) {
 SimulationKindRegistration accelerationKind() {
   SimulationKindRegistration kind;
   kind.titleFormat = "acceleration which calculation referer is '%s' %s";
-  const char* names[] = {"maxi power", "mean power", "PEV as maxi", "PEV as mean", "sector time",
-                         "distance", "accele", "gravity", "constant power"};
+  const char* names[] = {"maxi power", "mean power", "PEV as maxi", "PEV as mean",   "sector time",
+                         "distance",   "accele",     "gravity",     "constant power"};
   for (int i = 0; i < 9; ++i) kind.variantNames[i] = names[i];
   kind.transient = true;
   kind.trainingFactors = true;

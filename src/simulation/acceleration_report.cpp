@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/profile_record.h"
 #include "base/settings_record.h"
 #include "physics/physics_constants.h"
 #include "physics/simulation_state.h"
 #include "platform/platform.h"
-#include "base/profile_record.h"
 #include "simulation/acceleration.h"
 #include "simulation/training.h"
 
@@ -75,8 +75,7 @@ void reportAcceleration() {
                kAccelerationFloor);
   appendToPane(kLowerPane, "\n");
   if (factor == 8) {
-    appendToPane(kLowerPane,
-                 "\tacceleration refered constant power is not realistic simulation but chimerical one\n");
+    appendToPane(kLowerPane, "\tacceleration refered constant power is not realistic simulation but chimerical one\n");
     appendToPane(kLowerPane, "\tat least while low velocity cause the power is converted due to the cadence\n\n");
   }
   appendLine(kLowerPane, "\t\t\t\t\t %9s    ,%9s    ,%9s    ,%9s\n", "mean", "maximal", "torque", "force");
@@ -88,10 +87,8 @@ void reportAcceleration() {
                            : "\t%s\t\t:%9.3lf W  ,%9.3lf W  ,%9.3lf Nm ,%9.3lf kgf\n";
   const char* inner = kilo ? "\t%s\t\t\t:%9.3lf kW ,%9.3lf kW ,%9.3lf Nm ,%9.3lf kgf\n"
                            : "\t%s\t\t\t:%9.3lf W  ,%9.3lf W  ,%9.3lf Nm ,%9.3lf kgf\n";
-  auto row = [&](const char* format, const char* name, double mean, double maximal, double torque,
-                 double force) {
-    appendLine(kLowerPane, format, name, shown(mean / scale), shown(maximal / scale), shown(torque),
-               shown(force));
+  auto row = [&](const char* format, const char* name, double mean, double maximal, double torque, double force) {
+    appendLine(kLowerPane, format, name, shown(mean / scale), shown(maximal / scale), shown(torque), shown(force));
   };
   row(outer, "power of pedaling", s.meanPedalingPower, s.requiredPowerAtMaxCadence, s.meanPedalingTorque,
       s.meanPedalForce);

@@ -4,14 +4,14 @@
 #include <cmath>
 #include <limits>
 
+#include "base/profile_record.h"
+#include "physics/brake_heat.h"
 #include "physics/gear_table.h"
 #include "physics/physics_constants.h"
 #include "physics/resistances.h"
 #include "physics/simulation_state.h"
 #include "physics/solvers.h"
 #include "platform/platform.h"
-#include "base/profile_record.h"
-#include "physics/brake_heat.h"
 #include "simulation/braking_internal.h"
 #include "simulation/coasting.h"
 #include "simulation/motion_integration.h"

@@ -1,11 +1,12 @@
 // Dialog 2024 "pattern braking".
 
+#include "simulation/braking_dialog.h"
+
 #include <string>
 #include <vector>
 
 #include "base/settings.h"
 #include "base/settings_record.h"
-#include "simulation/braking_dialog.h"
 
 namespace velkora {
 namespace {

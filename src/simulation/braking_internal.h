@@ -33,17 +33,17 @@ MotionStep motionRow(double t, double v, double a, double x, int gear);
 double stepLength();
 
 struct BrakingOptions {
-  double h = 0.01;                  // s
-  bool constantPower = false;       // thrust power = power, else thrust force = force
-  bool plain = true;                // resets the maxima, sets means and accel, counts steps
+  double h = 0.01;             // s
+  bool constantPower = false;  // thrust power = power, else thrust force = force
+  bool plain = true;           // resets the maxima, sets means and accel, counts steps
   bool heat = false;
   ProcessTable* plainTable = nullptr;  // count of steps (plain runs)
-  ProcessTable* table = nullptr;    // rows before each step and the final row
+  ProcessTable* table = nullptr;       // rows before each step and the final row
   int tableStride = 1;
   ThinnedGraph* graph = nullptr;
-  double limitDistance = 1e300;     // m: the run also ends when it has braked so far
-  double timeOffset = 0;            // s, added to the rows' times
-  double distanceOffset = 0;        // m
+  double limitDistance = 1e300;  // m: the run also ends when it has braked so far
+  double timeOffset = 0;         // s, added to the rows' times
+  double distanceOffset = 0;     // m
   bool progress = false;
 };
 

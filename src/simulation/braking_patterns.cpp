@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/profile_record.h"
+#include "physics/brake_heat.h"
 #include "physics/physics_constants.h"
 #include "physics/resistances.h"
 #include "physics/simulation_state.h"
 #include "platform/platform.h"
-#include "base/profile_record.h"
-#include "physics/brake_heat.h"
 #include "simulation/braking.h"
 #include "simulation/braking_internal.h"
 #include "simulation/coasting.h"
@@ -39,8 +39,7 @@ ResultCode holdVelocity(double& power) {
     findCoastingPoise();
     return ResultNoBrakingNeeded;
   }
-  s.force = p.wheelCircumference[1] * power /
-            ((p.wheelDiameter[1] / 2.0 + p.tyreSize[1]) * v * 2.0 * kPi * kGravity);
+  s.force = p.wheelCircumference[1] * power / ((p.wheelDiameter[1] / 2.0 + p.tyreSize[1]) * v * 2.0 * kPi * kGravity);
   computeRollingCoefficient(s.force);
   return 0;
 }

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "base/settings_record.h"
+#include "physics/brake_heat.h"
 #include "physics/physics_constants.h"
 #include "physics/simulation_state.h"
 #include "platform/platform.h"
-#include "physics/brake_heat.h"
 #include "simulation/braking.h"
 #include "simulation/report_format.h"
 
@@ -70,7 +70,8 @@ void reportBrakingPatternLine(int pattern, ResultCode code) {
       break;
     case kBrakingConstantVelocity:
       if (code == 0)
-        appendLine(kLowerPane, " -- inclination %5.3lf per, velocity is constant %3.1lf kph due to braking %3.1lf kgf\n",
+        appendLine(kLowerPane,
+                   " -- inclination %5.3lf per, velocity is constant %3.1lf kph due to braking %3.1lf kgf\n",
                    s.inclination, s.endVelocity * 3.6, s.force);
       else
         appendLine(kLowerPane, " -- inclination %5.3lf per, velocity is constant %3.1lf kph\n", s.inclination,

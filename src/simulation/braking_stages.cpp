@@ -20,11 +20,16 @@ enum class Target { MaxPower, MeanPower, SectorTime, Distance, Accele };
 double measuredValue(Target target) {
   const SimulationState& s = simulationState();
   switch (target) {
-    case Target::MaxPower: return s.maxThrustPower;
-    case Target::MeanPower: return s.meanThrustPower;
-    case Target::SectorTime: return s.sectorTime;
-    case Target::Distance: return s.distance;
-    default: return s.accel;
+    case Target::MaxPower:
+      return s.maxThrustPower;
+    case Target::MeanPower:
+      return s.meanThrustPower;
+    case Target::SectorTime:
+      return s.sectorTime;
+    case Target::Distance:
+      return s.distance;
+    default:
+      return s.accel;
   }
 }
 
@@ -37,8 +42,7 @@ SearchProbe probeOf(Target target, double wanted) {
   return p;
 }
 
-ResultCode searchForce(Target target, double wanted, double start, double step, double tolerance,
-                       ProcessTable& table) {
+ResultCode searchForce(Target target, double wanted, double start, double step, double tolerance, ProcessTable& table) {
   SimulationState& s = simulationState();
   if (!std::isfinite(start) || !std::isfinite(step)) return ResultIllegalInput;
   s.force = start;

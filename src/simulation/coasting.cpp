@@ -3,24 +3,24 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/profile_record.h"
 #include "base/settings_record.h"
 #include "physics/physics_constants.h"
 #include "physics/resistances.h"
 #include "physics/simulation_state.h"
 #include "physics/solvers.h"
 #include "platform/platform.h"
-#include "base/profile_record.h"
 #include "simulation/motion_integration.h"
 
 namespace velkora {
 namespace {
 
-constexpr double kCoastStep = 0.1;            // s, step of the "auto" interval
+constexpr double kCoastStep = 0.1;                  // s, step of the "auto" interval
 constexpr double kCoastAccelerationFloor = 0.0005;  // m/s2, end of an unlimited run
-constexpr double kCoastTimeLimit = 900.0;     // s
-constexpr double kPoisedTolerance = 0.001;    // W
-constexpr double kReachedTolerance = 0.01;    // m/s
-constexpr double kInclinationStart = -3.0;    // %
+constexpr double kCoastTimeLimit = 900.0;           // s
+constexpr double kPoisedTolerance = 0.001;          // W
+constexpr double kReachedTolerance = 0.01;          // m/s
+constexpr double kInclinationStart = -3.0;          // %
 
 bool finite(double v) { return std::isfinite(v); }
 
@@ -104,8 +104,8 @@ struct Coasting : MotionKind {
   }
 };
 
-ResultCode coast(double limitDistance, double limitTime, int limitation, ProcessTable& table,
-                 GraphRecord* graph, bool record) {
+ResultCode coast(double limitDistance, double limitTime, int limitation, ProcessTable& table, GraphRecord* graph,
+                 bool record) {
   SimulationState& s = simulationState();
   const ProfileRecord& profile = profileRecord();
   const double h = s.accelIntervalMode == 1 ? s.accelInterval : kCoastStep;
@@ -171,9 +171,8 @@ struct PoisedMove {
 
 double rollingGradient() {
   const ProfileRecord& profile = profileRecord();
-  const double share =
-      profile.riderBikeMass * profile.rollingCoefficientCombined * tyreWidthRollingFactor() /
-      profile.equivalentTotalMass;
+  const double share = profile.riderBikeMass * profile.rollingCoefficientCombined * tyreWidthRollingFactor() /
+                       profile.equivalentTotalMass;
   return std::tan(std::asin(-share)) * 100.0;
 }
 
@@ -267,8 +266,7 @@ ResultCode findInclinationFor(double distance, double time, int limitation, Proc
   const double target = s.velocity;
   PoisedMove move{kInclinationStart, 0.1};
   s.inclination = move.value;
-  if (coast(distance, time, limitation, sizing, nullptr, false) & ResultIllegalInput)
-    return ResultIllegalInput;
+  if (coast(distance, time, limitation, sizing, nullptr, false) & ResultIllegalInput) return ResultIllegalInput;
   platform::ProgressRange range{std::fabs(target - s.velocity), kReachedTolerance, 0.0};
   int moves = 0;
   for (; moves < kSearchIterations; ++moves) {
@@ -311,8 +309,8 @@ ResultCode coastPoweredZero(double distance, double time, int limitation, Proces
   return coast(distance, time, limitation, table, nullptr, false);
 }
 
-ResultCode tableCoastPoweredZero(double distance, double time, int limitation, GraphRecord& graph,
-                                 ProcessTable& table, bool graphSwitch) {
+ResultCode tableCoastPoweredZero(double distance, double time, int limitation, GraphRecord& graph, ProcessTable& table,
+                                 bool graphSwitch) {
   return coast(distance, time, limitation, table, graphSwitch ? &graph : nullptr, true);
 }
 

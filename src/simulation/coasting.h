@@ -65,8 +65,8 @@ ResultCode findInclinationForTime(double time);
 ResultCode coastPoweredZero(double distance, double time, int limitation, ProcessTable& table);
 // The same run filling the allocated process table and, with graphSwitch,
 // the graph (mode 4, published).
-ResultCode tableCoastPoweredZero(double distance, double time, int limitation, GraphRecord& graph,
-                                 ProcessTable& table, bool graphSwitch);
+ResultCode tableCoastPoweredZero(double distance, double time, int limitation, GraphRecord& graph, ProcessTable& table,
+                                 bool graphSwitch);
 
 // Kind 4 of the executor after setupSimulationState.
 ResultCode runCoasting(GraphRecord& graph, ProcessTable& table);

@@ -39,8 +39,8 @@ void reportCoasting() {
       appendLine(kLowerPane, "-- starting velocity is %6.3lf kph, limitted %6.3lf m\n", shown(s.startVelocity * 3.6),
                  shown(s.distance));
     else
-      appendLine(kLowerPane, "-- starting velocity is %6.3lf kph, limitted %6.3lf sec\n",
-                 shown(s.startVelocity * 3.6), shown(s.sectorTime));
+      appendLine(kLowerPane, "-- starting velocity is %6.3lf kph, limitted %6.3lf sec\n", shown(s.startVelocity * 3.6),
+                 shown(s.sectorTime));
     appendToPane(kLowerPane, "\n");
     appendLine(kLowerPane, "\t%s\t\t\t:%9.3lf per\n", "inclination", shown(s.inclination));
     appendLine(kLowerPane, "\t%s\t\t:%9.3lf kph\n", "ending velocity", shown(s.velocity * 3.6));

@@ -3,13 +3,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/profile_record.h"
 #include "base/settings.h"
 #include "base/settings_record.h"
 #include "physics/physics_constants.h"
 #include "physics/simulation_state.h"
 #include "physics/solvers.h"
 #include "platform/platform.h"
-#include "base/profile_record.h"
 #include "simulation/simulation_executor.h"
 
 namespace velkora {
@@ -160,8 +160,8 @@ void reportCriticalCornering() {
   if (profile.motorLocation != MotorNone)
     appendLine(kLowerPane, inner, "e-Assist", s.assistPower, s.assistTorque, s.assistForce);
   appendToPane(kLowerPane, "\n");
-  appendLine(kLowerPane, "\t%s\t\t\t:%9.3lf rpm geared %2d/%2d\n", "cadence", s.cadence,
-             profile.currentGearTeeth[0], profile.currentGearTeeth[1]);
+  appendLine(kLowerPane, "\t%s\t\t\t:%9.3lf rpm geared %2d/%2d\n", "cadence", s.cadence, profile.currentGearTeeth[0],
+             profile.currentGearTeeth[1]);
   appendLine(kLowerPane, "\t%s\t\t:%9.3lf W case of %5.1lf rpm cadence\n", "required power",
              s.requiredPowerAtMaxCadence, profile.cadencePoweredMax);
   appendToPane(kLowerPane, "\n");

@@ -4,16 +4,16 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/profile_record.h"
 #include "base/settings_record.h"
+#include "physics/brake_heat.h"
 #include "physics/gear_table.h"
 #include "physics/physics_constants.h"
 #include "physics/resistances.h"
 #include "physics/simulation_state.h"
 #include "physics/solvers.h"
 #include "platform/platform.h"
-#include "base/profile_record.h"
 #include "simulation/acceleration.h"
-#include "physics/brake_heat.h"
 #include "simulation/braking.h"
 #include "simulation/coasting.h"
 #include "simulation/motion_integration.h"
@@ -107,9 +107,7 @@ struct Deceleration : PedalingRun {
     return true;
   }
 
-  void afterStep(MotionFrame& frame, double meanResistance) {
-    afterShift(shiftDown(gear, frame.v, meanResistance));
-  }
+  void afterStep(MotionFrame& frame, double meanResistance) { afterShift(shiftDown(gear, frame.v, meanResistance)); }
 
   void timeUp(MotionFrame&) { code |= ResultNotConverged; }
 };
@@ -154,20 +152,28 @@ enum class Measure { MeanPower, SectorTime, Distance, Accele };
 double measured(Measure measure) {
   const SimulationState& s = simulationState();
   switch (measure) {
-    case Measure::SectorTime: return s.sectorTime;
-    case Measure::Distance: return s.distance;
-    case Measure::Accele: return s.accel;
-    default: return s.meanPedalingPower;
+    case Measure::SectorTime:
+      return s.sectorTime;
+    case Measure::Distance:
+      return s.distance;
+    case Measure::Accele:
+      return s.accel;
+    default:
+      return s.meanPedalingPower;
   }
 }
 
 double& target(Measure measure) {
   SimulationState& s = simulationState();
   switch (measure) {
-    case Measure::SectorTime: return s.sectorTime;
-    case Measure::Distance: return s.distance;
-    case Measure::Accele: return s.accel;
-    default: return s.meanPowerTarget;
+    case Measure::SectorTime:
+      return s.sectorTime;
+    case Measure::Distance:
+      return s.distance;
+    case Measure::Accele:
+      return s.accel;
+    default:
+      return s.meanPowerTarget;
   }
 }
 
@@ -198,10 +204,14 @@ ResultCode searchPedaling(Measure measure, double wanted, double step, double to
 
 ResultCode brakingStageOf(Measure measure, ProcessTable& table) {
   switch (measure) {
-    case Measure::SectorTime: return searchBrakingSectorTime(table);
-    case Measure::Distance: return searchBrakingDistance(table);
-    case Measure::Accele: return searchBrakingAccele(table);
-    default: return searchBrakingMeanPower(table);
+    case Measure::SectorTime:
+      return searchBrakingSectorTime(table);
+    case Measure::Distance:
+      return searchBrakingDistance(table);
+    case Measure::Accele:
+      return searchBrakingAccele(table);
+    default:
+      return searchBrakingMeanPower(table);
   }
 }
 
@@ -292,8 +302,8 @@ ResultCode searchDecelerationMeanPower(ProcessTable& table) {
   if (s.power > endPower) return ResultCannotDecelerate;
   const ResultCode first = runDecelerationMaxiPower(table);
   if (isFatal(first)) return first;
-  const ResultCode code =
-      searchPedaling(Measure::MeanPower, s.meanPowerTarget, 0.4 * endPower, 0.001, probe(Measure::MeanPower, s.meanPowerTarget), table);
+  const ResultCode code = searchPedaling(Measure::MeanPower, s.meanPowerTarget, 0.4 * endPower, 0.001,
+                                         probe(Measure::MeanPower, s.meanPowerTarget), table);
   if (isFatal(code)) return code;
   if (s.requiredPowerAtMaxCadence > endPower) return code | ResultCannotDecelerate;
   return code;

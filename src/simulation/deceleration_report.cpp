@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <string>
 
+#include "base/profile_record.h"
 #include "base/settings_record.h"
+#include "physics/brake_heat.h"
 #include "physics/physics_constants.h"
 #include "physics/simulation_state.h"
 #include "platform/platform.h"
-#include "base/profile_record.h"
 #include "simulation/acceleration.h"
-#include "physics/brake_heat.h"
 #include "simulation/deceleration.h"
 #include "simulation/training.h"
 
@@ -23,9 +23,7 @@ constexpr int kConstantPower = 7;
 
 double shown(double v) { return std::isfinite(v) ? v : 0.0; }
 
-const char* factorName() {
-  return simulationVariantName(2, workingSettings().simulationVariant);
-}
+const char* factorName() { return simulationVariantName(2, workingSettings().simulationVariant); }
 
 }  // namespace
 

@@ -15,24 +15,25 @@ struct SeriesSpec {
 };
 
 constexpr SeriesSpec kPowerVelocity[] = {
-    {"velocity(kph)", 0},      {"pedaling power(W)", 1},   {"crank power(W)", 1},
-    {"hub power(W)", 1},       {"thrust power(W)", 1},     {"total air resist(W)", 1},
-    {"rolling resist(W)", 1},  {"gradiant resist(W)", 1},
+    {"velocity(kph)", 0},   {"pedaling power(W)", 1},   {"crank power(W)", 1},    {"hub power(W)", 1},
+    {"thrust power(W)", 1}, {"total air resist(W)", 1}, {"rolling resist(W)", 1}, {"gradiant resist(W)", 1},
 };
 constexpr SeriesSpec kMotion[] = {
-    {"time(sec)", 0},         {"velocity(kph)", 0},       {"distance(m)", 0},
-    {"accele(mpss)", 0},      {"pedaling power(W)", 0},   {"pedaling torque(Nm)", 0},
-    {"crank cadence(rpm)", 0},
+    {"time(sec)", 0},         {"velocity(kph)", 0},       {"distance(m)", 0},        {"accele(mpss)", 0},
+    {"pedaling power(W)", 0}, {"pedaling torque(Nm)", 0}, {"crank cadence(rpm)", 0},
 };
 constexpr SeriesSpec kBraking[] = {
-    {"time(sec)", 0},       {"velocity(kph)", 0},  {"distance(m)", 0},
-    {"front brake Cel", 1}, {"rear brake Cel", 1},
+    {"time(sec)", 0}, {"velocity(kph)", 0}, {"distance(m)", 0}, {"front brake Cel", 1}, {"rear brake Cel", 1},
 };
 constexpr SeriesSpec kCoasting[] = {
-    {"time(sec)", 0}, {"velocity(kph)", 0}, {"distance(m)", 0}, {"accele(mpss)", 0},
+    {"time(sec)", 0},
+    {"velocity(kph)", 0},
+    {"distance(m)", 0},
+    {"accele(mpss)", 0},
 };
 constexpr SeriesSpec kCornering[] = {
-    {"velocity(kph)", 0}, {"corner radius(m)", 0},
+    {"velocity(kph)", 0},
+    {"corner radius(m)", 0},
 };
 
 struct ModeSpec {
@@ -48,12 +49,23 @@ constexpr ModeSpec mode(int type, const SeriesSpec (&series)[N]) {
 
 bool modeSpec(int m, ModeSpec& out) {
   switch (m) {
-    case kGraphPowerVelocity: out = mode(3, kPowerVelocity); return true;
-    case kGraphMotion: out = mode(3, kMotion); return true;
-    case kGraphBraking: out = mode(3, kBraking); return true;
-    case kGraphCoasting: out = mode(3, kCoasting); return true;
-    case kGraphCornering: out = mode(1, kCornering); return true;
-    default: return false;
+    case kGraphPowerVelocity:
+      out = mode(3, kPowerVelocity);
+      return true;
+    case kGraphMotion:
+      out = mode(3, kMotion);
+      return true;
+    case kGraphBraking:
+      out = mode(3, kBraking);
+      return true;
+    case kGraphCoasting:
+      out = mode(3, kCoasting);
+      return true;
+    case kGraphCornering:
+      out = mode(1, kCornering);
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -73,8 +85,7 @@ bool initGraphRecord(GraphRecord& record, int m) {
   record.data.assign(points * series, 0.0);
   record.scaleGroupMasks.assign(series, 0);
   for (size_t j = 0; j < series; ++j) {
-    std::snprintf(record.seriesNames[j].text, sizeof record.seriesNames[j].text, "%s",
-                  spec.series[j].name);
+    std::snprintf(record.seriesNames[j].text, sizeof record.seriesNames[j].text, "%s", spec.series[j].name);
     record.scaleGroupMasks[j] = spec.series[j].mask;
   }
   return true;
@@ -94,8 +105,7 @@ void publishGraphRecord(GraphRecord& record) {
   const int code = loadGraphStore(record);
   if (code != 0 && platform::installed()) {
     platform::current().runOnMainThread([] {
-      platform::current().messageBox("illegal initializing of graph structure", "alert",
-                                     platform::MessageButtons::Ok);
+      platform::current().messageBox("illegal initializing of graph structure", "alert", platform::MessageButtons::Ok);
     });
   }
   releaseGraphRecord(record);

@@ -15,15 +15,15 @@ struct GraphText {
 };
 
 struct GraphRecord {
-  int width = 640;   // window size in pixels
+  int width = 640;  // window size in pixels
   int height = 480;
-  int type = 0;      // 3: curves against series 0; 1: series 1 against series 0
+  int type = 0;                        // 3: curves against series 0; 1: series 1 against series 0
   std::vector<GraphText> seriesNames;  // nseries
   std::vector<GraphText> pointLabels;  // npoints, left empty by the simulations
   std::vector<double> data;            // npoints x nseries
   int nseries = 0;
-  int npoints = 0;                     // capacity before the run, rows written after
-  std::vector<int> scaleGroupMasks;    // nseries
+  int npoints = 0;                   // capacity before the run, rows written after
+  std::vector<int> scaleGroupMasks;  // nseries
 
   double& at(int point, int series) {
     return data[static_cast<std::size_t>(point) * static_cast<std::size_t>(nseries) + static_cast<std::size_t>(series)];

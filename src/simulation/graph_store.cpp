@@ -48,8 +48,7 @@ int fillGraphStore(GraphStore& store, const GraphRecord& record) {
     }
   }
   for (int j = 0; j < nseries; ++j)
-    store.scaleGroupMasks[j] =
-        j < static_cast<int>(record.scaleGroupMasks.size()) ? record.scaleGroupMasks[j] : 0;
+    store.scaleGroupMasks[j] = j < static_cast<int>(record.scaleGroupMasks.size()) ? record.scaleGroupMasks[j] : 0;
 
   int code = 0;
   if (store.type == 1) {

@@ -19,7 +19,7 @@ namespace velkora {
 inline constexpr int kGraphMaxSeries = 64;
 
 struct GraphStore {
-  int width = 0;   // window size, pixels
+  int width = 0;  // window size, pixels
   int height = 0;
   int type = 0;
   std::vector<GraphText> seriesNames;

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/profile_record.h"
 #include "base/settings.h"
 #include "base/settings_record.h"
 #include "physics/gear_table.h"
-#include "base/profile_record.h"
 #include "simulation/motion_integration.h"
 
 namespace velkora {
@@ -26,21 +26,24 @@ struct QuantityField {
 
 // Units, formats, spin steps and ranges of the reference value by quantity.
 const QuantityField kQuantityFields[] = {
-    {"W", "%7.1lf", 1.0, 0, 3000, "a power"},
-    {"sec", "%7.3lf", 0.1, 0, 1000, "a leg time"},
-    {"m", "%7.1lf", 1.0, 0, 100000, "a distance"},
-    {"mpss", "%7.3lf", 0.1, 0, 10, "an accele"},
+    {"W", "%7.1lf", 1.0, 0, 3000, "a power"},      {"sec", "%7.3lf", 0.1, 0, 1000, "a leg time"},
+    {"m", "%7.1lf", 1.0, 0, 100000, "a distance"}, {"mpss", "%7.3lf", 0.1, 0, 10, "an accele"},
     {"G", "%7.3lf", 0.01, 0, 1.2, "a gravity"},
 };
 
 template <typename Record>
 auto& settingOf(Record& s, ReferenceQuantity q, int kind) {
   switch (q) {
-    case ReferenceQuantity::SectorTime: return s.simLegTime[kind];
-    case ReferenceQuantity::Distance: return s.simDistance[kind];
-    case ReferenceQuantity::Accele: return s.simAccele[kind];
-    case ReferenceQuantity::Gravity: return s.simGravity[kind];
-    default: return s.simPower[kind];
+    case ReferenceQuantity::SectorTime:
+      return s.simLegTime[kind];
+    case ReferenceQuantity::Distance:
+      return s.simDistance[kind];
+    case ReferenceQuantity::Accele:
+      return s.simAccele[kind];
+    case ReferenceQuantity::Gravity:
+      return s.simGravity[kind];
+    default:
+      return s.simPower[kind];
   }
 }
 
@@ -64,8 +67,8 @@ MotionDialogSpec accelerationDialogSpec() {
   spec.kind = 1;
   spec.gearModeIndex = 0;
   spec.gearIndex = 2;
-  spec.factorNames = {"maxi power", "mean power", "PEV as maxi", "PEV as mean", "sector time",
-                      "distance", "accele", "gravity", "constant power"};
+  spec.factorNames = {"maxi power", "mean power", "PEV as maxi", "PEV as mean",   "sector time",
+                      "distance",   "accele",     "gravity",     "constant power"};
   using Q = ReferenceQuantity;
   spec.factors = {Q::Power, Q::Power, Q::None, Q::None, Q::SectorTime, Q::Distance, Q::Accele, Q::Gravity, Q::Power};
   return spec;
@@ -74,8 +77,8 @@ MotionDialogSpec accelerationDialogSpec() {
 MotionDialog::MotionDialog(MotionDialogSpec spec) : DialogModel(spec.title), spec_(std::move(spec)) {
   const MotionDialogSpec& s = spec_;
   addCombo(s.factorCombo, "reference factor", s.factorNames);
-  platform::Control& reference = addReal(s.referenceEdit, s.referenceSpin, "reference value", "W", "%7.1lf", 1.0, 0,
-                               3000, "a power");
+  platform::Control& reference =
+      addReal(s.referenceEdit, s.referenceSpin, "reference value", "W", "%7.1lf", 1.0, 0, 3000, "a power");
   reference.captionId = 0;
   addHeading("(PEV : Power for Ending Velocity)");
   addReal(s.startEdit, s.startSpin, "starting velocity", "kph", "%7.1lf", 1.0, 0, 200, "a starting velocity");
@@ -205,8 +208,8 @@ MotionDialogSpec decelerationDialogSpec() {
   spec.gearModeIndex = 1;
   spec.gearIndex = 3;
   spec.kickTime = false;
-  spec.factorNames = {"maxi power", "mean power", "PEV as maxi", "sector time", "distance", "accele", "gravity",
-                      "constant power"};
+  spec.factorNames = {"maxi power", "mean power", "PEV as maxi", "sector time",
+                      "distance",   "accele",     "gravity",     "constant power"};
   using Q = ReferenceQuantity;
   spec.factors = {Q::Power, Q::Power, Q::None, Q::SectorTime, Q::Distance, Q::Accele, Q::Gravity, Q::Power};
   // A negative power brakes; accele and gravity are decelerations.

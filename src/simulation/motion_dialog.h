@@ -28,10 +28,10 @@ enum class ReferenceQuantity { Power, SectorTime, Distance, Accele, Gravity, Non
 
 struct MotionDialogSpec {
   const char* title = "";
-  int kind = 1;            // simulationKind: entry of the settings arrays
-  int gearModeIndex = 0;   // gearSelection entries of the starting gear
+  int kind = 1;           // simulationKind: entry of the settings arrays
+  int gearModeIndex = 0;  // gearSelection entries of the starting gear
   int gearIndex = 2;
-  bool kickTime = true;    // the dialog has the initial kick time
+  bool kickTime = true;  // the dialog has the initial kick time
   std::vector<std::string> factorNames;
   std::vector<ReferenceQuantity> factors;  // one per name
   // Ranges of the reference value by quantity (power, sector time,

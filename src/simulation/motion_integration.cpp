@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "base/profile_record.h"
 #include "physics/physics_constants.h"
 #include "physics/resistances.h"
 #include "physics/simulation_state.h"
 #include "physics/solvers.h"
-#include "base/profile_record.h"
 
 namespace velkora {
 namespace {
@@ -26,13 +26,11 @@ PowerCurve::PowerCurve(double maxPower) : cm(profileRecord().cadencePoweredMax),
 bool assistedRun() { return profileRecord().motorLocation != MotorNone; }
 
 uint32_t runPowerForVelocity(int32_t base, double velocity, double& power) {
-  return assistedRun() ? powerForVelocityAssisted(base, velocity, power)
-                       : powerForVelocity(base, velocity, power);
+  return assistedRun() ? powerForVelocityAssisted(base, velocity, power) : powerForVelocity(base, velocity, power);
 }
 
 uint32_t runVelocityForPower(int32_t base, double& velocity, double power) {
-  return assistedRun() ? velocityForPowerAssisted(base, velocity, power)
-                       : velocityForPower(base, velocity, power);
+  return assistedRun() ? velocityForPowerAssisted(base, velocity, power) : velocityForPower(base, velocity, power);
 }
 
 void runChainFromPedals(const GearState& gear, double velocity) {
@@ -80,9 +78,7 @@ GearState gearStateAt(int32_t gear, double velocity) {
   GearState state{};
   state.chainringTeeth = chainringTeethOf(entry);
   state.sprocketTeeth = sprocketTeethOf(entry);
-  state.ratio = state.sprocketTeeth != 0
-                    ? static_cast<double>(state.chainringTeeth) / state.sprocketTeeth
-                    : 0.0;
+  state.ratio = state.sprocketTeeth != 0 ? static_cast<double>(state.chainringTeeth) / state.sprocketTeeth : 0.0;
   const double divisor = profile.wheelCircumference[1] * state.ratio;
   state.cadence = divisor != 0 ? velocity * 60000.0 / divisor : 0.0;
   return state;

@@ -106,11 +106,11 @@ int32_t shiftUp(int32_t& gear, double velocity, double meanResistance);
 // The twelve chain values, and the three motor values of the e-Assist table
 // runs, summed over a run (value x step), with the maxima of the four powers.
 struct ChainSums {
-  double power[4] = {};   // pedaling, crank, hub, thrust: W s
-  double torque[4] = {};  // pedaling, crank, hub, wheel: Nm s
-  double force[4] = {};   // pedal, chainring, sprocket, thrust: kgf s
-  double assist[3] = {};  // assistPower, assistTorque, assistForce
-  double maxPower[4] = {};  // W
+  double power[4] = {};       // pedaling, crank, hub, thrust: W s
+  double torque[4] = {};      // pedaling, crank, hub, wheel: Nm s
+  double force[4] = {};       // pedal, chainring, sprocket, thrust: kgf s
+  double assist[3] = {};      // assistPower, assistTorque, assistForce
+  double maxPower[4] = {};    // W
   double maxAssistPower = 0;  // W
 
   // Adds the chain of SimulationState for a step of dt (and its motor values
@@ -195,18 +195,18 @@ struct MotionFrame {
   };
 
   double v = 0, x = 0, t = 0, a = 0;
-  double h = 0;                   // step length
-  double dv = 0;                  // velocity change of the step
-  double stepStartVelocity = 0;   // v before the step moved
-  double resistance = 0;          // R at the end of the last step
+  double h = 0;                  // step length
+  double dv = 0;                 // velocity change of the step
+  double stepStartVelocity = 0;  // v before the step moved
+  double resistance = 0;         // R at the end of the last step
   double previousResistance = 0;
-  int count = 1;                  // steps, as the plain runs count them
-  long steps = 0;                 // steps begun
+  int count = 1;   // steps, as the plain runs count them
+  long steps = 0;  // steps begun
   double timeLimit = 900.0;
 
   ProcessTable* table = nullptr;  // null for a plain run
   Rows rows = Rows::EveryStep;
-  int row = 0;                    // where the next row goes
+  int row = 0;  // where the next row goes
   int tableStride = 1;
   MotionGraph* graph = nullptr;
   platform::ProgressRange progress{};
@@ -310,9 +310,9 @@ struct PedalingRun : MotionKind {
   bool assisted = false;
   bool withAssist = false;  // the table run of an assisted profile sums the motor
   int32_t gear = 0;
-  double pause = 0;         // s of shift pause left
-  bool paused = false;      // the step is a shift pause
-  GearState made{};         // gear state of the chain in SimulationState
+  double pause = 0;     // s of shift pause left
+  bool paused = false;  // the step is a shift pause
+  GearState made{};     // gear state of the chain in SimulationState
   int32_t madeGear = 0;
   ChainSums sums;
   double maxAccel = 0;
@@ -330,8 +330,8 @@ struct PedalingRun : MotionKind {
   // gear of mode and selection; with a table (the table run) the power bins,
   // the first row's holding power at the starting cadence, the progress over
   // the velocities and, with a graph record, the graph.
-  void begin(MotionFrame& frame, double dt, int32_t gearMode, int32_t selectedGear, ProcessTable& table,
-             bool tableRun, GraphRecord* graph);
+  void begin(MotionFrame& frame, double dt, int32_t gearMode, int32_t selectedGear, ProcessTable& table, bool tableRun,
+             GraphRecord* graph);
 
   MotionStep row(const MotionFrame& frame) const;
   void graphRow(const MotionFrame& frame, double* cells) const;
@@ -375,8 +375,7 @@ inline constexpr int kSearchIterations = 5000;
 // Returns 0, ResultNotConverged or ResultIllegalInput; the caller classifies
 // the final velocity on 0.
 template <typename RunAt>
-ResultCode searchPower(double& power, double step, double tolerance, const SearchProbe& first,
-                       RunAt&& runAt) {
+ResultCode searchPower(double& power, double step, double tolerance, const SearchProbe& first, RunAt&& runAt) {
   platform::ProgressRange range{std::fabs(first.error), tolerance, std::fabs(first.error)};
   bool rising = false;
   int i = 0;

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
+#include "base/profile_record.h"
 #include "base/settings_record.h"
 #include "physics/simulation_state.h"
 #include "physics/solvers.h"
 #include "platform/platform.h"
-#include "base/profile_record.h"
 #include "simulation/training.h"
 
 namespace velkora {
@@ -122,22 +122,18 @@ void reportPowerAndVelocity() {
   appendLine(kLowerPane, "\t\t\t\t\t %9s    ,%9s    ,%9s\n", "power", "torque", "force");
   appendLine(kLowerPane, chain, "power of pedaling", shown(s.pedalingPower), shown(s.pedalingTorque),
              shown(s.pedalForce));
-  appendLine(kLowerPane, chainInner, "-- crank", shown(s.crankPower), shown(s.crankTorque),
-             shown(s.chainringTension));
-  appendLine(kLowerPane, chainInner, "-- hub", shown(s.hubPower), shown(s.hubTorque),
-             shown(s.sprocketTension));
-  appendLine(kLowerPane, chain, "-- thrust(wheel)", shown(s.thrustPower), shown(s.wheelTorque),
-             shown(s.thrustForce));
+  appendLine(kLowerPane, chainInner, "-- crank", shown(s.crankPower), shown(s.crankTorque), shown(s.chainringTension));
+  appendLine(kLowerPane, chainInner, "-- hub", shown(s.hubPower), shown(s.hubTorque), shown(s.sprocketTension));
+  appendLine(kLowerPane, chain, "-- thrust(wheel)", shown(s.thrustPower), shown(s.wheelTorque), shown(s.thrustForce));
   if (profile.motorLocation > 0)
-    appendLine(kLowerPane, chainInner, "e-Assist", shown(s.assistPower), shown(s.assistTorque),
-               shown(s.assistForce));
+    appendLine(kLowerPane, chainInner, "e-Assist", shown(s.assistPower), shown(s.assistTorque), shown(s.assistForce));
   appendToPane(kLowerPane, "\n");
   appendLine(kLowerPane, "\t%s\t\t\t:%9.3lf kph\n", "velocity", shown(s.velocity * 3.6));
   appendLine(kLowerPane, "\t%s\t\t\t:%9.3lf rpm geared %2d/%2d\n", "cadence", shown(s.cadence),
              profile.currentGearTeeth[0], profile.currentGearTeeth[1]);
   const double required = s.requiredPowerAtMaxCadence > 0 ? shown(s.requiredPowerAtMaxCadence) : 0.0;
-  appendLine(kLowerPane, "\t%s\t\t:%9.3lf W case of %5.1lf rpm cadence\n", "required power",
-             required, profile.cadencePoweredMax);
+  appendLine(kLowerPane, "\t%s\t\t:%9.3lf W case of %5.1lf rpm cadence\n", "required power", required,
+             profile.cadencePoweredMax);
   appendToPane(kLowerPane, "\n\tdiverse drag as force and power as follows:\n");
   const char* drag = "\t%s\t\t:%9.3lf kgf,%9.3lf W\n";
   appendLine(kLowerPane, drag, "shell air drag", shown(s.shellAirDrag), shown(s.shellAirDragPower));

@@ -140,10 +140,10 @@ void printProcessHeader(const char* title, int braking, int tableInKilowatt) {
   if (title) platform::appendToPane(kLowerPane, title);
   platform::appendToPane(kLowerPane, "\n");
   const char* format = "%8s,%8s,%9s,%8s,%8s,%8s,%8s,%6s,%6s,%8s\n";
-  appendLine(kLowerPane, format, "time", "velocity", "power", "torque", "force", "accele",
-             "distance", "gear", "ratio", "cadence");
-  appendLine(kLowerPane, format, "sec", "kph", tableInKilowatt == 1 ? "kW" : "W", "Nm", "kgf",
-             "mpss", "m", "t", "", "rpm");
+  appendLine(kLowerPane, format, "time", "velocity", "power", "torque", "force", "accele", "distance", "gear", "ratio",
+             "cadence");
+  appendLine(kLowerPane, format, "sec", "kph", tableInKilowatt == 1 ? "kW" : "W", "Nm", "kgf", "mpss", "m", "t", "",
+             "rpm");
 }
 
 void printProcessHeader(int kind, int braking, int tableInKilowatt) {

@@ -12,24 +12,24 @@ namespace velkora {
 
 struct ProcessTable {
   int count = 0;
-  std::vector<double> time;          // s
-  std::vector<double> velocity;      // m/s
-  std::vector<double> power;         // W, or kW (tableInKilowatt)
-  std::vector<double> torque;        // Nm
-  std::vector<double> force;         // kgf
-  std::vector<double> accele;        // m/s2
-  std::vector<double> distance;      // m
+  std::vector<double> time;      // s
+  std::vector<double> velocity;  // m/s
+  std::vector<double> power;     // W, or kW (tableInKilowatt)
+  std::vector<double> torque;    // Nm
+  std::vector<double> force;     // kgf
+  std::vector<double> accele;    // m/s2
+  std::vector<double> distance;  // m
   std::vector<int> frontTeeth;
   std::vector<int> rearTeeth;
   std::vector<double> ratio;
-  std::vector<double> cadence;       // rpm
+  std::vector<double> cadence;                // rpm
   std::vector<double> frontBrakeTemperature;  // Celsius
   std::vector<double> rearBrakeTemperature;
-  std::vector<double> frontHeat;     // kJ
+  std::vector<double> frontHeat;  // kJ
   std::vector<double> rearHeat;
   std::vector<double> frontRadiate;  // kJ
   std::vector<double> rearRadiate;
-  std::vector<double> frontResidual; // kJ
+  std::vector<double> frontResidual;  // kJ
   std::vector<double> rearResidual;
 
   bool allocated() const { return !time.empty(); }
@@ -48,10 +48,10 @@ struct MotionStep {
   double distance = 0;                 // m
   int frontTeeth = 0;
   int rearTeeth = 0;
-  double cadence = 0;                  // rpm
-  double time = 0;                     // s
+  double cadence = 0;  // rpm
+  double time = 0;     // s
   double ratio = 0;
-  int gearIndex = 0;                   // entry of the gear table
+  int gearIndex = 0;  // entry of the gear table
 };
 
 // Gives every column count + 1 zero-filled entries (a negative count counts
@@ -72,8 +72,7 @@ inline constexpr const char* kAccelerationProcessTitle =
     "\tprocess of acceleration powered pedaling based as follows\n";
 inline constexpr const char* kDecelerationProcessTitle =
     "\tprocess of deceleration powered pedaling based as follows\n";
-inline constexpr const char* kBrakingProcessTitle =
-    "\tprocess of braking powered (wheel)thrust based as follows\n";
+inline constexpr const char* kBrakingProcessTitle = "\tprocess of braking powered (wheel)thrust based as follows\n";
 
 // The title line (the braking one when braking is 1; none for null) and the
 // two header lines of the table.

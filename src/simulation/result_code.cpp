@@ -48,13 +48,11 @@ void fatalMessage(ResultCode bit, const ResultMessageValues& v) {
       appendLine(kLowerPane, "too hi accele limitted maximum %lf\n", v.upperLimit);
       break;
     case ResultNoBrakingNeeded:
-      appendLine(kLowerPane,
-                 "no need braking cause maximal velocity is %3.1lf kph as ending poised\n",
+      appendLine(kLowerPane, "no need braking cause maximal velocity is %3.1lf kph as ending poised\n",
                  v.velocity * 3.6);
       break;
     case ResultBrakingIntervalTooShort:
-      appendToPane(kLowerPane,
-                   "too large inclination or too small braking force or too short interval\n");
+      appendToPane(kLowerPane, "too large inclination or too small braking force or too short interval\n");
       break;
     case ResultAssistGap:
       appendToPane(kLowerPane,
@@ -62,15 +60,14 @@ void fatalMessage(ResultCode bit, const ResultMessageValues& v) {
                    "and can be expected to be assisted by the motor,\n"
                    "but the total power assisted will exceed the velocity of that assist "
                    "range.\n");
-      appendToPane(kLowerPane,
-                   "\n The settings in question do not converge to a specific velocity.\n");
+      appendToPane(kLowerPane, "\n The settings in question do not converge to a specific velocity.\n");
       appendToPane(kLowerPane,
                    "\n refer to in and out of assist range due to the current profile,\n"
                    "as following samples:\n");
-      appendLine(kLowerPane, "%s\t:%9.3lf W  ,%9.3lf kph\n", "pedaling power and velocity",
-                 v.assistCutoffPower, v.assistCutoffSpeed);
-      appendLine(kLowerPane, "%s\t:%9.3lf W  ,%9.3lf kph\n", "pedaling power and velocity",
-                 v.assistCutoffPowerAbove, v.assistCutoffSpeedAbove);
+      appendLine(kLowerPane, "%s\t:%9.3lf W  ,%9.3lf kph\n", "pedaling power and velocity", v.assistCutoffPower,
+                 v.assistCutoffSpeed);
+      appendLine(kLowerPane, "%s\t:%9.3lf W  ,%9.3lf kph\n", "pedaling power and velocity", v.assistCutoffPowerAbove,
+                 v.assistCutoffSpeedAbove);
       break;
     default:
       break;  // bit 15 carries no message
@@ -83,8 +80,7 @@ void warningMessage(ResultCode bit, const ResultMessageValues& v) {
       appendToPane(kLowerPane, "found non-sence variate value\n");
       break;
     case ResultSeekInaccurate:
-      appendToPane(kLowerPane,
-                   "sorry, converged not so good and seak result has a few percentage error\n");
+      appendToPane(kLowerPane, "sorry, converged not so good and seak result has a few percentage error\n");
       break;
     case ResultWheelSpin:
       appendToPane(kLowerPane, "over friction of tyre that makes wheel-spin\n");
@@ -93,8 +89,7 @@ void warningMessage(ResultCode bit, const ResultMessageValues& v) {
       appendToPane(kLowerPane, "over friction of tyre that makes slip and fall\n");
       break;
     case ResultOverMaxPoweredVelocity:
-      appendLine(kLowerPane, "over %5.3lf kph as max powered cadence on top gear\n",
-                 v.topGearVelocity * 3.6);
+      appendLine(kLowerPane, "over %5.3lf kph as max powered cadence on top gear\n", v.topGearVelocity * 3.6);
       break;
     case ResultGearRatioTooLarge:
       appendToPane(kLowerPane, "too large gear ratio for the power\n");
@@ -103,8 +98,7 @@ void warningMessage(ResultCode bit, const ResultMessageValues& v) {
       appendToPane(kLowerPane, "too short power for the ending velocity\n");
       break;
     case ResultDecelerationSettlesAbove:
-      appendToPane(kLowerPane,
-                   "could not decelerate cause too large power for the ending velocity\n");
+      appendToPane(kLowerPane, "could not decelerate cause too large power for the ending velocity\n");
       break;
     default:
       break;  // bits without a message

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "base/profile_record.h"
 #include "base/settings.h"
 #include "base/settings_record.h"
-#include "base/profile_record.h"
 
 namespace velkora {
 namespace {
@@ -39,8 +39,7 @@ CadenceTheoryDialog::CadenceTheoryDialog() : DialogModel("cadence theory") {
   addCombo(4111, "calculation target", {"cadence", "power", "cadence powered max", "maximum power"});
   addReal(4121, 4131, "cadence", "rpm", "%7.1lf", 1.0, 30, 300, "a cadence");
   addReal(4122, 4132, "power", "W", "%7.1lf", 1.0, 0, 3000, "a power");
-  addReal(4123, 4133, "cadence powered maximal", "rpm", "%7.1lf", 1.0, 30, 300,
-          "a cadence powered maximum");
+  addReal(4123, 4133, "cadence powered maximal", "rpm", "%7.1lf", 1.0, 30, 300, "a cadence powered maximum");
   addReal(4124, 4134, "maximal power", "W", "%7.1lf", 1.0, 0, 3000, "a maximum power");
   addReal(4125, 4135, "inclination (+asc, -des)", "per", "%7.1lf", 1.0, -100, 100, "an inclination");
   addCheckBox(3011, "save as default");

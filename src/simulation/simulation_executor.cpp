@@ -46,8 +46,7 @@ ResultCode dispatch(int kind) {
   ResultCode code = 0;
   if (registration.run) code = registration.run(graph, table);
 
-  if (registration.trainingFactors && registration.run &&
-      simulationState().requiredPowerAtMaxCadence > 0)
+  if (registration.trainingFactors && registration.run && simulationState().requiredPowerAtMaxCadence > 0)
     computeTrainingFactors(kind);
   reportSimulation(code);
   if (registration.processTableTitle && !isFatal(code) && table.allocated()) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/profile_record.h"
 #include "base/settings_record.h"
 #include "physics/gear_table.h"
 #include "physics/physics_constants.h"
@@ -10,7 +11,6 @@
 #include "physics/simulation_state.h"
 #include "physics/solvers.h"
 #include "platform/platform.h"
-#include "base/profile_record.h"
 
 namespace velkora {
 namespace {
@@ -257,10 +257,14 @@ TheoryCode computeTheory() {
   const SettingsRecord& w = workingSettings();
   SimulationState& s = simulationState();
   switch (w.theoryKind) {
-    case 0: return cadenceTheory(s, w.theoryVariant);
-    case 1: return pedalingDynamics(s, w.theoryVariant);
-    case 2: return gearCombination(s, w.theoryVariant);
-    default: return 0;
+    case 0:
+      return cadenceTheory(s, w.theoryVariant);
+    case 1:
+      return pedalingDynamics(s, w.theoryVariant);
+    case 2:
+      return gearCombination(s, w.theoryVariant);
+    default:
+      return 0;
   }
 }
 
@@ -313,8 +317,7 @@ void reportTheory(TheoryCode code) {
                            "pedaling dynamics which calculation target is '%s'",
                            "gear combination which calculation target is '%s'"};
   char title[260];
-  std::snprintf(title, sizeof title, titles[k >= 0 && k <= 2 ? k : 0],
-                theoryTargetName(k, w.theoryVariant));
+  std::snprintf(title, sizeof title, titles[k >= 0 && k <= 2 ? k : 0], theoryTargetName(k, w.theoryVariant));
   platform::appendStatusText(title);
   appendToPane(kLowerPane, std::string("\n ") + title + "\n");
   if (reportTheoryCode(code)) return;
@@ -333,8 +336,8 @@ void reportTheory(TheoryCode code) {
     appendLine(kLowerPane, "\t%s\t:%5d\n", "rear cluster tooth", s.rearTeeth);
     appendLine(kLowerPane, "\t%s\t\t\t:%9.3lf\n", "gear ratio", shown(s.gearRatio));
     if (w.theoryVariant == 2) {
-      appendLine(kLowerPane, "\t%s\t:%9.3lf case of %4.1lf rpm\n", "expected gear ratio",
-                 shown(s.requiredRatio), w.cadenceUsual);
+      appendLine(kLowerPane, "\t%s\t:%9.3lf case of %4.1lf rpm\n", "expected gear ratio", shown(s.requiredRatio),
+                 w.cadenceUsual);
       if (w.gearCombinationInput == 0)
         appendToPane(kLowerPane,
                      "\t-- case of unuse current mission profile,\n"
@@ -353,8 +356,8 @@ void reportRealPerformance(TheoryCode code) {
              s.inclination);
   if (k == 0 || k == 1) {
     appendLine(kLowerPane, "\t%s\t\t\t:%7.1lf kph for the power\n", "velocity", shown(s.velocity * 3.6));
-    appendLine(kLowerPane, "\t%s\t\t:%7.1lf rpm, geared %2d/%2d ratio %5.3lf\n", "expected cadence",
-               shown(s.cadence), s.frontTeeth, s.rearTeeth, shown(s.gearRatio));
+    appendLine(kLowerPane, "\t%s\t\t:%7.1lf rpm, geared %2d/%2d ratio %5.3lf\n", "expected cadence", shown(s.cadence),
+               s.frontTeeth, s.rearTeeth, shown(s.gearRatio));
   } else {
     appendLine(kLowerPane, "\t%s\t\t:%7.1lf W\n", "pedaling power", shown(s.power));
   }

@@ -16,7 +16,7 @@ namespace velkora {
 
 using TheoryCode = uint32_t;
 
-inline constexpr TheoryCode TheoryIllegalInput = 0x1;   // power above the maximal power
+inline constexpr TheoryCode TheoryIllegalInput = 0x1;      // power above the maximal power
 inline constexpr TheoryCode TheoryMissingInput = 0x40000;  // a needed input is 0
 
 // The maximal power of the parabola through power at cadence, or 0 when no

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <limits>
 
-#include "base/settings_record.h"
 #include "base/process_state.h"
+#include "base/profile_record.h"
+#include "base/settings_record.h"
 #include "physics/profile_derivation.h"
 #include "physics/simulation_state.h"
 #include "platform/platform.h"
-#include "base/profile_record.h"
 #include "simulation/report_format.h"
 
 namespace velkora {
@@ -46,9 +46,7 @@ constexpr int kMaxPowerBins = 1'000'000;
 TrainingFactors& trainingFactors() { return g_factors; }
 void resetTrainingFactors() { g_factors = TrainingFactors{}; }
 
-const char* trainingLevelName(int level) {
-  return level >= 1 && level <= 7 ? kLevels[level - 1].name : "";
-}
+const char* trainingLevelName(int level) { return level >= 1 && level <= 7 ? kLevels[level - 1].name : ""; }
 
 void classifyTrainingLevel(double power, const double floors[7], TrainingFactors& out) {
   int level = 1;
@@ -79,8 +77,8 @@ void computeTrainingFactors(const TrainingInputs& in, TrainingFactors& out) {
       // Time case: the distance covered in that time.
       t = o[1] * 60.0 + o[3];
       const double covered = std::trunc(std::max(in.velocity, 0.0) * t);
-      const int d = covered >= std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
-                                                              : static_cast<int>(covered);
+      const int d =
+          covered >= std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(covered);
       o[2] = d / 1000;
       o[4] = d % 1000;
     }
@@ -92,8 +90,7 @@ void computeTrainingFactors(const TrainingInputs& in, TrainingFactors& out) {
     classifyTrainingLevel(p, in.floors, out);
     if (in.ftp > 0) {
       out.intensityFactor = out.normalizedPower / in.ftp;
-      out.trainingStressScore =
-          out.normalizedPower * t * out.intensityFactor / (in.ftp * 3600.0) * 100.0;
+      out.trainingStressScore = out.normalizedPower * t * out.intensityFactor / (in.ftp * 3600.0) * 100.0;
     } else {
       out.intensityFactor = 0;
       out.trainingStressScore = 0;
@@ -101,8 +98,7 @@ void computeTrainingFactors(const TrainingInputs& in, TrainingFactors& out) {
   }
   out.energyKilojoule = t * p / 1000.0;
   out.energyKilocalorie = out.energyKilojoule * 0.238846;
-  out.foodKilocalorie =
-      in.energyEfficiency > 0 ? out.energyKilocalorie / in.energyEfficiency : 0.0;
+  out.foodKilocalorie = in.energyEfficiency > 0 ? out.energyKilocalorie / in.energyEfficiency : 0.0;
 }
 
 void reportTrainingFactors(const TrainingReportInputs& in, const TrainingFactors& f) {
@@ -118,8 +114,8 @@ void reportTrainingFactors(const TrainingReportInputs& in, const TrainingFactors
       else
         appendLine(kLowerPane, "\tupper limit of traning time is %s\n", limit.c_str());
     }
-    appendLine(kLowerPane, "\t%s\t:  Lv%d, %s for ftp %5.1lfW\n", "power traning level",
-               f.trainingLevel, trainingLevelName(f.trainingLevel), in.ftp);
+    appendLine(kLowerPane, "\t%s\t:  Lv%d, %s for ftp %5.1lfW\n", "power traning level", f.trainingLevel,
+               trainingLevelName(f.trainingLevel), in.ftp);
     appendLine(kLowerPane, "\t%s\t\t:%9.3lf\n", "intensity factor", f.intensityFactor);
   }
   appendToPane(kLowerPane, "\n");
@@ -127,16 +123,16 @@ void reportTrainingFactors(const TrainingReportInputs& in, const TrainingFactors
     appendLine(kLowerPane, "\tphysiological factors in case of %s as follows:\n",
                formatDistancePerTime(in.options).c_str());
   } else if (in.kind == 1) {
-    appendLine(kLowerPane, "\tphysiological factors in case of %5.3lfm per %5.3lfsec as follows:\n",
-               in.distance, in.sectorTime);
+    appendLine(kLowerPane, "\tphysiological factors in case of %5.3lfm per %5.3lfsec as follows:\n", in.distance,
+               in.sectorTime);
   }
   appendLine(kLowerPane, "\t%s\t\t:%9.3lf W\n", "normalized power", f.normalizedPower);
   appendLine(kLowerPane, "\t%s\t\t:%9.3lf\n", "variability index", f.variabilityIndex);
   if (in.useFtp) appendLine(kLowerPane, "\t%s\t:%9.3lf\n", "traning stress score", f.trainingStressScore);
   appendLine(kLowerPane, "\t%s\t\t:%9.3lf kJ\n", "energy kilo joule", f.energyKilojoule);
   appendLine(kLowerPane, "\t%s\t:%9.3lf kcal\n", "energy kilo calorie", f.energyKilocalorie);
-  appendLine(kLowerPane, "\t%s\t:%9.3lf kcal except daily basal metabolism\n",
-             "required food calorie", f.foodKilocalorie);
+  appendLine(kLowerPane, "\t%s\t:%9.3lf kcal except daily basal metabolism\n", "required food calorie",
+             f.foodKilocalorie);
 }
 
 void computeTrainingFactors(int kind) {
@@ -155,9 +151,7 @@ void computeTrainingFactors(int kind) {
   computeTrainingFactors(in, g_factors);
 }
 
-void classifyTrainingLevel(double power) {
-  classifyTrainingLevel(power, trainingLevelFloor().data(), g_factors);
-}
+void classifyTrainingLevel(double power) { classifyTrainingLevel(power, trainingLevelFloor().data(), g_factors); }
 
 void reportTrainingFactors() {
   const SimulationState& s = simulationState();

@@ -7,11 +7,11 @@
 namespace velkora {
 
 struct TrainingFactors {
-  double normalizedPower = 0;      // W
+  double normalizedPower = 0;  // W
   double variabilityIndex = 0;
-  int trainingLevel = 1;           // 1..7
-  int trainingTimeLimit = 0;       // s
-  int trainingIntervalFlag = 0;    // 1: the limit is for one interval
+  int trainingLevel = 1;         // 1..7
+  int trainingTimeLimit = 0;     // s
+  int trainingIntervalFlag = 0;  // 1: the limit is for one interval
   double intensityFactor = 0;
   double trainingStressScore = 0;
   double energyKilojoule = 0;
@@ -33,13 +33,13 @@ void classifyTrainingLevel(double power, const double floors[7], TrainingFactors
 
 // What the evaluation reads from the run.
 struct TrainingInputs {
-  int kind = 0;                 // 0 power and velocity, 1 acceleration, 2 deceleration
-  double power = 0;             // W: pedaling power (kind 0) or mean pedaling power
-  double velocity = 0;          // m/s, kind 0
-  double sectorTime = 0;        // s, kinds 1 and 2
+  int kind = 0;           // 0 power and velocity, 1 acceleration, 2 deceleration
+  double power = 0;       // W: pedaling power (kind 0) or mean pedaling power
+  double velocity = 0;    // m/s, kind 0
+  double sectorTime = 0;  // s, kinds 1 and 2
   bool useFtp = false;
-  double ftp = 0;               // W
-  double energyEfficiency = 0;  // ratio
+  double ftp = 0;                  // W
+  double energyEfficiency = 0;     // ratio
   const double* floors = nullptr;  // 7 level floors
   // Kind 0: the five powerVelocityOptions (case, minutes, kilometres,
   // seconds, metres); the missing distance or time is completed here.
@@ -72,10 +72,10 @@ void reportTrainingFactors();
 
 // Bins of the normalized power of an acceleration or deceleration table run.
 struct PowerBins {
-  int count = 0;             // n
-  double width = 0;          // s
-  int index = 0;             // current bin
-  std::vector<double> time;  // s per bin
+  int count = 0;               // n
+  double width = 0;            // s
+  int index = 0;               // current bin
+  std::vector<double> time;    // s per bin
   std::vector<double> energy;  // J per bin
 };
 // n = sector time / 30 rounded up, width = sector time / n, zeroed arrays.

@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QVBoxLayout>
-
 #include <cmath>
 
 namespace velkora::views {
@@ -24,10 +23,10 @@ struct NamedColor {
 
 // The sixteen colours of a classic font dialog.
 const NamedColor kColors[] = {
-    {"Black", 0x000000},  {"Maroon", 0x800000}, {"Green", 0x008000}, {"Olive", 0x808000},
-    {"Navy", 0x000080},   {"Purple", 0x800080}, {"Teal", 0x008080},  {"Gray", 0x808080},
-    {"Silver", 0xC0C0C0}, {"Red", 0xFF0000},    {"Lime", 0x00FF00},  {"Yellow", 0xFFFF00},
-    {"Blue", 0x0000FF},   {"Fuchsia", 0xFF00FF}, {"Aqua", 0x00FFFF}, {"White", 0xFFFFFF},
+    {"Black", 0x000000},  {"Maroon", 0x800000},  {"Green", 0x008000}, {"Olive", 0x808000},
+    {"Navy", 0x000080},   {"Purple", 0x800080},  {"Teal", 0x008080},  {"Gray", 0x808080},
+    {"Silver", 0xC0C0C0}, {"Red", 0xFF0000},     {"Lime", 0x00FF00},  {"Yellow", 0xFFFF00},
+    {"Blue", 0x0000FF},   {"Fuchsia", 0xFF00FF}, {"Aqua", 0x00FFFF},  {"White", 0xFFFFFF},
 };
 
 QFont fontOf(const QTextCharFormat& format, const QFont& paneFont) {
@@ -93,8 +92,7 @@ bool chooseFontWithColor(QWidget* owner, const QTextCharFormat& current, const Q
   auto* colorRow = new QHBoxLayout;
   colorRow->addWidget(new QLabel(QStringLiteral("Color:"), &dialog));
   auto* colors = new QComboBox(&dialog);
-  const QColor initial =
-      current.foreground().style() != Qt::NoBrush ? current.foreground().color() : QColor(Qt::black);
+  const QColor initial = current.foreground().style() != Qt::NoBrush ? current.foreground().color() : QColor(Qt::black);
   int selected = -1;
   for (const NamedColor& c : kColors) {
     QPixmap swatch(16, 16);

@@ -1,15 +1,13 @@
 #include "views/graph_window.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include <QAction>
+#include <QBuffer>
 #include <QByteArray>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QFont>
 #include <QFile>
+#include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
@@ -17,13 +15,14 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QBuffer>
 #include <QScreen>
 #include <QShortcut>
+#include <algorithm>
+#include <cstring>
 
 #include "base/file_io.h"
-#include "platform/platform.h"
 #include "graph/graph_geometry.h"
+#include "platform/platform.h"
 
 namespace velkora::views {
 namespace {
@@ -38,9 +37,7 @@ void rememberPlace(const QWidget& window) {
   if (window.isVisible()) g_place = QRect(window.frameGeometry().topLeft(), window.size());
 }
 
-QColor colorOf(GraphColor c) {
-  return c == GraphColor::Grey ? QColor(153, 153, 153) : QColor(0, 0, 0);
-}
+QColor colorOf(GraphColor c) { return c == GraphColor::Grey ? QColor(153, 153, 153) : QColor(0, 0, 0); }
 
 QString seriesText(const GraphStore& store, int j) {
   const GraphText& name = store.seriesNames[static_cast<size_t>(j)];
@@ -83,8 +80,7 @@ void paintLayout(QPainter& painter, const GraphLayout& g) {
     QPolygon polygon(static_cast<int>(curve.points.size()));
     for (size_t i = 0; i < curve.points.size(); ++i)
       polygon.setPoint(static_cast<int>(i), curve.points[i].x, curve.points[i].y);
-    painter.setPen(QPen(colorOf(curve.color), curve.width, Qt::SolidLine, Qt::RoundCap,
-                        Qt::RoundJoin));
+    painter.setPen(QPen(colorOf(curve.color), curve.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.drawPolyline(polygon);
   }
   painter.restore();
@@ -161,9 +157,7 @@ void GraphWindow::selectRightSeries(int series) {
   update();
 }
 
-QImage GraphWindow::renderImage() const {
-  return renderGraphImage(*store_, width(), height(), y1_, y2_);
-}
+QImage GraphWindow::renderImage() const { return renderGraphImage(*store_, width(), height(), y1_, y2_); }
 
 bool GraphWindow::saveImage() {
   if (!platform::installed()) return false;
@@ -176,8 +170,7 @@ bool GraphWindow::saveImage() {
   std::string path = "graph.png";
   if (!platform::current().saveFileDialog(spec, path)) return false;
   if (writeGraphImage(renderImage(), QString::fromStdString(path))) return true;
-  platform::current().messageBox("failed to save graph image", "error",
-                                 platform::MessageButtons::Ok);
+  platform::current().messageBox("failed to save graph image", "error", platform::MessageButtons::Ok);
   return false;
 }
 
@@ -238,8 +231,7 @@ int openGraphWindowFor(QWidget* owner) {
     window->move(g_place->topLeft());
   } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->geometry();
-    window->move(area.x() + (area.width() - window->width()) / 2,
-                 area.y() + (area.height() - window->height()) / 2);
+    window->move(area.x() + (area.width() - window->width()) / 2, area.y() + (area.height() - window->height()) / 2);
   }
   window->show();
   return 0;

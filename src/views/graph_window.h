@@ -7,13 +7,12 @@
 // Main thread only. The window takes its own reference to the store when it
 // opens, so a later load or release does not change what it draws.
 
-#include <memory>
-#include <optional>
-
 #include <QImage>
 #include <QRect>
 #include <QString>
 #include <QWidget>
+#include <memory>
+#include <optional>
 
 #include "simulation/graph_store.h"
 

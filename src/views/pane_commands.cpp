@@ -10,13 +10,11 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QtGlobal>
-
 #include <cstdio>
 
+#include "base/dialog_folders.h"
 #include "base/printable_text.h"
 #include "logic/main_window.h"
-#include "logic/main_window.h"
-#include "base/dialog_folders.h"
 #include "platform/platform.h"
 #include "views/font_chooser.h"
 #include "views/pane_file.h"
@@ -28,9 +26,7 @@ namespace {
 
 using platform::MessageButtons;
 
-void errorBox(const std::string& text) {
-  platform::current().messageBox(text, "error", MessageButtons::Ok);
-}
+void errorBox(const std::string& text) { platform::current().messageBox(text, "error", MessageButtons::Ok); }
 
 const char* suffixFor(int format) { return format == kPaneFormatPlainText ? "txt" : "rtf"; }
 
@@ -40,8 +36,7 @@ int formatOfFilter(const QString& filter) {
 }
 
 bool runFileDialog(QWidget* owner, QString& path, int& format, bool save) {
-  QFileDialog dialog(owner, save ? QStringLiteral("save file as ...")
-                                 : QStringLiteral("open file selected"));
+  QFileDialog dialog(owner, save ? QStringLiteral("save file as ...") : QStringLiteral("open file selected"));
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setNameFilters(paneFileFilters());
   const int initial = format == kPaneFormatPlainText ? kPaneFormatPlainText : kPaneFormatRichText;
@@ -50,11 +45,10 @@ bool runFileDialog(QWidget* owner, QString& path, int& format, bool save) {
   // Whether the user picked a filter in this dialog: then it decides the
   // format, else the extension typed decides.
   bool filterChosen = false;
-  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                   [&dialog, &filterChosen](const QString& filter) {
-                     filterChosen = true;
-                     dialog.setDefaultSuffix(QString::fromLatin1(suffixFor(formatOfFilter(filter))));
-                   });
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, &filterChosen](const QString& filter) {
+    filterChosen = true;
+    dialog.setDefaultSuffix(QString::fromLatin1(suffixFor(formatOfFilter(filter))));
+  });
   if (save) {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -78,8 +72,7 @@ bool runFileDialog(QWidget* owner, QString& path, int& format, bool save) {
 
 QtMessageHandler g_previousHandler = nullptr;
 
-void dropNonNativePrinterWarning(QtMsgType type, const QMessageLogContext& context,
-                                 const QString& text) {
+void dropNonNativePrinterWarning(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   if (text.contains(QLatin1String("Cannot be used on non-native printers"))) return;
   if (g_previousHandler) {
     g_previousHandler(type, context, text);
@@ -148,8 +141,7 @@ int paneFormatForChoice(const QString& path, int filterFormat, bool filterChosen
 
 std::unique_ptr<PaneDialogs> makeQtPaneDialogs() { return std::make_unique<QtPaneDialogs>(); }
 
-PaneCommands::PaneCommands(ResultPane* upper, ResultPane* lower, QWidget* mainWindow,
-                           PaneDialogs* dialogs)
+PaneCommands::PaneCommands(ResultPane* upper, ResultPane* lower, QWidget* mainWindow, PaneDialogs* dialogs)
     : panes_{upper, lower}, mainWindow_(mainWindow), dialogs_(dialogs) {}
 
 PaneCommands::~PaneCommands() = default;
@@ -161,22 +153,53 @@ QPrinter& PaneCommands::printer() {
 
 void PaneCommands::run(CommandId id) {
   switch (id) {
-    case 304: fontSelection(0); break;
-    case 305: fontAll(0); break;
-    case 306: fontSelection(1); break;
-    case 307: fontAll(1); break;
-    case 308: clear(0); break;
-    case 309: clear(1); break;
-    case 310: print(0); break;
-    case 311: print(1); break;
-    case 312: save(0); break;
-    case 313: save(1); break;
-    case 314: saveAs(0); break;
-    case 315: saveAs(1); break;
-    case 316: open(0); break;
-    case 317: open(1); break;
-    case 318: pageSetup(); break;
-    default: return;
+    case 304:
+      fontSelection(0);
+      break;
+    case 305:
+      fontAll(0);
+      break;
+    case 306:
+      fontSelection(1);
+      break;
+    case 307:
+      fontAll(1);
+      break;
+    case 308:
+      clear(0);
+      break;
+    case 309:
+      clear(1);
+      break;
+    case 310:
+      print(0);
+      break;
+    case 311:
+      print(1);
+      break;
+    case 312:
+      save(0);
+      break;
+    case 313:
+      save(1);
+      break;
+    case 314:
+      saveAs(0);
+      break;
+    case 315:
+      saveAs(1);
+      break;
+    case 316:
+      open(0);
+      break;
+    case 317:
+      open(1);
+      break;
+    case 318:
+      pageSetup();
+      break;
+    default:
+      return;
   }
   applyFocusRule(id);
 }
@@ -277,8 +300,8 @@ void PaneCommands::open(int p) {
   settle();
   ResultPane* target = pane(p);
   if (target->document()->isModified()) {
-    const platform::MessageAnswer answer = platform::current().messageBox(
-        "contents has been exchanged.\nsave it?", "attention", MessageButtons::OkCancel);
+    const platform::MessageAnswer answer =
+        platform::current().messageBox("contents has been exchanged.\nsave it?", "attention", MessageButtons::OkCancel);
     if (answer == platform::MessageAnswer::Ok) save(p);
     platform::current().focusPane(p);
   }

@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTextDocument>
-
 #include <cerrno>
 #include <cstring>
 
@@ -39,8 +38,7 @@ bool savePaneFile(const ResultPane& pane, const QString& path, int format, QStri
   const bool written = file.open(QFile::encodeName(path).toStdString()) &&
                        file.write(bytes.constData(), static_cast<size_t>(bytes.size())) && file.commit();
   if (!written && error != nullptr) {
-    *error = errno != 0 ? QString::fromLocal8Bit(std::strerror(errno))
-                        : QStringLiteral("the file cannot be written");
+    *error = errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("the file cannot be written");
   }
   return written;
 }

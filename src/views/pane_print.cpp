@@ -4,11 +4,10 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPrinter>
-#include <QTextDocument>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextLayout>
 #include <QTextOption>
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -42,8 +41,7 @@ std::unique_ptr<QTextDocument> layoutForPrinting(const QTextDocument& source, QP
   // the screen scales tab distances from Qt's reference resolution of 96
   // dots per inch.
   constexpr double kLayoutReferenceDpi = 96.0;
-  option.setTabStopDistance(ResultPane::reportTabDistance(&printer) /
-                            (printer.logicalDpiY() / kLayoutReferenceDpi));
+  option.setTabStopDistance(ResultPane::reportTabDistance(&printer) / (printer.logicalDpiY() / kLayoutReferenceDpi));
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   doc->setDefaultTextOption(option);
   doc->setDocumentMargin(0);

@@ -5,7 +5,6 @@
 
 #include <QRect>
 #include <QStringList>
-
 #include <memory>
 #include <vector>
 
@@ -20,8 +19,8 @@ inline constexpr char kPrintDocumentName[] = "Velkora documents";
 // document, which starts no page), or -1 when the printer could not be
 // started. The footer texts drawn go to `footers`, and where they were drawn
 // (device pixels of the page) to `footerBoxes`, when given.
-int printPaneDocument(const QTextDocument& document, QPrinter& printer,
-                      QStringList* footers = nullptr, std::vector<QRect>* footerBoxes = nullptr);
+int printPaneDocument(const QTextDocument& document, QPrinter& printer, QStringList* footers = nullptr,
+                      std::vector<QRect>* footerBoxes = nullptr);
 
 // The document laid out in pages for the printer's text rectangle.
 std::unique_ptr<QTextDocument> layoutForPrinting(const QTextDocument& document, QPrinter& printer);

@@ -134,8 +134,8 @@ bool ResultPane::copiesSelection(const QKeyEvent& key) const {
 }
 
 bool ResultPane::event(QEvent* e) {
-  if (e->type() == QEvent::ShortcutOverride && acceleratorTest_ &&
-      acceleratorTest_(*static_cast<QKeyEvent*>(e)) && !copiesSelection(*static_cast<QKeyEvent*>(e))) {
+  if (e->type() == QEvent::ShortcutOverride && acceleratorTest_ && acceleratorTest_(*static_cast<QKeyEvent*>(e)) &&
+      !copiesSelection(*static_cast<QKeyEvent*>(e))) {
     // Leave the key to the window's accelerator.
     e->ignore();
     return true;

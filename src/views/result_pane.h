@@ -5,7 +5,6 @@
 
 #include <QPlainTextEdit>
 #include <QTextCharFormat>
-
 #include <functional>
 #include <string_view>
 
@@ -60,9 +59,7 @@ class ResultPane : public QPlainTextEdit {
 
   // Keys that the main window's accelerators take before the pane sees them
   // (Ctrl+C starts a command instead of copying, unless text is selected).
-  void setAcceleratorTest(std::function<bool(const QKeyEvent&)> test) {
-    acceleratorTest_ = std::move(test);
-  }
+  void setAcceleratorTest(std::function<bool(const QKeyEvent&)> test) { acceleratorTest_ = std::move(test); }
 
  protected:
   bool event(QEvent* e) override;

@@ -10,7 +10,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
-
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -20,10 +19,9 @@ namespace {
 
 // Windows-1252 0x80..0x9F; 0 where the code page has no character.
 constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
 
 // --- writer ------------------------------------------------------------------
@@ -216,8 +214,7 @@ class RtfReader {
     bool hasParameter = false;
     bool negative = false;
     long long parameter = 0;
-    if (pos_ < data_.size() && data_[pos_] == '-' && pos_ + 1 < data_.size() &&
-        isDigit(data_[pos_ + 1])) {
+    if (pos_ < data_.size() && data_[pos_] == '-' && pos_ + 1 < data_.size() && isDigit(data_[pos_ + 1])) {
       negative = true;
       ++pos_;
     }
@@ -255,15 +252,57 @@ class RtfReader {
       return;
     }
     static const char* const kSkipped[] = {
-        "stylesheet", "info",       "pict",        "object",      "header",     "headerl",
-        "headerr",    "headerf",    "footer",      "footerl",     "footerr",    "footerf",
-        "footnote",   "fldinst",    "themedata",   "colorschememapping",        "datastore",
-        "latentstyles", "xmlnstbl", "listtable",   "listoverridetable",         "rsidtbl",
-        "generator",  "mmathPr",    "pgdsctbl",    "filetbl",     "revtbl",     "userprops",
-        "bkmkstart",  "bkmkend",    "template",    "annotation",  "atnid",      "atnauthor",
-        "comment",    "shppict",    "nonshppict",  "txe",         "xe",         "tc",
-        "docvar",     "blipuid",    "panose",      "falt",        "fname",      "pn",
-        "pntext",     "pntxta",     "pntxtb",      "listtext",    "passwordhash",
+        "stylesheet",
+        "info",
+        "pict",
+        "object",
+        "header",
+        "headerl",
+        "headerr",
+        "headerf",
+        "footer",
+        "footerl",
+        "footerr",
+        "footerf",
+        "footnote",
+        "fldinst",
+        "themedata",
+        "colorschememapping",
+        "datastore",
+        "latentstyles",
+        "xmlnstbl",
+        "listtable",
+        "listoverridetable",
+        "rsidtbl",
+        "generator",
+        "mmathPr",
+        "pgdsctbl",
+        "filetbl",
+        "revtbl",
+        "userprops",
+        "bkmkstart",
+        "bkmkend",
+        "template",
+        "annotation",
+        "atnid",
+        "atnauthor",
+        "comment",
+        "shppict",
+        "nonshppict",
+        "txe",
+        "xe",
+        "tc",
+        "docvar",
+        "blipuid",
+        "panose",
+        "falt",
+        "fname",
+        "pn",
+        "pntext",
+        "pntxta",
+        "pntxtb",
+        "listtext",
+        "passwordhash",
     };
     for (const char* skipped : kSkipped) {
       if (w == skipped) {
@@ -333,9 +372,9 @@ class RtfReader {
       s.format.bold = !hasParameter || n != 0;
     } else if (w == "i") {
       s.format.italic = !hasParameter || n != 0;
-    } else if (w == "ul" || w == "uld" || w == "uldb" || w == "uldash" || w == "uldashd" ||
-               w == "uldashdd" || w == "ulth" || w == "ulw" || w == "ulwave" ||
-               w == "ulhwave" || w == "ululdbwave" || w == "ulthd" || w == "ulthdash") {
+    } else if (w == "ul" || w == "uld" || w == "uldb" || w == "uldash" || w == "uldashd" || w == "uldashdd" ||
+               w == "ulth" || w == "ulw" || w == "ulwave" || w == "ulhwave" || w == "ululdbwave" || w == "ulthd" ||
+               w == "ulthdash") {
       s.format.underline = !hasParameter || n != 0;
     } else if (w == "ulnone") {
       s.format.underline = false;
@@ -515,8 +554,7 @@ QByteArray writeRtf(const QTextDocument& document, const QFont& defaultFont) {
         run.color = static_cast<int>(index) + 1;
       }
       if (!haveFormat || !(run == current)) {
-        body += "\\plain\\f" + QByteArray::number(run.font) + "\\fs" +
-                QByteArray::number(run.halfPoints);
+        body += "\\plain\\f" + QByteArray::number(run.font) + "\\fs" + QByteArray::number(run.halfPoints);
         if (run.bold) body += "\\b";
         if (run.italic) body += "\\i";
         if (run.underline) body += "\\ul";
@@ -536,8 +574,8 @@ QByteArray writeRtf(const QTextDocument& document, const QFont& defaultFont) {
   }
   out += "}\r\n{\\colortbl ;";
   for (const QRgb rgb : colors) {
-    out += "\\red" + QByteArray::number(qRed(rgb)) + "\\green" + QByteArray::number(qGreen(rgb)) +
-           "\\blue" + QByteArray::number(qBlue(rgb)) + ";";
+    out += "\\red" + QByteArray::number(qRed(rgb)) + "\\green" + QByteArray::number(qGreen(rgb)) + "\\blue" +
+           QByteArray::number(qBlue(rgb)) + ";";
   }
   out += "}\r\n\\viewkind4\\uc1\\pard ";
   out += body;

@@ -75,8 +75,10 @@ void SeasonChartWidget::paintEvent(QPaintEvent*) {
     QPainterPath path;
     for (std::size_t i = 0; i < c.points.size(); ++i) {
       const QPointF p(c.points[i].first, c.points[i].second);
-      if (i == 0) path.moveTo(p);
-      else path.lineTo(p);
+      if (i == 0)
+        path.moveTo(p);
+      else
+        path.lineTo(p);
     }
     painter.setPen(QPen(colorOf(c.color), c.width));
     painter.drawPath(path);

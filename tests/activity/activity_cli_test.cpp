@@ -13,14 +13,14 @@
 
 #include "activity/activity_commands.h"
 #include "app/command_executor.h"
+#include "base/process_state.h"
 #include "base/settings.h"
 #include "base/settings_record.h"
-#include "base/process_state.h"
 #include "common/cli_run.h"
 #include "common/first_run.h"
 #include "common/temp_dir.h"
-#include "ride/activity_model.h"
 #include "platform/headless/headless_platform.h"
+#include "ride/activity_model.h"
 #include "ride_fixture.h"
 
 namespace velkora {
@@ -145,7 +145,8 @@ TEST_F(ActivityCli, PredictionForms) {
   o = cli({"run", "at-one-stroke", "--settings", par, tmp.file("stroke.fit"), tmp.file("again.fit")});
   EXPECT_EQ(o.exitCode, 1);
   EXPECT_NE(o.err.find("no need to analyse and predict cause power and cadence are already existing"),
-            std::string::npos) << o.err;
+            std::string::npos)
+      << o.err;
   o = cli({"run", "at-one-stroke", "--settings", par, tmp.file("ride.fit"), tmp.file("no/such/dir.fit")});
   EXPECT_EQ(o.exitCode, 1);
   EXPECT_NE(o.err.find("not existing directory for a destination file"), std::string::npos) << o.err;

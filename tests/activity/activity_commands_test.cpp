@@ -1,6 +1,8 @@
 // Commands 901 and 902 end to end: through the command executor, its worker
 // thread and the headless platform, on small FIT files built in code.
 
+#include "activity/activity_commands.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,15 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "activity/activity_commands.h"
 #include "activity/express_source_data.h"
 #include "app/command_executor.h"
-#include "logic/command_registration.h"
+#include "base/process_state.h"
 #include "base/settings.h"
 #include "base/settings_record.h"
-#include "base/process_state.h"
 #include "common/first_run.h"
 #include "common/temp_dir.h"
+#include "logic/command_registration.h"
 #include "platform/headless/dialog_driver.h"
 #include "platform/headless/headless_platform.h"
 #include "ride_fixture.h"
@@ -35,9 +36,7 @@ std::vector<std::string> lines(const std::string& text) {
   return out;
 }
 
-bool contains(const std::string& text, const std::string& piece) {
-  return text.find(piece) != std::string::npos;
-}
+bool contains(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
 
 bool hasNonFinite(const std::string& text) {
   return contains(text, "nan") || contains(text, "inf") || contains(text, "NAN") || contains(text, "INF");
@@ -209,9 +208,10 @@ TEST_F(ActivityCommands, ExpressSourceDataEndToEnd) {
                        0),
             0u);
   EXPECT_TRUE(contains(text, "\n remarkable fields in the record, stats due to outlier rejection and smoothing\n\n"));
-  EXPECT_TRUE(contains(text, "\n remarkable fields data due to outlier rejection and smoothing\n\n"
-                             "\tsector, timestamp,  heading, altitude, inclinat,    speed, distance, temperat\n"
-                             "\t      ,       UTC,   degree,        m,        %,      kph,       km,      Cel\n"));
+  EXPECT_TRUE(contains(text,
+                       "\n remarkable fields data due to outlier rejection and smoothing\n\n"
+                       "\tsector, timestamp,  heading, altitude, inclinat,    speed, distance, temperat\n"
+                       "\t      ,       UTC,   degree,        m,        %,      kph,       km,      Cel\n"));
   const std::vector<std::string> rows = tableRows(text);
   ASSERT_EQ(rows.size(), 30u);
   // Header, unit line and values share the column widths.

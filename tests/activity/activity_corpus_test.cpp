@@ -21,14 +21,14 @@
 
 #include "activity/activity_commands.h"
 #include "app/command_executor.h"
+#include "base/process_state.h"
 #include "base/settings.h"
 #include "base/settings_record.h"
-#include "base/process_state.h"
 #include "common/first_run.h"
 #include "common/temp_dir.h"
-#include "ride/activity_model.h"
 #include "platform/headless/dialog_driver.h"
 #include "platform/headless/headless_platform.h"
+#include "ride/activity_model.h"
 #include "ride_fixture.h"
 
 namespace velkora {
@@ -38,9 +38,7 @@ namespace fs = std::filesystem;
 
 const fs::path kCorpus = VELKORA_FIT_CORPUS_DIR;
 
-bool contains(const std::string& text, const std::string& piece) {
-  return text.find(piece) != std::string::npos;
-}
+bool contains(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
 
 bool hasNonFinite(const std::string& text) {
   for (const char* bad : {"nan", "inf", "NAN", "INF"}) {
@@ -217,7 +215,8 @@ std::vector<Session> readSessions(const std::vector<uint8_t>& file) {
                        : static_cast<uint16_t>(file[p + 3] | file[p + 4] << 8);
       const uint8_t count = file[p + 5];
       d.fields.clear();
-      for (int i = 0; i < count; ++i) d.fields.push_back({file[p + 6 + 3 * i], file[p + 7 + 3 * i], file[p + 8 + 3 * i]});
+      for (int i = 0; i < count; ++i)
+        d.fields.push_back({file[p + 6 + 3 * i], file[p + 7 + 3 * i], file[p + 8 + 3 * i]});
       p += 6 + 3 * count;
       d.devBytes = 0;
       if (h & 0x20) {
@@ -321,7 +320,8 @@ std::vector<uint8_t> withoutRecordField(const std::vector<uint8_t>& file, uint8_
       d.record = global == 20;
       d.fields.clear();
       const uint8_t count = file[p + 5];
-      for (int i = 0; i < count; ++i) d.fields.push_back({file[p + 6 + 3 * i], file[p + 7 + 3 * i], file[p + 8 + 3 * i]});
+      for (int i = 0; i < count; ++i)
+        d.fields.push_back({file[p + 6 + 3 * i], file[p + 7 + 3 * i], file[p + 8 + 3 * i]});
       data.insert(data.end(), file.begin() + p, file.begin() + p + 5);
       uint8_t kept = 0;
       for (const auto& f : d.fields) kept += !(d.record && f[0] == field);
@@ -380,8 +380,8 @@ TEST_F(ActivityCorpus, CyclingRidesKeepTheirDistanceAndSpeed) {
       if (v.removedField >= 0) {
         path = tmp.file(v.what + std::string(".fit"));
         const std::vector<uint8_t> changed = withoutRecordField(bytes, static_cast<uint8_t>(v.removedField));
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(changed.data()),
-                                                    static_cast<std::streamsize>(changed.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(changed.data()), static_cast<std::streamsize>(changed.size()));
       }
       headless.clearRecords();
       const uint32_t load = run(901, path);
@@ -400,8 +400,8 @@ TEST_F(ActivityCorpus, CyclingRidesKeepTheirDistanceAndSpeed) {
       const ActivitySummary& s = activityModel().analysedSummary;
       const double km = s.totalDistance / 100000.0;
       const double kph = s.avgSpeed * 3.6 / 1000.0;
-      std::printf("%s, %s: %.3f km, %.2f kph (recorded %.3f km, %.2f kph), %u of %u records\n", name.c_str(),
-                  v.what, km, kph, recordedKm, recordedKph, activityModel().analysedCounts.recordCount,
+      std::printf("%s, %s: %.3f km, %.2f kph (recorded %.3f km, %.2f kph), %u of %u records\n", name.c_str(), v.what,
+                  km, kph, recordedKm, recordedKph, activityModel().analysedCounts.recordCount,
                   activityModel().counts.recordCount);
       EXPECT_GE(km, 0.9 * recordedKm);
       EXPECT_LE(km, 1.02 * recordedKm);

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "base/settings_record.h"
 #include "base/process_state.h"
+#include "base/settings_record.h"
 #include "platform/headless/headless_platform.h"
 
 namespace velkora {
@@ -46,9 +46,7 @@ class SummaryReport : public ::testing::Test {
   ActivitySummary summary;
 };
 
-bool contains(const std::string& text, const std::string& piece) {
-  return text.find(piece) != std::string::npos;
-}
+bool contains(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
 
 bool endsWith(const std::string& text, const std::string& piece) {
   return text.size() >= piece.size() && text.compare(text.size() - piece.size(), piece.size(), piece) == 0;
@@ -60,10 +58,8 @@ TEST(ActivityTexts, FitDateTime) {
     const char* text;
   };
   const Case cases[] = {
-      {0, "31,Dec,1989,Sun,00:00:00"},
-      {86399, "31,Dec,1989,Sun,23:59:59"},
-      {86400, "01,Jan,1990,Mon,00:00:00"},
-      {1000000000, "08,Sep,2021,Wed,01:46:40"},
+      {0, "31,Dec,1989,Sun,00:00:00"},           {86399, "31,Dec,1989,Sun,23:59:59"},
+      {86400, "01,Jan,1990,Mon,00:00:00"},       {1000000000, "08,Sep,2021,Wed,01:46:40"},
       {951868800, "29,Feb,2020,Sat,00:00:00"},  // a leap day
       {4294967295u, "06,Feb,2126,Wed,06:28:15"},
   };
@@ -177,8 +173,9 @@ TEST_F(SummaryReport, NoRecordsEndsAfterTheCounts) {
   const std::string text = report();
   EXPECT_TRUE(contains(text, "\tfile id type\t\t: #41, unknown file type\n"));
   EXPECT_TRUE(contains(text, "\trecord message\t\t: none\n"));
-  EXPECT_TRUE(endsWith(text, "\tcompressed timestamp\t: counted   0\n"
-                             "\n\t\timpossible to analyse and predict cause no record data message\n"));
+  EXPECT_TRUE(endsWith(text,
+                       "\tcompressed timestamp\t: counted   0\n"
+                       "\n\t\timpossible to analyse and predict cause no record data message\n"));
 }
 
 TEST_F(SummaryReport, SpeedAndPositionLines) {
@@ -193,8 +190,9 @@ TEST_F(SummaryReport, SpeedAndPositionLines) {
   f.positionFlags = 0x10;  // latitude missing
   text = report();
   EXPECT_TRUE(contains(text, "\tlatitude\t\t\t: none\n"));
-  EXPECT_TRUE(contains(text, "\tspeed\t\t\t\t: none\n\t-- besides no timestamp, latitude nor longitude that "
-                             "makes prediction to be impossible\n"));
+  EXPECT_TRUE(contains(text,
+                       "\tspeed\t\t\t\t: none\n\t-- besides no timestamp, latitude nor longitude that "
+                       "makes prediction to be impossible\n"));
 
   f.positionFlags = 0;
   f.distanceSpeedFlags = 0;
@@ -219,8 +217,9 @@ TEST_F(SummaryReport, CadenceAndPowerRecorded) {
   f.powerFlags = 15;
   const std::string text = report();
   EXPECT_TRUE(contains(text, "\tcadence\t\t\t: existing, average  85 rpm,   maxi 120 rpm\n"));
-  EXPECT_TRUE(endsWith(text, "\tpower\t\t\t\t: existing, average 200 watts, maxi 900 watts, normalized 230 watts\n"
-                             "\t-- cadence and power are existing and no need to predict\n"));
+  EXPECT_TRUE(endsWith(text,
+                       "\tpower\t\t\t\t: existing, average 200 watts, maxi 900 watts, normalized 230 watts\n"
+                       "\t-- cadence and power are existing and no need to predict\n"));
   f.powerFlags = 5;
   f.cadenceFlags = 16;  // only field 52: counts as existing without values
   EXPECT_TRUE(contains(report(), "\tcadence\t\t\t: existing\n\tpower\t\t\t\t: existing, maxi   900 watts\n"));
@@ -266,9 +265,10 @@ TEST_F(SummaryReport, ExpressAndAnalysedModes) {
   EXPECT_TRUE(contains(text, "\ttemperature\t\t\t: none\n"));
   EXPECT_TRUE(contains(text, "\tcadence\t\t\t: analysed, average  80 rpm,   maxi 101 rpm\n"));
   EXPECT_TRUE(contains(text, "\thub power\t\t\t: analysed, average 180 watts, maxi 650 watts\n"));
-  EXPECT_TRUE(endsWith(text, "\tbraking force\t\t: analysed, average   1.2 kgf, maxi   9.5 kgf\n"
-                             "\tfront brake temperature\t: analysed, average  30.0 Cel, maxi  85.5 Cel\n"
-                             "\trear brake temperature\t: analysed, average  28.0 Cel, maxi  70.0 Cel\n"));
+  EXPECT_TRUE(endsWith(text,
+                       "\tbraking force\t\t: analysed, average   1.2 kgf, maxi   9.5 kgf\n"
+                       "\tfront brake temperature\t: analysed, average  30.0 Cel, maxi  85.5 Cel\n"
+                       "\trear brake temperature\t: analysed, average  28.0 Cel, maxi  70.0 Cel\n"));
 
   // Power recorded: no braking lines.
   f.powerFlags = 1;

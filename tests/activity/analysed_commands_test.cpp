@@ -16,8 +16,8 @@
 #include "analysed_file_fixture.h"
 #include "app/command_executor.h"
 #include "base/file_io.h"
-#include "base/settings.h"
 #include "base/process_state.h"
+#include "base/settings.h"
 #include "common/temp_dir.h"
 #include "platform/headless/dialog_driver.h"
 #include "platform/headless/headless_platform.h"
@@ -30,9 +30,7 @@ namespace {
 using namespace ride_fixture;
 using test_support::TempDir;
 
-bool contains(const std::string& text, const std::string& piece) {
-  return text.find(piece) != std::string::npos;
-}
+bool contains(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;
@@ -87,8 +85,7 @@ class AnalysedCommands : public ::testing::Test {
   std::string pane() const { return headless.paneText(platform::kLowerPane); }
 
   // 904 with dialog 2054: destination typed, `drive` for the rest, Create.
-  uint32_t create(const std::string& destination,
-                  std::function<void(platform::DialogDriver&)> drive = {}) {
+  uint32_t create(const std::string& destination, std::function<void(platform::DialogDriver&)> drive = {}) {
     headless.dialogScript = [this, destination, drive](platform::DialogModel& dialog) {
       dialogTitle = dialog.title();
       platform::DialogDriver driver(dialog);
@@ -140,15 +137,17 @@ TEST_F(AnalysedCommands, AnalyseAndPredictReportsThePrediction) {
   EXPECT_EQ(dialogTitle, "analyse and predict");
   const std::string text = pane();
   EXPECT_EQ(text.rfind("\n\t\tanalysed the fit file named 'ride.fit'\n\n summary of the fit file after "
-                       "excluding records under threshold speed 5.0 kph\n\n", 0), 0u);
+                       "excluding records under threshold speed 5.0 kph\n\n",
+                       0),
+            0u);
   const AnalysisOptions o = buildAnalysisOptions(workingSettings(), activityModel().flags);
   const ActivitySummary& s = activityModel().analysedSummary;
   char line[260];
-  std::snprintf(line, sizeof line, "\tcadence\t\t\t: analysed, average %3d rpm,   maxi %3d rpm\n",
-                s.avgCadence, s.maxCadence);
+  std::snprintf(line, sizeof line, "\tcadence\t\t\t: analysed, average %3d rpm,   maxi %3d rpm\n", s.avgCadence,
+                s.maxCadence);
   EXPECT_TRUE(contains(text, line)) << text;
-  std::snprintf(line, sizeof line, "\tpedaling power\t\t: analysed, average %3d watts, maxi %3d watts\n",
-                s.avgPower, s.maxPower);
+  std::snprintf(line, sizeof line, "\tpedaling power\t\t: analysed, average %3d watts, maxi %3d watts\n", s.avgPower,
+                s.maxPower);
   EXPECT_TRUE(contains(text, line)) << text;
   EXPECT_GT(s.avgPower, 100);
   EXPECT_GT(s.avgCadence, 60);
@@ -156,8 +155,9 @@ TEST_F(AnalysedCommands, AnalyseAndPredictReportsThePrediction) {
   EXPECT_TRUE(contains(text, "\tfront brake temperature\t: analysed, average "));
   // The table: cadence, power and the seven braking columns.
   EXPECT_TRUE(contains(text, "\n remarkable fields data due to outlier rejection and smoothing\n\n"));
-  EXPECT_TRUE(contains(text, ",  cadence,    power,    brake,  f.brake, -friction, -radiate,  r.brake, "
-                             "-friction, -radiate\n"));
+  EXPECT_TRUE(contains(text,
+                       ",  cadence,    power,    brake,  f.brake, -friction, -radiate,  r.brake, "
+                       "-friction, -radiate\n"));
   std::vector<std::string> rows;
   for (const std::string& l : lines(text))
     if (l.rfind("\t     1,", 0) == 0) rows.push_back(l);
@@ -210,10 +210,12 @@ TEST_F(AnalysedCommands, CreateTheAnalysedFile) {
   ASSERT_FALSE(out.of(20).empty());
   EXPECT_GT(out.of(18)[0]->values.at(20), 50u);  // predicted average power
   // Convert on, modern: a 14-byte header; the sport override in the session.
-  ASSERT_EQ(create(tmp.file("modern.fit"), [](platform::DialogDriver& d) {
-              d.click(CreateAnalysedFitDialog::kConvert).click(CreateAnalysedFitDialog::kModern);
-              d.click(CreateAnalysedFitDialog::kSpecifySport).select(CreateAnalysedFitDialog::kSport, 0);
-            }), 0u);
+  ASSERT_EQ(create(tmp.file("modern.fit"),
+                   [](platform::DialogDriver& d) {
+                     d.click(CreateAnalysedFitDialog::kConvert).click(CreateAnalysedFitDialog::kModern);
+                     d.click(CreateAnalysedFitDialog::kSpecifySport).select(CreateAnalysedFitDialog::kSport, 0);
+                   }),
+            0u);
   out = test_support::readBack(test_support::readBytes(tmp.file("modern.fit")));
   ASSERT_EQ(out.code, 0u);
   EXPECT_EQ(out.headerSize, 14);
@@ -282,9 +284,9 @@ TEST_F(AnalysedCommands, AtOneStrokeRefusesUnfitSources) {
 
 TEST_F(AnalysedCommands, AtOneStrokeMakesTheNewFileTheActivity) {
   const std::string source = write(straightRide(120, 8.0, kGps | kHeartRate));
-  EXPECT_EQ(atOneStroke(source, tmp.file("out.fit"), [](platform::DialogDriver& d) {
-              d.click(AtOneStrokeDialog::kExpress);
-            }), 0u);
+  EXPECT_EQ(
+      atOneStroke(source, tmp.file("out.fit"), [](platform::DialogDriver& d) { d.click(AtOneStrokeDialog::kExpress); }),
+      0u);
   ASSERT_TRUE(started);
   EXPECT_EQ(dialogTitle, "load and analyse and create");
   const std::string text = pane();

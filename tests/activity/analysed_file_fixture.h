@@ -25,8 +25,8 @@ struct BuiltFile {
 };
 
 inline BuiltFile buildAnalysedFile(const FitFileBuffer& source, std::span<const TrackPoint> points,
-                                   AnalysedFieldSet fields, SportOverride sport = {},
-                                   uint32_t timer = 0, FitLayout layout = FitLayout::Keep) {
+                                   AnalysedFieldSet fields, SportOverride sport = {}, uint32_t timer = 0,
+                                   FitLayout layout = FitLayout::Keep) {
   BuiltFile built;
   FitFileBuffer out;
   built.sizeCode = SizeAnalysedFit(out, source, points, fields);

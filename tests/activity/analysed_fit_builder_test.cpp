@@ -2,13 +2,14 @@
 // records, appended and rewritten fields, summaries, byte order, and the
 // failure codes.
 
+#include "activity/analysed_fit_builder.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <set>
 #include <vector>
 
-#include "activity/analysed_fit_builder.h"
 #include "analysed_file_fixture.h"
 #include "base/process_state.h"
 #include "fit/fit_writer.h"
@@ -19,18 +20,17 @@ namespace velkora {
 namespace {
 
 using namespace ride_fixture;
+using test_support::buildAnalysedFile;
 using test_support::BuiltFile;
 using test_support::PredictedRide;
-using test_support::ReadFile;
-using test_support::buildAnalysedFile;
 using test_support::readBack;
+using test_support::ReadFile;
 
 using AnalysedFitBuilder = test_support::FirstRunPhysicsTest;
 
 // A ride with laps: file_id (type, manufacturer), records with the given
 // fields, one lap after every `lapEvery` records, a session, an activity.
-FitBuilder lappedRide(const std::vector<Sample>& samples, uint32_t fields, size_t lapEvery,
-                      bool bigEndian = false) {
+FitBuilder lappedRide(const std::vector<Sample>& samples, uint32_t fields, size_t lapEvery, bool bigEndian = false) {
   FitBuilder b;
   b.define(0, 0, {{0, 1, kEnum}, {1, 2, kUint16}}, bigEndian);
   b.message(0, {4, 1});
@@ -43,8 +43,7 @@ FitBuilder lappedRide(const std::vector<Sample>& samples, uint32_t fields, size_
   if (fields & kSpeed) defs.push_back({6, 2, kUint16});
   if (fields & kPower) defs.push_back({7, 2, kUint16});
   b.define(1, 20, defs, bigEndian);
-  b.define(2, 19, {{253, 4, kUint32}, {2, 4, kUint32}, {7, 4, kUint32}, {8, 4, kUint32},
-                   {25, 1, kEnum}}, bigEndian);
+  b.define(2, 19, {{253, 4, kUint32}, {2, 4, kUint32}, {7, 4, kUint32}, {8, 4, kUint32}, {25, 1, kEnum}}, bigEndian);
   for (size_t i = 0; i < samples.size(); ++i) {
     const Sample& s = samples[i];
     std::vector<uint64_t> v = {s.timestamp};
@@ -94,8 +93,7 @@ TEST_F(AnalysedFitBuilder, NothingAddedKeepsTheSizeAndSumsTheDistance) {
   ASSERT_EQ(out.code, 0u);
   uint32_t steps = 0;
   for (size_t i = 1; i < r.points.size(); ++i) {
-    steps += static_cast<uint32_t>(r.points[i].distance * 100) -
-             static_cast<uint32_t>(r.points[i - 1].distance * 100);
+    steps += static_cast<uint32_t>(r.points[i].distance * 100) - static_cast<uint32_t>(r.points[i - 1].distance * 100);
   }
   const auto& session = only(out, 18);
   EXPECT_EQ(session.values.at(9), steps);

@@ -12,14 +12,14 @@
 
 #include "activity/activity_commands.h"
 #include "app/command_executor.h"
+#include "base/process_state.h"
 #include "base/settings.h"
 #include "base/settings_record.h"
-#include "base/process_state.h"
 #include "common/first_run.h"
 #include "common/temp_dir.h"
-#include "ride/activity_model.h"
 #include "platform/headless/dialog_driver.h"
 #include "platform/headless/headless_platform.h"
+#include "ride/activity_model.h"
 #include "ride_fixture.h"
 
 namespace velkora {
@@ -27,9 +27,7 @@ namespace {
 
 using namespace ride_fixture;
 
-bool contains(const std::string& text, const std::string& piece) {
-  return text.find(piece) != std::string::npos;
-}
+bool contains(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
 
 class Lcg {
  public:
@@ -249,18 +247,17 @@ TEST_F(DeviceRides, OneLocalTypeForEveryMessage) {
   FitBuilder b;
   b.define(0, 0, {{0, 1, kEnum}});
   b.message(0, {4});
-  const std::vector<FieldDef> record = {{253, 4, kUint32}, {0, 4, kSint32}, {1, 4, kSint32},
-                                        {2, 2, kUint16},   {3, 1, kUint8},  {4, 1, kUint8},
-                                        {5, 4, kUint32},   {6, 2, kUint16}, {7, 2, kUint16},
-                                        {13, 1, kSint8}};
+  const std::vector<FieldDef> record = {{253, 4, kUint32}, {0, 4, kSint32}, {1, 4, kSint32}, {2, 2, kUint16},
+                                        {3, 1, kUint8},    {4, 1, kUint8},  {5, 4, kUint32}, {6, 2, kUint16},
+                                        {7, 2, kUint16},   {13, 1, kSint8}};
   RideTruth truth;
   const Ride ride = deviceRide(std::vector<uint32_t>(300, 1), kGps, truth, 0);
   for (size_t lap = 0; lap < 3; ++lap) {
     b.define(0, 20, record);
     for (size_t i = lap * 100; i < (lap + 1) * 100 && i < ride.samples.size(); ++i) {
       const Sample& s = ride.samples[i];
-      b.message(0, {s.timestamp, static_cast<uint32_t>(s.lat), static_cast<uint32_t>(s.lon), s.altitude, 120,
-                    88, s.distance, s.speed, 0xFFFF, 21});
+      b.message(0, {s.timestamp, static_cast<uint32_t>(s.lat), static_cast<uint32_t>(s.lon), s.altitude, 120, 88,
+                    s.distance, s.speed, 0xFFFF, 21});
     }
     b.define(0, 19, {{25, 1, kEnum}, {7, 4, kUint32}});
     b.message(0, {2, 100000});

@@ -20,15 +20,15 @@
 
 #include "activity/activity_commands.h"
 #include "app/command_executor.h"
+#include "base/process_state.h"
 #include "base/settings.h"
 #include "base/settings_record.h"
-#include "base/process_state.h"
 #include "common/first_run.h"
 #include "common/golden.h"
 #include "common/temp_dir.h"
-#include "ride/activity_model.h"
 #include "platform/headless/dialog_driver.h"
 #include "platform/headless/headless_platform.h"
+#include "ride/activity_model.h"
 #include "ride_fixture.h"
 
 namespace velkora {
@@ -122,11 +122,11 @@ struct GoldenCase {
   size_t count;
   uint32_t interval;
   uint32_t fields;
-  int32_t smoothing;       // expressOption
-  double threshold;        // gpsThresholdSpeed, kph
-  uint32_t result;         // of 902
-  uint64_t hash;           // of the lower pane of a corpus ride
-  size_t size;             // (a built ride's pane is in its golden file)
+  int32_t smoothing;  // expressOption
+  double threshold;   // gpsThresholdSpeed, kph
+  uint32_t result;    // of 902
+  uint64_t hash;      // of the lower pane of a corpus ride
+  size_t size;        // (a built ride's pane is in its golden file)
 };
 
 const uint32_t kAllFields = kGps | kHeartRate | kCadence | kTemperature;

@@ -12,15 +12,15 @@
 
 #include "activity/analysed_fit_builder.h"
 #include "activity/prediction.h"
-#include "base/settings.h"
 #include "base/process_state.h"
+#include "base/profile_record.h"
+#include "base/settings.h"
 #include "physics/gear_table.h"
 #include "physics/profile_derivation.h"
 #include "physics/resistances.h"
 #include "physics/simulation_state.h"
 #include "platform/headless/headless_platform.h"
 #include "prediction_fixture.h"
-#include "base/profile_record.h"
 
 namespace velkora {
 namespace {
@@ -55,8 +55,7 @@ TEST_F(PredictionFigures, PointPowerOnASlopeAgainstTheWind) {
   // What the point needs at the wheel, with the state set up by hand.
   SimulationState& state = simulationState();
   state.windSpeed = std::cos((90.0 - 30.0) * kPiHere / 180.0) * 4.0;
-  state.airDensityRatio =
-      std::max(0.0, 1013.25 * std::pow(1.0 - 400.0 * 0.0065 / (12.0 + 273.15), 5.2559)) / 1013.25;
+  state.airDensityRatio = std::max(0.0, 1013.25 * std::pow(1.0 - 400.0 * 0.0065 / (12.0 + 273.15), 5.2559)) / 1013.25;
   state.inclination = 2.0;
   computeRollingCoefficient(0.0);
   prepareSlopeForces();
@@ -86,8 +85,7 @@ TEST_F(PredictionFigures, PointPowerOnASlopeAgainstTheWind) {
     points[0] = p;
     points[0].cadence = 84.0;  // recorded
     points[0].power = 0.0;
-    const AnalysisOptions o =
-        kPredictPowerOption | (static_cast<AnalysisOptions>(base) << kPowerBaseShift);
+    const AnalysisOptions o = kPredictPowerOption | (static_cast<AnalysisOptions>(base) << kPowerBaseShift);
     ASSERT_EQ(predictActivity(points, o), 0);
     EXPECT_NEAR(points[0].power, expected[base], expected[base] * 1e-12);
     EXPECT_EQ(points[0].cadence, 84.0);
@@ -110,16 +108,14 @@ TEST_F(PredictionFigures, CadenceInTheNearestGear) {
     double difference = 1000.0;
     for (int g = 0; g < gears; ++g) {
       const GearEntry& e = gearTable().gears[g];
-      const double ratio =
-          static_cast<double>(chainringTeethOf(e)) / static_cast<double>(sprocketTeethOf(e));
+      const double ratio = static_cast<double>(chainringTeethOf(e)) / static_cast<double>(sprocketTeethOf(e));
       if (std::fabs(wanted - ratio) < difference) {
         difference = std::fabs(wanted - ratio);
         best = g;
       }
     }
     const GearEntry& e = gearTable().gears[best];
-    const double ratio =
-        static_cast<double>(chainringTeethOf(e)) / static_cast<double>(sprocketTeethOf(e));
+    const double ratio = static_cast<double>(chainringTeethOf(e)) / static_cast<double>(sprocketTeethOf(e));
     const double cadence = v * 60000.0 / (ratio * circumference);
 
     std::vector<TrackPoint> points(1);
@@ -139,8 +135,8 @@ TEST_F(PredictionFigures, CadenceInTheNearestGear) {
 struct BrakeStep {
   double heat, radiate, residual, temperature;
 };
-BrakeStep brakeByHand(double residual, double q, unsigned dt, double ta, double speed, double c,
-                      double weight, double emittance, double area) {
+BrakeStep brakeByHand(double residual, double q, unsigned dt, double ta, double speed, double c, double weight,
+                      double emittance, double area) {
   BrakeStep out{dt * q, 0.0, residual, ta};
   double e = residual, sum = 0.0, t = e / (c * weight) + ta;
   for (unsigned s = 0; s < dt; ++s) {
@@ -148,8 +144,7 @@ BrakeStep brakeByHand(double residual, double q, unsigned dt, double ta, double 
     t = e / (c * weight) + ta;
     double l = 0.0;
     if (t > ta) {
-      l = 5.67051e-8 * emittance * area *
-              (std::pow(t + 273.15, 4.0) - std::pow(ta + 273.15, 4.0)) +
+      l = 5.67051e-8 * emittance * area * (std::pow(t + 273.15, 4.0) - std::pow(ta + 273.15, 4.0)) +
           (t - ta) * area * (speed * 0.5 + 7.0);
     }
     if (e > l) {
@@ -213,9 +208,8 @@ TEST_F(PredictionFigures, BrakeHeatOverBrakingAndCooling) {
       const int material = profile.brakeMaterial[part];
       const double q = braking ? std::fabs(wheel[i] * profile.frictionShare[k]) : 0.0;
       const BrakeStep b =
-          brakeByHand(residual[k], q, dt, 15.0, 11.0, w.specificHeat[material],
-                      profile.brakePartWeight[part], w.emittance[material],
-                      profile.brakeSurfaceArea[k]);
+          brakeByHand(residual[k], q, dt, 15.0, 11.0, w.specificHeat[material], profile.brakePartWeight[part],
+                      w.emittance[material], profile.brakeSurfaceArea[k]);
       const TrackPoint& p = points[i];
       const double heat = k == 0 ? p.frontBrakeHeat : p.rearBrakeHeat;
       const double radiate = k == 0 ? p.frontBrakeRadiate : p.rearBrakeRadiate;
@@ -239,12 +233,12 @@ TEST_F(PredictionFigures, BrakeHeatOverBrakingAndCooling) {
 TEST(AnalysedSummaryFigures, AveragesOfTheAccumulator) {
   SummaryAccumulator a{};
   a.recordCount = 4;
-  a.altitudeSum = 4 * 2600 + 3;   // raw altitude, integer division
+  a.altitudeSum = 4 * 2600 + 3;  // raw altitude, integer division
   a.heartRateSum = 4 * 150 + 2;
   a.gpsAccuracySum = 13;
-  a.temperatureSum = -7;          // signed: -1.75 truncates to -1
-  a.distance = 1234567;           // cm
-  a.timerTime = 3725000;          // ms
+  a.temperatureSum = -7;  // signed: -1.75 truncates to -1
+  a.distance = 1234567;   // cm
+  a.timerTime = 3725000;  // ms
   a.cadenceSum = 250;
   a.cadenceCount = 3;
   a.powerSum = 1001;

@@ -15,13 +15,13 @@
 #include "base/process_state.h"
 #include "base/settings.h"
 #include "common/first_run.h"
-#include "ride/activity_model.h"
 #include "fit/fit_file.h"
 #include "physics/gear_table.h"
 #include "physics/profile_derivation.h"
 #include "physics/simulation_state.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/platform.h"
+#include "ride/activity_model.h"
 #include "ride_fixture.h"
 
 namespace velkora::test_support {
@@ -79,11 +79,26 @@ inline void predictRide(const ride_fixture::Ride& ride, PredictedRide& out, int 
 // Every double of every point is a finite number.
 inline bool allFinite(std::span<const TrackPoint> points) {
   for (const TrackPoint& p : points) {
-    const double values[] = {p.latitude, p.longitude, p.altitude, p.heading, p.inclination,
-                             p.distance, p.speed, p.acceleration, p.temperature, p.heartRate,
-                             p.cadence, p.power, p.brakingForce, p.frontBrakeTemperature,
-                             p.rearBrakeTemperature, p.frontBrakeHeat, p.rearBrakeHeat,
-                             p.frontBrakeRadiate, p.rearBrakeRadiate, p.frontBrakeResidual,
+    const double values[] = {p.latitude,
+                             p.longitude,
+                             p.altitude,
+                             p.heading,
+                             p.inclination,
+                             p.distance,
+                             p.speed,
+                             p.acceleration,
+                             p.temperature,
+                             p.heartRate,
+                             p.cadence,
+                             p.power,
+                             p.brakingForce,
+                             p.frontBrakeTemperature,
+                             p.rearBrakeTemperature,
+                             p.frontBrakeHeat,
+                             p.rearBrakeHeat,
+                             p.frontBrakeRadiate,
+                             p.rearBrakeRadiate,
+                             p.frontBrakeResidual,
                              p.rearBrakeResidual};
     for (double v : values)
       if (!std::isfinite(v)) return false;

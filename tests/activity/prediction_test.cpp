@@ -2,6 +2,8 @@
 // code, the option word, dialog 2053, and a ride generated from the model
 // itself and predicted back.
 
+#include "activity/prediction.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "activity/prediction.h"
-#include "base/settings.h"
 #include "base/process_state.h"
+#include "base/profile_record.h"
+#include "base/settings.h"
 #include "physics/drivetrain.h"
 #include "physics/resistances.h"
 #include "physics/simulation_state.h"
@@ -21,7 +23,6 @@
 #include "platform/headless/dialog_driver.h"
 #include "platform/headless/headless_platform.h"
 #include "prediction_fixture.h"
-#include "base/profile_record.h"
 #include "ride_fixture.h"
 
 namespace velkora {
@@ -34,8 +35,7 @@ using Prediction = test_support::FirstRunPhysicsTest;
 
 // A ride north at a steady speed along an altitude profile given per second:
 // climb (m per second of the ride) for each stretch.
-Ride profiledRide(const std::vector<std::pair<size_t, double>>& stretches, double speed,
-                  uint32_t fields = kGps) {
+Ride profiledRide(const std::vector<std::pair<size_t, double>>& stretches, double speed, uint32_t fields = kGps) {
   size_t count = 0;
   for (const auto& s : stretches) count += s.first;
   Ride ride = straightRide(count, speed, fields);
@@ -52,8 +52,7 @@ Ride profiledRide(const std::vector<std::pair<size_t, double>>& stretches, doubl
 
 TEST(AnalysisOptionsTest, FromSettingsAndFieldFlags) {
   SettingsRecord s = test_support::firstRunSettings();  // smoothing, cadence and power on, base 0
-  auto flags = [](uint8_t ts, uint8_t pos, uint8_t alt, uint8_t ds, uint8_t temp, uint8_t cad,
-                  uint8_t pow) {
+  auto flags = [](uint8_t ts, uint8_t pos, uint8_t alt, uint8_t ds, uint8_t temp, uint8_t cad, uint8_t pow) {
     FieldFlags f{};
     f.timestampFlags = ts;
     f.positionFlags = pos;
@@ -107,9 +106,9 @@ TEST(AnalyseDialogTest, OpeningFollowsTheLoadedFields) {
   SettingsRecord working = initial;
   FieldFlags f{};
   f.positionFlags = 0x77;
-  f.altitudeFlags = 0;        // no altitude: flat course forced on, greyed
-  f.temperatureFlags = 2;     // the summary's average temperature is taken
-  f.cadenceFlags = 7;         // recorded: predict cadence off, greyed
+  f.altitudeFlags = 0;     // no altitude: flat course forced on, greyed
+  f.temperatureFlags = 2;  // the summary's average temperature is taken
+  f.cadenceFlags = 7;      // recorded: predict cadence off, greyed
   AnalyseAndPredictDialog dialog(initial, working, f, 13);
   platform::DialogDriver d(dialog);
   EXPECT_EQ(dialog.title(), "analyse and predict");
@@ -597,8 +596,7 @@ TEST_F(Prediction, GeneratedRideIsPredictedBack) {
     ASSERT_EQ(r.code, 0u);
     const Accuracy a = compare(g, r);
     std::printf("[ self-consistency %-8s ] generated %.2f W, predicted %.2f W (%+.3f %%), per-point rms %.2f W\n",
-                c.name, a.meanGenerated, a.meanPredicted,
-                (a.meanPredicted / a.meanGenerated - 1) * 100, a.rms);
+                c.name, a.meanGenerated, a.meanPredicted, (a.meanPredicted / a.meanGenerated - 1) * 100, a.rms);
     EXPECT_NEAR(a.meanPredicted, a.meanGenerated, a.meanGenerated * 0.01) << c.name;
   }
 }
@@ -632,9 +630,8 @@ TEST_F(Prediction, GeneratedRideWithGpsNoise) {
     ASSERT_EQ(r.code, 0u) << c.name;
     ASSERT_TRUE(test_support::allFinite(r.points));
     const Accuracy a = compare(g, r);
-    std::printf("[ gps noise %-27s ] generated %.2f W, predicted %.2f W (%+.2f %%), per-point rms %.1f W\n",
-                c.name, a.meanGenerated, a.meanPredicted,
-                (a.meanPredicted / a.meanGenerated - 1) * 100, a.rms);
+    std::printf("[ gps noise %-27s ] generated %.2f W, predicted %.2f W (%+.2f %%), per-point rms %.1f W\n", c.name,
+                a.meanGenerated, a.meanPredicted, (a.meanPredicted / a.meanGenerated - 1) * 100, a.rms);
     // The smoothing's job: the average stays near the truth.
     if (c.smoothing) {
       EXPECT_NEAR(a.meanPredicted, a.meanGenerated, a.meanGenerated * 0.15) << c.name;
@@ -659,8 +656,8 @@ std::vector<uint8_t> rideWithTimes(const Ride& ride, bool compressed) {
   if (!compressed) fields.insert(fields.begin(), FieldDef{253, 4, kUint32});
   b.define(1, 20, fields);
   for (const Sample& s : ride.samples) {
-    std::vector<uint64_t> values = {static_cast<uint32_t>(s.lat), static_cast<uint32_t>(s.lon), s.altitude,
-                                    s.distance, s.speed};
+    std::vector<uint64_t> values = {static_cast<uint32_t>(s.lat), static_cast<uint32_t>(s.lon), s.altitude, s.distance,
+                                    s.speed};
     if (compressed) {
       b.compressed(1, static_cast<uint8_t>(s.timestamp & 0x1F), values);
     } else {

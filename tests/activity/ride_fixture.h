@@ -140,7 +140,7 @@ enum RideField : uint32_t {
 // One record in raw FIT units (invalid values can be written as they are).
 struct Sample {
   uint32_t timestamp = 0;
-  int32_t lat = 0;        // semicircles
+  int32_t lat = 0;  // semicircles
   int32_t lon = 0;
   uint16_t altitude = 0;  // (m + 500) x 5
   uint8_t heartRate = 0;
@@ -151,9 +151,7 @@ struct Sample {
   int8_t temperature = 0;
 };
 
-inline int32_t semicircles(double degrees) {
-  return static_cast<int32_t>(std::trunc(degrees * 2147483648.0 / 180.0));
-}
+inline int32_t semicircles(double degrees) { return static_cast<int32_t>(std::trunc(degrees * 2147483648.0 / 180.0)); }
 inline uint16_t rawAltitude(double metres) { return static_cast<uint16_t>(std::lround((metres + 500.0) * 5.0)); }
 
 struct SessionValues {
@@ -217,14 +215,26 @@ inline FitBuilder buildRide(const Ride& ride) {
     b.message(1, values);
   }
 
-  b.define(2, 18, {{5, 1, kEnum},   {7, 4, kUint32},  {8, 4, kUint32},  {9, 4, kUint32},
-                   {14, 2, kUint16}, {15, 2, kUint16}, {16, 1, kUint8},  {17, 1, kUint8},
-                   {18, 1, kUint8},  {19, 1, kUint8},  {20, 2, kUint16}, {21, 2, kUint16},
-                   {49, 2, kUint16}, {50, 2, kUint16}, {57, 1, kSint8}});
+  b.define(2, 18,
+           {{5, 1, kEnum},
+            {7, 4, kUint32},
+            {8, 4, kUint32},
+            {9, 4, kUint32},
+            {14, 2, kUint16},
+            {15, 2, kUint16},
+            {16, 1, kUint8},
+            {17, 1, kUint8},
+            {18, 1, kUint8},
+            {19, 1, kUint8},
+            {20, 2, kUint16},
+            {21, 2, kUint16},
+            {49, 2, kUint16},
+            {50, 2, kUint16},
+            {57, 1, kSint8}});
   for (const SessionValues& s : ride.sessions) {
-    b.message(2, {s.sport, s.elapsed, s.timer, s.distance, s.avgSpeed, s.maxSpeed, s.avgHeartRate,
-                  s.maxHeartRate, s.avgCadence, s.maxCadence, s.avgPower, s.maxPower, s.avgAltitude,
-                  s.maxAltitude, static_cast<uint8_t>(s.avgTemperature)});
+    b.message(2, {s.sport, s.elapsed, s.timer, s.distance, s.avgSpeed, s.maxSpeed, s.avgHeartRate, s.maxHeartRate,
+                  s.avgCadence, s.maxCadence, s.avgPower, s.maxPower, s.avgAltitude, s.maxAltitude,
+                  static_cast<uint8_t>(s.avgTemperature)});
   }
   if (ride.activityMessage && !ride.sessions.empty()) {
     b.define(3, 34, {{0, 4, kUint32}});

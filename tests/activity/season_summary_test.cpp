@@ -2,20 +2,21 @@
 // prediction as the panes, the training figures, the CSV and JSON tables,
 // the parallel run on per-thread state, and the training load.
 
+#include "activity/season_summary.h"
+
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "activity/season_summary.h"
 #include "activity/training_load.h"
 #include "base/process_state.h"
+#include "base/profile_record.h"
 #include "common/cli_run.h"
 #include "common/temp_dir.h"
 #include "fit/fit_result.h"
 #include "fit/fit_walk.h"
-#include "ride/fit_source.h"
 #include "prediction_fixture.h"
-#include "base/profile_record.h"
+#include "ride/fit_source.h"
 
 namespace velkora {
 namespace {
@@ -88,9 +89,9 @@ uint32_t noonOf(int64_t day) { return static_cast<uint32_t>((day - 7304) * 86400
 TEST(SeasonTrainingLoad, DailyAveragesAndWeeks) {
   // 2021-03-01 was a Monday (day 18687).
   const int64_t monday = 18687;
-  const std::vector<RideSummary> rows = {
-      row("a.fit", noonOf(monday), 40, 100), row("b.fit", noonOf(monday) + 3600, 10, 20),
-      row("c.fit", noonOf(monday + 9), 50, std::nullopt), row("d.fit", 0, 99, 999)};
+  const std::vector<RideSummary> rows = {row("a.fit", noonOf(monday), 40, 100),
+                                         row("b.fit", noonOf(monday) + 3600, 10, 20),
+                                         row("c.fit", noonOf(monday + 9), 50, std::nullopt), row("d.fit", 0, 99, 999)};
   const TrainingLoad load = trainingLoad(rows);
   ASSERT_EQ(load.days.size(), 10u);
   EXPECT_EQ(load.days[0].day, monday);
@@ -147,7 +148,8 @@ std::vector<std::vector<std::string>> parseWithPython(const test_support::TempDi
   const std::string command = "python3 " + test_support::shellQuoted(script) + " " + test_support::shellQuoted(in) +
                               " > " + test_support::shellQuoted(tmp.file("cells.json"));
   if (std::system(command.c_str()) != 0) return {};
-  return nlohmann::json::parse(test_support::slurp(tmp.file("cells.json"))).get<std::vector<std::vector<std::string>>>();
+  return nlohmann::json::parse(test_support::slurp(tmp.file("cells.json")))
+      .get<std::vector<std::vector<std::string>>>();
 }
 
 std::vector<RideSummary> tableInCode() {
@@ -186,10 +188,30 @@ TEST(SeasonTable, CsvReadsBackCellForCell) {
   EXPECT_EQ(cells[0], seasonColumns());
   EXPECT_EQ(cells[1], seasonCells(rows[0]));
   EXPECT_EQ(cells[2], seasonCells(rows[1]));
-  const std::vector<std::string> expected = {
-      "season/one, \"hill\".fit", "2021-09-08T01:46:40Z", "cycling", "3600", "3500", "42.123", "313", "28.46",
-      "61.00", "141", "172", "85", "predicted", "180", "150", "210", "205", "0.759", "71.3", "650", "63.3", "0.0",
-      "0", ""};
+  const std::vector<std::string> expected = {"season/one, \"hill\".fit",
+                                             "2021-09-08T01:46:40Z",
+                                             "cycling",
+                                             "3600",
+                                             "3500",
+                                             "42.123",
+                                             "313",
+                                             "28.46",
+                                             "61.00",
+                                             "141",
+                                             "172",
+                                             "85",
+                                             "predicted",
+                                             "180",
+                                             "150",
+                                             "210",
+                                             "205",
+                                             "0.759",
+                                             "71.3",
+                                             "650",
+                                             "63.3",
+                                             "0.0",
+                                             "0",
+                                             ""};
   EXPECT_EQ(cells[1], expected);
   EXPECT_EQ(cells[2][0], "season/broken?name?.fit");
   EXPECT_EQ(cells[2][22], "8");
@@ -363,9 +385,11 @@ TEST_F(SeasonRides, CommandLine) {
   EXPECT_EQ(j[0]["file"], "season/first.FIT");
   EXPECT_NE(test_support::slurp(tmp.file("load.svg")).find("<svg"), std::string::npos);
 
-  for (const std::vector<std::string>& bad :
-       {std::vector<std::string>{}, {"--format", "xml", "season"}, {"--jobs", "0", "season"}, {"--bogus", "season"},
-        {"--option", "no.such.key=1", "season"}}) {
+  for (const std::vector<std::string>& bad : {std::vector<std::string>{},
+                                              {"--format", "xml", "season"},
+                                              {"--jobs", "0", "season"},
+                                              {"--bogus", "season"},
+                                              {"--option", "no.such.key=1", "season"}}) {
     const test_support::CliOutcome o = cli(bad);
     EXPECT_EQ(o.exitCode, 2) << o.err;
     EXPECT_EQ(o.out, "");
@@ -417,8 +441,9 @@ TEST(SeasonCorpus, RidesAgreeWithTheirSessionsAndTheMeterWithItsRecords) {
     ++cycling;
     FitFileBuffer buffer;
     ASSERT_EQ(readFitSource(buffer, row.file.c_str(), FitSourceFailure::Quiet), 0u);
-    ASSERT_EQ(runActivityLoad(buffer, RecordedFieldRule::ValidValue) & ~ResultFitIncoherentRecords & ~ResultFitIncoherent,
-              0u);
+    ASSERT_EQ(
+        runActivityLoad(buffer, RecordedFieldRule::ValidValue) & ~ResultFitIncoherentRecords & ~ResultFitIncoherent,
+        0u);
     // The device's session: distance and average speed.
     uint32_t distance = 0, speed = 0;
     LocalDefinitionTable table{};

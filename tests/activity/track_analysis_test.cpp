@@ -36,9 +36,8 @@ std::vector<uint32_t> sectors(const std::vector<TrackPoint>& points) {
 }
 
 bool finite(const TrackPoint& p) {
-  const double values[] = {p.latitude,     p.longitude,   p.altitude, p.heading,
-                           p.inclination,  p.distance,    p.speed,    p.acceleration,
-                           p.temperature,  p.heartRate,   p.cadence,  p.power};
+  const double values[] = {p.latitude, p.longitude,    p.altitude,    p.heading,   p.inclination, p.distance,
+                           p.speed,    p.acceleration, p.temperature, p.heartRate, p.cadence,     p.power};
   for (double v : values) {
     if (!std::isfinite(v)) return false;
   }
@@ -61,8 +60,8 @@ TEST(GreatCircle, DistancesAndBearings) {
     double lat1, long1, lat2, long2, bearing;
   };
   const Case cases[] = {
-      {0, 0, 1, 0, 0},      {0, 0, 0, 1, 90},     {0, 0, -1, 0, 180},
-      {0, 0, 0, -1, 270},   {0, 179.5, 0, -179.5, 90},  // across the date line
+      {0, 0, 1, 0, 0},    {0, 0, 0, 1, 90},          {0, 0, -1, 0, 180},
+      {0, 0, 0, -1, 270}, {0, 179.5, 0, -179.5, 90},  // across the date line
   };
   for (const Case& c : cases) {
     const double b = initialBearing(c.lat1, c.long1, c.lat2, c.long2);
@@ -109,8 +108,11 @@ TEST(EffectiveSectors, SplittingAndDropping) {
   const Case cases[] = {
       {"one sector", {f, f, f, f}, {}, {1, 1, 1, 1}, 0},
       // Ten more steps at 1 s: a ride recorded at a constant interval.
-      {"3-s pause while moving splits", {f, f, f, f, f, f, f, f, f, f, f, f}, {1},
-       {1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}, 0},
+      {"3-s pause while moving splits",
+       {f, f, f, f, f, f, f, f, f, f, f, f},
+       {1},
+       {1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2},
+       0},
       {"slow stretch splits", {f, f, s, s, f, f}, {}, {1, 1, 0, 0, 2, 2}, 0},
       {"lone fast point dropped", {f, f, s, f, s, f, f}, {}, {1, 1, 0, 0, 0, 2, 2}, 0},
       {"lone fast point first", {f, s, f, f}, {}, {0, 0, 1, 1}, 0},
@@ -300,9 +302,9 @@ TEST(Inclinations, RawGradientsWithoutSmoothing) {
   for (size_t i = 0; i < points.size(); ++i) points[i].altitude = altitudes[i];
   points[5].distance = points[4].distance + 5;
   computeInclinations(points, 25.0, 0);
-  EXPECT_DOUBLE_EQ(points[0].inclination, 20.0);  // 1 m over 5 m
+  EXPECT_DOUBLE_EQ(points[0].inclination, 20.0);   // 1 m over 5 m
   EXPECT_DOUBLE_EQ(points[1].inclination, 100.0);  // 1 m over 1 m
-  EXPECT_DOUBLE_EQ(points[2].inclination, 0.0);   // slower than 2 m/s
+  EXPECT_DOUBLE_EQ(points[2].inclination, 0.0);    // slower than 2 m/s
   EXPECT_DOUBLE_EQ(points[3].inclination, 960.0);  // no unreal rejection without smoothing
   EXPECT_DOUBLE_EQ(points[5].inclination, 20.0);   // backward difference
 
@@ -373,8 +375,8 @@ TEST(UnrealAccelerations, OnlyTooStrongAccelerationsGo) {
   points[2].inclination = 0;
   rejectUnrealAccelerations(points, 1.5, 1);
   // a = {0.5, 0 (over the limit), -4.0 (a strong deceleration stays), 0.2, 0.1}
-  EXPECT_DOUBLE_EQ(points[1].acceleration, 0.0);   // middle of {0.5, 0, -4}
-  EXPECT_DOUBLE_EQ(points[2].acceleration, 0.0);   // middle of {0, -4, 0.2}
+  EXPECT_DOUBLE_EQ(points[1].acceleration, 0.0);    // middle of {0.5, 0, -4}
+  EXPECT_DOUBLE_EQ(points[2].acceleration, 0.0);    // middle of {0, -4, 0.2}
   EXPECT_NEAR(points[3].acceleration, 0.1, 1e-12);  // middle of {-4, 0.2, 0.1}
 
   // Uphill the slope takes its share of the limit: 10 % -> -0.976 m/s2 of
@@ -488,8 +490,8 @@ TEST(UnevenRecording, ClassifiedFromTheSteps) {
   };
   std::vector<uint32_t> mostlyOne(40, 1);
   mostlyOne[7] = 2;
-  mostlyOne[20] = 4;   // 38 of 40 steps at 1 s
-  mostlyOne[30] = 600; // a pause does not count against the interval
+  mostlyOne[20] = 4;    // 38 of 40 steps at 1 s
+  mostlyOne[30] = 600;  // a pause does not count against the interval
   std::vector<uint32_t> tooFew(20, 1);
   for (size_t i = 0; i < 3; ++i) tooFew[i * 5] = 3;  // 17 of 20
   const Case cases[] = {
@@ -511,8 +513,8 @@ TEST(UnevenRecording, ClassifiedFromTheSteps) {
 
 TEST(UnevenRecording, SectorsBreakOnlyAtPauses) {
   std::vector<uint32_t> steps = kSmartSteps;
-  steps[5] = 10;  // the longest step that is no pause
-  steps[11] = 11; // a pause
+  steps[5] = 10;   // the longest step that is no pause
+  steps[11] = 11;  // a pause
   std::vector<TrackPoint> points = unevenTrack(steps, 6);
   points[15].speed = 0.5;  // slow, as always
   EXPECT_EQ(markEffectiveSectors(points, 1.0, 0), 0);
@@ -575,7 +577,7 @@ TEST(UnevenRecording, DistanceSmoothingKeepsLongSteps) {
   steps[4] = 300;
   points = unevenTrack(steps, 7.0);
   for (size_t i = 5; i < points.size(); ++i) points[i].distance -= 7.0 * 300 - 12.0;  // 12 m in the pause
-  for (size_t i = 12; i < points.size(); ++i) points[i].timestamp -= 400;               // back in time
+  for (size_t i = 12; i < points.size(); ++i) points[i].timestamp -= 400;             // back in time
   std::vector<TrackPoint> smoothed = points;
   smoothDistances(smoothed, 1);
   EXPECT_NEAR(smoothed[5].distance - smoothed[4].distance, 12.0, 1e-9);

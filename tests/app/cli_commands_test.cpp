@@ -6,8 +6,8 @@
 #include <atomic>
 #include <filesystem>
 #include <sstream>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/cli_run.h"
@@ -44,17 +44,26 @@ std::vector<std::string> xmlTags(const std::string& xml, bool& wellFormed) {
   std::vector<std::string> stack, tags;
   wellFormed = true;
   size_t i = xml.find("<svg");
-  if (i == std::string::npos) { wellFormed = false; return tags; }
+  if (i == std::string::npos) {
+    wellFormed = false;
+    return tags;
+  }
   while ((i = xml.find('<', i)) != std::string::npos) {
     const size_t end = xml.find('>', i);
-    if (end == std::string::npos) { wellFormed = false; break; }
+    if (end == std::string::npos) {
+      wellFormed = false;
+      break;
+    }
     std::string tag = xml.substr(i + 1, end - i - 1);
     i = end + 1;
     size_t quotes = 0;
     for (char c : tag) quotes += c == '"';
     if (quotes % 2 != 0) wellFormed = false;
     if (tag.starts_with("/")) {
-      if (stack.empty() || stack.back() != tag.substr(1)) { wellFormed = false; break; }
+      if (stack.empty() || stack.back() != tag.substr(1)) {
+        wellFormed = false;
+        break;
+      }
       stack.pop_back();
       continue;
     }

@@ -35,7 +35,8 @@ class CliCompletionTest : public ::testing::Test {
     std::string line = shellQuoted(binary);
     for (const std::string& w : words) line += " " + shellQuoted(w);
     const std::string script = "source " + shellQuoted(std::string(VELKORA_SOURCE_DIR) + "/data/velkora-cli.bash") +
-                               "\nCOMP_WORDS=(" + line + ")\nCOMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n"
+                               "\nCOMP_WORDS=(" + line +
+                               ")\nCOMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n"
                                "_velkora_cli\nprintf '%s\\n' \"${COMPREPLY[@]}\" | sort\n";
     std::ofstream(tmp.file("complete.sh")) << script;
     const std::string command = "cd " + shellQuoted(tmp.dir()) + " && HOME=" + shellQuoted(tmp.dir()) +

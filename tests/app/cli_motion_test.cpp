@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "logic/command_registration.h"
+#include "base/profile_record.h"
 #include "base/settings.h"
 #include "base/settings_record.h"
 #include "common/cli_simulation_fixture.h"
 #include "common/first_run.h"
 #include "common/temp_dir.h"
+#include "logic/command_registration.h"
 #include "physics/gear_table.h"
 #include "physics/profile_derivation.h"
 #include "platform/headless/headless_platform.h"
 #include "profile/profile_file.h"
-#include "base/profile_record.h"
 #include "simulation/simulation_executor.h"
 
 namespace velkora {
@@ -35,8 +35,8 @@ class CliMotionTest : public test_support::CliSimulationFixture {
 TEST_F(CliMotionTest, AccelerationPrintsThePane) {
   for (int factor : {0, 4, 8}) {
     const std::string expected = inProcess(1, factor, 0);
-    const auto o = cli({"acceleration", "--set", "simulationKind=1", "--set",
-                        "simulationVariant=" + std::to_string(factor)});
+    const auto o =
+        cli({"acceleration", "--set", "simulationKind=1", "--set", "simulationVariant=" + std::to_string(factor)});
     EXPECT_EQ(o.exitCode, factor == 8 ? 1 : 0) << o.err;  // 8: the wheel-spin warning
     EXPECT_EQ(o.out, expected) << factor;
     EXPECT_NE(o.out.find("\tprocess of acceleration powered pedaling based as follows\n"), std::string::npos);

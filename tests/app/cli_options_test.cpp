@@ -19,9 +19,7 @@ class CliOptions : public ::testing::Test {
   void SetUp() override {
     if (!std::filesystem::exists(binary)) GTEST_SKIP() << "velkora-cli is not built";
   }
-  test_support::CliOutcome cli(const std::vector<std::string>& args) {
-    return test_support::runCli(binary, tmp, args);
-  }
+  test_support::CliOutcome cli(const std::vector<std::string>& args) { return test_support::runCli(binary, tmp, args); }
   void writeOptions(const std::string& text) {
     test_support::writeBytes(tmp.file("test.opt"), std::vector<uint8_t>(text.begin(), text.end()));
   }

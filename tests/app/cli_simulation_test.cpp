@@ -7,18 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "logic/command_registration.h"
+#include "base/profile_record.h"
 #include "base/settings.h"
 #include "base/settings_record.h"
 #include "common/cli_simulation_fixture.h"
 #include "common/first_run.h"
 #include "common/temp_dir.h"
+#include "logic/command_registration.h"
 #include "physics/gear_table.h"
 #include "physics/profile_derivation.h"
 #include "physics/simulation_state.h"
 #include "platform/headless/headless_platform.h"
 #include "profile/profile_file.h"
-#include "base/profile_record.h"
 #include "simulation/simulation_executor.h"
 
 namespace velkora {
@@ -43,8 +43,7 @@ TEST_F(CliSimulationTest, CriticalCorneringPrintsThePane) {
   for (int target : {0, 1, 2}) {
     const std::string expected = inProcess(5, target, {{&w.cornerRadius, 20}});
     const auto o = cli({"critical-cornering", "--set", "simulationKind=5", "--set",
-                        "simulationVariant=" + std::to_string(target), "--set",
-                        "cornerRadius=20"});
+                        "simulationVariant=" + std::to_string(target), "--set", "cornerRadius=20"});
     EXPECT_EQ(o.exitCode, 0) << o.err;
     EXPECT_EQ(o.out, expected) << target;
     EXPECT_NE(o.err.find("critical cornering which calculation target is"), std::string::npos) << o.err;

@@ -27,7 +27,6 @@ using test_support::TempDir;
 
 using Outcome = test_support::CliOutcome;
 
-
 class CliTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -66,18 +65,28 @@ TEST_F(CliTest, BadSetsNameTheField) {
     std::string named;
   };
   const Case cases[] = {
-      {"simPowr[0]=300", "simPowr[0]"},   {"simPower=300", "simPower"},
-      {"simPower[6]=300", "simPower[6]"}, {"simPower[0]=fast", "simPower[0]"},
-      {"simPower[0]=nan", "simPower[0]"}, {"bodyWeight", "bodyWeight"},
-      {"bodyWeight[1]=3", "bodyWeight[1]"}, {"windowLeft=1e3", "windowLeft"},
-      {"expressGraph=-1", "expressGraph"}, {"=3", "=3"},
-      {"simPower[-1]=3", "simPower[-1]"}, {"simPower[0]]=3", "simPower[0]]"},
-      {"simPower[x]=3", "simPower[x]"},   {"simPower[]=3", "simPower[]"},
+      {"simPowr[0]=300", "simPowr[0]"},
+      {"simPower=300", "simPower"},
+      {"simPower[6]=300", "simPower[6]"},
+      {"simPower[0]=fast", "simPower[0]"},
+      {"simPower[0]=nan", "simPower[0]"},
+      {"bodyWeight", "bodyWeight"},
+      {"bodyWeight[1]=3", "bodyWeight[1]"},
+      {"windowLeft=1e3", "windowLeft"},
+      {"expressGraph=-1", "expressGraph"},
+      {"=3", "=3"},
+      {"simPower[-1]=3", "simPower[-1]"},
+      {"simPower[0]]=3", "simPower[0]]"},
+      {"simPower[x]=3", "simPower[x]"},
+      {"simPower[]=3", "simPower[]"},
       {"simPowr[-1]=3", "simPowr[-1]"},
       // Values the field's page refuses.
-      {"ridingPosition=-2147483648", "ridingPosition"}, {"wheelResistVelocity[0]=0", "wheelResistVelocity[0]"},
-      {"bodyWeight=1e308", "bodyWeight"},   {"chainringTeeth[0]=27", "chainringTeeth[0]"},
-      {"simulationKind=6", "simulationKind"}, {"energyEfficiency=0.51", "energyEfficiency"},
+      {"ridingPosition=-2147483648", "ridingPosition"},
+      {"wheelResistVelocity[0]=0", "wheelResistVelocity[0]"},
+      {"bodyWeight=1e308", "bodyWeight"},
+      {"chainringTeeth[0]=27", "chainringTeeth[0]"},
+      {"simulationKind=6", "simulationKind"},
+      {"energyEfficiency=0.51", "energyEfficiency"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.assignment);
@@ -90,14 +99,22 @@ TEST_F(CliTest, BadSetsNameTheField) {
 
 TEST_F(CliTest, BadUsage) {
   for (const std::vector<std::string>& args :
-       std::vector<std::vector<std::string>>{{}, {"walk"}, {"run"}, {"run", "fly"}, {"run", "801", "--fast"},
-                                             {"run", "about"}, {"run", "load-profile-data"},
-                                             {"run", "801", "--settings"}, {"fields", "extra"},
+       std::vector<std::vector<std::string>>{{},
+                                             {"walk"},
+                                             {"run"},
+                                             {"run", "fly"},
+                                             {"run", "801", "--fast"},
+                                             {"run", "about"},
+                                             {"run", "load-profile-data"},
+                                             {"run", "801", "--settings"},
+                                             {"fields", "extra"},
                                              // a FILE for a command without file dialogs
-                                             {"run", "801", "extra.fit"}, {"run", "701", "x"},
+                                             {"run", "801", "extra.fit"},
+                                             {"run", "701", "x"},
                                              {"run", "all-profile", "x.pro"},
                                              // no parameter file named, or a directory
-                                             {"run", "801", "--settings", ""}, {"fields", "--settings="},
+                                             {"run", "801", "--settings", ""},
+                                             {"fields", "--settings="},
                                              {"run", "801", "--settings", "."}}) {
     const Outcome o = cli(args);
     EXPECT_EQ(o.exitCode, 2) << (args.empty() ? "" : args.back());
@@ -137,9 +154,17 @@ TEST_F(CliTest, FileArgumentsThatNoDialogTakesAreBadUsage) {
 }
 
 TEST_F(CliTest, EverySubCommandTakesHelp) {
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"--help"}, {"-h"}, {"help"}, {"run", "--help"}, {"run", "801", "-h"}, {"fields", "--help"},
-           {"commands", "-h"}, {"help", "-h"}, {"help", "run"}, {"help", "fields"}, {"help", "commands"}}) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{"--help"},
+                                                                                    {"-h"},
+                                                                                    {"help"},
+                                                                                    {"run", "--help"},
+                                                                                    {"run", "801", "-h"},
+                                                                                    {"fields", "--help"},
+                                                                                    {"commands", "-h"},
+                                                                                    {"help", "-h"},
+                                                                                    {"help", "run"},
+                                                                                    {"help", "fields"},
+                                                                                    {"help", "commands"}}) {
     const Outcome o = cli(args);
     EXPECT_EQ(o.exitCode, 0) << args.back() << o.err;
     EXPECT_TRUE(o.out.starts_with("usage: velkora-cli fields")) << o.out;
@@ -193,8 +218,9 @@ TEST_F(CliTest, TheDialogsOwnChecksRefuseWhatItsOkWouldRefuse) {
     EXPECT_EQ(stored.out, cli({"run", c.command, "--settings", settings()}).out);
     // A --set value the dialog takes replaces the refused stored one.
     ASSERT_EQ(cli({"run", "801", "--settings", settings(), "--set", c.assignment, "--save"}).exitCode, 0);
-    const Outcome replaced = cli({"run", c.command, "--settings", settings(), "--set",
-                                  c.assignment.substr(0, c.assignment.find('=') + 1) + (c.command == "804" ? "-20" : "20")});
+    const Outcome replaced =
+        cli({"run", c.command, "--settings", settings(), "--set",
+             c.assignment.substr(0, c.assignment.find('=') + 1) + (c.command == "804" ? "-20" : "20")});
     EXPECT_EQ(replaced.exitCode, 0) << replaced.err;
     EXPECT_EQ(replaced.err.find("parameter file's"), std::string::npos) << replaced.err;
     std::filesystem::remove(settings());
@@ -203,8 +229,8 @@ TEST_F(CliTest, TheDialogsOwnChecksRefuseWhatItsOkWouldRefuse) {
 
 TEST_F(CliTest, AWindowOnAnotherMonitorIsKeptAndAnUnusableOneReplaced) {
   // velkora-cli knows no screen: it keeps a placement the desktop stored.
-  cli({"run", "801", "--settings", settings(), "--set", "windowLeft=3000", "--set", "windowRight=3800",
-       "--set", "windowWidth=800", "--save"});
+  cli({"run", "801", "--settings", settings(), "--set", "windowLeft=3000", "--set", "windowRight=3800", "--set",
+       "windowWidth=800", "--save"});
   Outcome o = cli({"fields", "--settings", settings()});
   EXPECT_NE(o.out.find("   36  i32        windowLeft                        3000\n"), std::string::npos) << o.out;
   EXPECT_NE(o.out.find("   44  i32        windowRight                       3800\n"), std::string::npos);
@@ -228,8 +254,8 @@ TEST_F(CliTest, NamesFromFilesCannotForgeLinesOrSendTerminalSequences) {
   const Outcome o = cli({"run", "all-profile", "--settings", settings()});
   ASSERT_EQ(o.exitCode, 0) << o.err;
   EXPECT_EQ(o.out.find('\x1b'), std::string::npos);
-  EXPECT_TRUE(o.out.starts_with(
-      "\n\t\tcurrent profile   : evil.pro?? human???body weight??: 12345678901234567890 kg??[31m\n"))
+  EXPECT_TRUE(
+      o.out.starts_with("\n\t\tcurrent profile   : evil.pro?? human???body weight??: 12345678901234567890 kg??[31m\n"))
       << o.out;
   std::istringstream lines(o.out);
   std::string line;
@@ -250,8 +276,13 @@ TEST_F(CliTest, NamesFromFilesCannotForgeLinesOrSendTerminalSequences) {
 TEST_F(CliTest, AFullStandardOutputFailsEverySubCommand) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full to redirect to";
   const std::vector<std::vector<std::string>> runs = {
-      {"commands"}, {"--help"}, {"help"}, {"--version"}, {"fields", "--settings", settings()},
-      {"help", "801", "--settings", settings()}, {"run", "all-profile", "--settings", settings()},
+      {"commands"},
+      {"--help"},
+      {"help"},
+      {"--version"},
+      {"fields", "--settings", settings()},
+      {"help", "801", "--settings", settings()},
+      {"run", "all-profile", "--settings", settings()},
       {"run", "power-and-velocity", "--settings", settings()},
   };
   for (const std::vector<std::string>& args : runs) {

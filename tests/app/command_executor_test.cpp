@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "base/settings_record.h"
 #include "base/process_state.h"
+#include "base/settings_record.h"
 #include "platform/headless/headless_platform.h"
 
 namespace velkora {
@@ -126,19 +126,18 @@ class ExecutorTest : public ::testing::Test {
 
 struct MenuCase {
   const char* name;
-  CommandId before;      // 0: none; else a command run first with result 0
+  CommandId before;  // 0: none; else a command run first with result 0
   CommandId id;
   uint32_t result;
-  int mode;              // AnalysisMode
+  int mode;  // AnalysisMode
   bool e902, e903, e904;
-  bool focused;          // the lower pane got the focus
+  bool focused;  // the lower pane got the focus
 };
 
 // Test names and failure messages show the case by its name.
 void PrintTo(const MenuCase& c, std::ostream* os) { *os << c.name; }
 
-class CompletionMenuRules : public ExecutorTest,
-                            public ::testing::WithParamInterface<MenuCase> {};
+class CompletionMenuRules : public ExecutorTest, public ::testing::WithParamInterface<MenuCase> {};
 
 TEST_P(CompletionMenuRules, MenuStateAndFocus) {
   const MenuCase& c = GetParam();
@@ -164,20 +163,19 @@ TEST_P(CompletionMenuRules, MenuStateAndFocus) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, CompletionMenuRules,
-    ::testing::Values(
-        MenuCase{"L_success_analysable", 0, 901, 0, 0, true, true, false, true},
-        MenuCase{"L_success_mode2_express_only", 0, 901, 0, 2, true, false, false, true},
-        MenuCase{"L_success_not_analysable", 0, 901, 0, 1, false, false, false, true},
-        MenuCase{"L_failure", 0, 901, 4, 0, false, false, false, true},
-        MenuCase{"E_failure_disables_all", 903, 902, 1, 0, false, false, false, true},
-        MenuCase{"E_success_keeps", 903, 902, 0, 0, true, true, true, true},
-        MenuCase{"A_success_enables_904", 0, 903, 0, 0, false, false, true, true},
-        MenuCase{"A_failure_disables_904", 903, 903, 2, 0, true, true, false, true},
-        MenuCase{"F_905_disables_without_focus", 903, 905, 0, 0, false, false, false, false},
-        MenuCase{"F_992_failure", 903, 992, 8, 0, false, false, false, false},
-        MenuCase{"O_success", 0, 910, 0, 0, true, true, false, true},
-        MenuCase{"O_failure_leaves_menus", 903, 910, 1, 0, true, true, true, true},
-        MenuCase{"T_focus_only", 903, 701, 0, 0, true, true, true, true}),
+    ::testing::Values(MenuCase{"L_success_analysable", 0, 901, 0, 0, true, true, false, true},
+                      MenuCase{"L_success_mode2_express_only", 0, 901, 0, 2, true, false, false, true},
+                      MenuCase{"L_success_not_analysable", 0, 901, 0, 1, false, false, false, true},
+                      MenuCase{"L_failure", 0, 901, 4, 0, false, false, false, true},
+                      MenuCase{"E_failure_disables_all", 903, 902, 1, 0, false, false, false, true},
+                      MenuCase{"E_success_keeps", 903, 902, 0, 0, true, true, true, true},
+                      MenuCase{"A_success_enables_904", 0, 903, 0, 0, false, false, true, true},
+                      MenuCase{"A_failure_disables_904", 903, 903, 2, 0, true, true, false, true},
+                      MenuCase{"F_905_disables_without_focus", 903, 905, 0, 0, false, false, false, false},
+                      MenuCase{"F_992_failure", 903, 992, 8, 0, false, false, false, false},
+                      MenuCase{"O_success", 0, 910, 0, 0, true, true, false, true},
+                      MenuCase{"O_failure_leaves_menus", 903, 910, 1, 0, true, true, true, true},
+                      MenuCase{"T_focus_only", 903, 701, 0, 0, true, true, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ExecutorTest, AtStartTheActivityItemsAreDisabled) {
@@ -194,11 +192,9 @@ TEST_F(ExecutorTest, GraphOpensByRuleAndPreference) {
     int opened;
   };
   const Case cases[] = {
-      {801, 0, 1, 0, 0, 0},          {801, 0, 0, 1, 0, 1},
-      {803, 0x10000, 1, 0, 0, 1},    // warnings only: graph
-      {803, 0x10001, 1, 0, 0, 0},    // a fatal bit: no graph
-      {802, 0, 0, 0, 0, 0},          {806, 0, 0, 0, 1, 1},
-      {806, 5, 0, 0, 0, 0},          {701, 0, 1, 1, 1, 0},
+      {801, 0, 1, 0, 0, 0},       {801, 0, 0, 1, 0, 1}, {803, 0x10000, 1, 0, 0, 1},  // warnings only: graph
+      {803, 0x10001, 1, 0, 0, 0},                                                    // a fatal bit: no graph
+      {802, 0, 0, 0, 0, 0},       {806, 0, 0, 0, 1, 1}, {806, 5, 0, 0, 0, 0},       {701, 0, 1, 1, 1, 0},
   };
   for (const Case& c : cases) {
     workingSettings().expressGraph = c.expressGraph;
@@ -268,7 +264,7 @@ TEST_F(ExecutorTest, SelectionWhileBusyIsIgnoredAndTheHandBackArrives) {
   EXPECT_FALSE(headless.isMenuItemEnabled(802)) << "worker commands disabled while busy";
   EXPECT_FALSE(headless.isMenuItemEnabled(321));
   const int prepared = g_prepared;
-  selectCommand(802);                 // ignored: no dialog, no completion
+  selectCommand(802);  // ignored: no dialog, no completion
   EXPECT_EQ(g_prepared, prepared);
   EXPECT_EQ(workerControl().currentCommand, 801);
   EXPECT_FALSE(requestClose()) << "close ignored while a command is current";

@@ -10,12 +10,12 @@
 #include <string>
 
 #include "app/command_executor.h"
-#include "logic/command_registration.h"
+#include "base/process_state.h"
 #include "base/record_layout.h"
 #include "base/settings.h"
 #include "base/settings_fields.h"
-#include "base/process_state.h"
 #include "common/first_run.h"
+#include "logic/command_registration.h"
 #include "platform/headless/headless_platform.h"
 
 namespace velkora {
@@ -31,8 +31,10 @@ void fillWorking(SettingsRecord& w) {
   for (const RecordField& f : settingsFields()) {
     for (uint32_t i = 0; i < f.count; ++i) {
       const uint32_t at = f.offset + i * f.elementSize();
-      if (f.type == FieldType::F64) writeF64Element(f, &w, i, at + 1.5);
-      else if (f.type != FieldType::Char) std::memcpy(reinterpret_cast<uint8_t*>(&w) + at, &at, 4);
+      if (f.type == FieldType::F64)
+        writeF64Element(f, &w, i, at + 1.5);
+      else if (f.type != FieldType::Char)
+        std::memcpy(reinterpret_cast<uint8_t*>(&w) + at, &at, 4);
     }
     if (isFlagField(f)) std::memset(reinterpret_cast<uint8_t*>(&w) + f.offset, 0, f.size());
   }
@@ -114,32 +116,50 @@ const std::set<std::string> kFileName = {"profileFileName"};
 TEST(CopySteps, Profile) {
   runCases({
       {"no page ticked: only the file name", copyProfileDefaults, [](SettingsRecord&) {}, kFileName, {}},
-      {"human", copyProfileDefaults, [](SettingsRecord& w) { w.saveAsDefaultProfile[0] = 1; },
+      {"human",
+       copyProfileDefaults,
+       [](SettingsRecord& w) { w.saveAsDefaultProfile[0] = 1; },
        join({{"bodyHeight", "bodyWeight", "ridingPosition", "torsoAngle", "cadenceUsual", "cadencePoweredMax",
               "cadenceShiftUp", "cadenceShiftDown", "ftp"},
-             indexed("theoryCadence", {0, 1, 2}), indexed("theoryCadencePoweredMax", {0, 1, 2}), kFileName}),
-       {}},
-      {"equipment", copyProfileDefaults, [](SettingsRecord& w) { w.saveAsDefaultProfile[1] = 1; },
-       join({{"wear", "helmet", "weightExceptWheels", "equipmentWeight", "equipmentWeightExceptWheels",
-              "shellType", "shellAeroRatio"},
+             indexed("theoryCadence", {0, 1, 2}),
+             indexed("theoryCadencePoweredMax", {0, 1, 2}),
              kFileName}),
        {}},
-      {"shifting", copyProfileDefaults, [](SettingsRecord& w) { w.saveAsDefaultProfile[2] = 1; },
+      {"equipment",
+       copyProfileDefaults,
+       [](SettingsRecord& w) { w.saveAsDefaultProfile[1] = 1; },
+       join({{"wear", "helmet", "weightExceptWheels", "equipmentWeight", "equipmentWeightExceptWheels", "shellType",
+              "shellAeroRatio"},
+             kFileName}),
+       {}},
+      {"shifting",
+       copyProfileDefaults,
+       [](SettingsRecord& w) { w.saveAsDefaultProfile[2] = 1; },
        join({{"shiftingTimeLoss", "crankLength", "chainringCount", "sprocketCount"},
              indexed("chainringTeeth", {0, 1, 2}),
-             indexed("sprocketTeeth", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}), kFileName}),
+             indexed("sprocketTeeth", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}),
+             kFileName}),
        {}},
-      {"wheel", copyProfileDefaults, [](SettingsRecord& w) { w.saveAsDefaultProfile[3] = 1; },
+      {"wheel",
+       copyProfileDefaults,
+       [](SettingsRecord& w) { w.saveAsDefaultProfile[3] = 1; },
        join({{"frontWheelWeight", "rearWheelWeight", "wheelWeightTotal", "wheelPredictTarget"},
-             indexed("wheelSizeInch", {0, 1}), indexed("wheelResist", {0, 1}),
-             indexed("wheelResistVelocity", {0, 1}), indexed("rimDepth", {0, 1}), indexed("spokeCount", {0, 1}),
-             indexed("modelYear", {0, 1}), kFileName}),
+             indexed("wheelSizeInch", {0, 1}),
+             indexed("wheelResist", {0, 1}),
+             indexed("wheelResistVelocity", {0, 1}),
+             indexed("rimDepth", {0, 1}),
+             indexed("spokeCount", {0, 1}),
+             indexed("modelYear", {0, 1}),
+             kFileName}),
        {}},
-      {"tyre", copyProfileDefaults, [](SettingsRecord& w) { w.saveAsDefaultProfile[4] = 1; },
+      {"tyre",
+       copyProfileDefaults,
+       [](SettingsRecord& w) { w.saveAsDefaultProfile[4] = 1; },
        join({indexed("tyreSize", {0, 1}), indexed("tyreWeight", {0, 1}), indexed("rollingCoefficient", {0, 1}),
              indexed("frictionCoefficient", {0, 1}), kFileName}),
        {}},
-      {"brake: front rim, rear disc", copyProfileDefaults,
+      {"brake: front rim, rear disc",
+       copyProfileDefaults,
        [](SettingsRecord& w) {
          w.saveAsDefaultProfile[5] = 1;
          w.brakeSystem[0] = 0;
@@ -148,7 +168,8 @@ TEST(CopySteps, Profile) {
        join({indexed("brakeSystem", {0, 1}), indexed("brakeMaterial", {0, 3}), indexed("brakePartWeight", {0, 3}),
              indexed("brakePartSize", {0, 3}), kFileName}),
        {}},
-      {"brake: front disc, rear rim", copyProfileDefaults,
+      {"brake: front disc, rear rim",
+       copyProfileDefaults,
        [](SettingsRecord& w) {
          w.saveAsDefaultProfile[5] = 1;
          w.brakeSystem[0] = 1;
@@ -157,7 +178,8 @@ TEST(CopySteps, Profile) {
        join({indexed("brakeSystem", {0, 1}), indexed("brakeMaterial", {2, 1}), indexed("brakePartWeight", {2, 1}),
              indexed("brakePartSize", {2, 1}), kFileName}),
        {}},
-      {"brake: both disc", copyProfileDefaults,
+      {"brake: both disc",
+       copyProfileDefaults,
        [](SettingsRecord& w) {
          w.saveAsDefaultProfile[5] = 1;
          w.brakeSystem[0] = 1;
@@ -166,7 +188,8 @@ TEST(CopySteps, Profile) {
        join({indexed("brakeSystem", {0, 1}), indexed("brakeMaterial", {2, 3}), indexed("brakePartWeight", {2, 3}),
              indexed("brakePartSize", {2, 3}), kFileName}),
        {}},
-      {"brake: a system that does not exist copies no entry of that side", copyProfileDefaults,
+      {"brake: a system that does not exist copies no entry of that side",
+       copyProfileDefaults,
        [](SettingsRecord& w) {
          w.saveAsDefaultProfile[5] = 1;
          w.brakeSystem[0] = 7;
@@ -175,11 +198,19 @@ TEST(CopySteps, Profile) {
        join({indexed("brakeSystem", {0, 1}), indexed("brakeMaterial", {3}), indexed("brakePartWeight", {3}),
              indexed("brakePartSize", {3}), kFileName}),
        {}},
-      {"power loss", copyProfileDefaults, [](SettingsRecord& w) { w.saveAsDefaultProfile[6] = 1; },
-       join({{"shellLoss", "shellLossTorque", "missionLoss", "wheelLoss", "wheelLossTorque"}, kFileName}), {}},
-      {"e-Assist", copyProfileDefaults, [](SettingsRecord& w) { w.saveAsDefaultProfile[7] = 1; },
-       join({{"motorLocation", "maxAssistPower"}, indexed("assistRangeType", {0, 1, 2}),
-             indexed("assistRangeEnd", {0, 1, 2}), indexed("assistRatio", {0, 1, 2}), kFileName}),
+      {"power loss",
+       copyProfileDefaults,
+       [](SettingsRecord& w) { w.saveAsDefaultProfile[6] = 1; },
+       join({{"shellLoss", "shellLossTorque", "missionLoss", "wheelLoss", "wheelLossTorque"}, kFileName}),
+       {}},
+      {"e-Assist",
+       copyProfileDefaults,
+       [](SettingsRecord& w) { w.saveAsDefaultProfile[7] = 1; },
+       join({{"motorLocation", "maxAssistPower"},
+             indexed("assistRangeType", {0, 1, 2}),
+             indexed("assistRangeEnd", {0, 1, 2}),
+             indexed("assistRatio", {0, 1, 2}),
+             kFileName}),
        {}},
   });
 }
@@ -199,69 +230,101 @@ TEST(CopySteps, HumanPageSetsTheTheoryCadencesFromTheProfile) {
 }
 
 TEST(CopySteps, ConditionAndPreference) {
-  const std::set<std::string> course = {"windSpeed", "airDensityMode", "altitude", "temperature",
-                                        "airPressure", "roadBpn", "roadWetness"};
-  const std::set<std::string> peloton = {"pelotonMode", "pelotonDragRatio", "pelotonVelocity",
+  const std::set<std::string> course = {"windSpeed",   "airDensityMode", "altitude",   "temperature",
+                                        "airPressure", "roadBpn",        "roadWetness"};
+  const std::set<std::string> peloton = {"pelotonMode",   "pelotonDragRatio",     "pelotonVelocity",
                                          "pelotonNumber", "pelotonWheelDistance", "pelotonRotate"};
   runCases({
       {"condition: none", copyConditionDefaults, [](SettingsRecord&) {}, {}, {}},
       {"course", copyConditionDefaults, [](SettingsRecord& w) { w.saveAsDefaultCourse = 1; }, course, {}},
       {"peloton", copyConditionDefaults, [](SettingsRecord& w) { w.saveAsDefaultPeloton = 1; }, peloton, {}},
-      {"both", copyConditionDefaults,
-       [](SettingsRecord& w) { w.saveAsDefaultCourse = w.saveAsDefaultPeloton = 1; }, join({course, peloton}), {}},
+      {"both",
+       copyConditionDefaults,
+       [](SettingsRecord& w) { w.saveAsDefaultCourse = w.saveAsDefaultPeloton = 1; },
+       join({course, peloton}),
+       {}},
       {"preference: none", copyPreferenceDefaults, [](SettingsRecord&) {}, {}, {}},
-      {"training", copyPreferenceDefaults, [](SettingsRecord& w) { w.saveAsDefaultPreference[0] = 1; },
-       {"useFtpForTraining", "energyEfficiency"}, {}},
-      {"process interval", copyPreferenceDefaults, [](SettingsRecord& w) { w.saveAsDefaultPreference[1] = 1; },
-       join({indexed("processIntervalMode", {0, 1}), indexed("recordingInterval", {0, 1})}), {}},
-      {"specific heat", copyPreferenceDefaults, [](SettingsRecord& w) { w.saveAsDefaultPreference[2] = 1; },
-       indexed("specificHeat", {0, 1, 2}), {}},
-      {"emittance", copyPreferenceDefaults, [](SettingsRecord& w) { w.saveAsDefaultPreference[3] = 1; },
-       indexed("emittance", {0, 1, 2}), {}},
-      {"graphs", copyPreferenceDefaults, [](SettingsRecord& w) { w.saveAsDefaultPreference[4] = 1; },
-       {"expressGraph", "frequencyBandPowerVelocity", "frequencyBandCornering"}, {}},
-      {"initial values", copyPreferenceDefaults, [](SettingsRecord& w) { w.saveAsDefaultPreference[5] = 1; },
-       {"initialValuesMode"}, {}},
-      {"GPS preferences", copyPreferenceDefaults, [](SettingsRecord& w) { w.saveAsDefaultPreference[6] = 1; },
-       {"gpsThresholdSpeed", "gpsDetectBraking", "gpsLimitPowerPrediction", "gpsThresholdPower"}, {}},
+      {"training",
+       copyPreferenceDefaults,
+       [](SettingsRecord& w) { w.saveAsDefaultPreference[0] = 1; },
+       {"useFtpForTraining", "energyEfficiency"},
+       {}},
+      {"process interval",
+       copyPreferenceDefaults,
+       [](SettingsRecord& w) { w.saveAsDefaultPreference[1] = 1; },
+       join({indexed("processIntervalMode", {0, 1}), indexed("recordingInterval", {0, 1})}),
+       {}},
+      {"specific heat",
+       copyPreferenceDefaults,
+       [](SettingsRecord& w) { w.saveAsDefaultPreference[2] = 1; },
+       indexed("specificHeat", {0, 1, 2}),
+       {}},
+      {"emittance",
+       copyPreferenceDefaults,
+       [](SettingsRecord& w) { w.saveAsDefaultPreference[3] = 1; },
+       indexed("emittance", {0, 1, 2}),
+       {}},
+      {"graphs",
+       copyPreferenceDefaults,
+       [](SettingsRecord& w) { w.saveAsDefaultPreference[4] = 1; },
+       {"expressGraph", "frequencyBandPowerVelocity", "frequencyBandCornering"},
+       {}},
+      {"initial values",
+       copyPreferenceDefaults,
+       [](SettingsRecord& w) { w.saveAsDefaultPreference[5] = 1; },
+       {"initialValuesMode"},
+       {}},
+      {"GPS preferences",
+       copyPreferenceDefaults,
+       [](SettingsRecord& w) { w.saveAsDefaultPreference[6] = 1; },
+       {"gpsThresholdSpeed", "gpsDetectBraking", "gpsLimitPowerPrediction", "gpsThresholdPower"},
+       {}},
   });
 }
 
 std::set<std::string> theoryEntry(int k) {
   std::set<std::string> names = {"theoryVariant"};
-  for (const char* a : {"theoryPower", "theoryTorque", "theoryForce", "theoryMaxPower", "theoryVelocity",
-                        "theoryInclination"})
+  for (const char* a :
+       {"theoryPower", "theoryTorque", "theoryForce", "theoryMaxPower", "theoryVelocity", "theoryInclination"})
     names.insert(std::string(a) + "[" + std::to_string(k) + "]");
   return names;
 }
 
 TEST(CopySteps, TheoryCopiesEntryKOnly) {
   runCases({
-      {"cadence theory", copyTheoryDefaults,
+      {"cadence theory",
+       copyTheoryDefaults,
        [](SettingsRecord& w) {
          w.theoryKind = 0;
          w.saveAsDefaultTheory[0] = 1;
        },
-       theoryEntry(0), {}},
-      {"pedaling dynamics", copyTheoryDefaults,
+       theoryEntry(0),
+       {}},
+      {"pedaling dynamics",
+       copyTheoryDefaults,
        [](SettingsRecord& w) {
          w.theoryKind = 1;
          w.saveAsDefaultTheory[1] = 1;
        },
-       join({theoryEntry(1), {"pedalingInput"}}), {}},
-      {"gear combination", copyTheoryDefaults,
+       join({theoryEntry(1), {"pedalingInput"}}),
+       {}},
+      {"gear combination",
+       copyTheoryDefaults,
        [](SettingsRecord& w) {
          w.theoryKind = 2;
          w.saveAsDefaultTheory[2] = 1;
        },
-       join({theoryEntry(2), {"gearCombinationInput", "gearFrontTooth", "gearRearTooth"}}), {}},
-      {"another kind's flag is neither used nor cleared", copyTheoryDefaults,
+       join({theoryEntry(2), {"gearCombinationInput", "gearFrontTooth", "gearRearTooth"}}),
+       {}},
+      {"another kind's flag is neither used nor cleared",
+       copyTheoryDefaults,
        [](SettingsRecord& w) {
          w.theoryKind = 1;
          w.saveAsDefaultTheory[0] = 1;
          w.saveAsDefaultTheory[1] = 0;
        },
-       {}, {"saveAsDefaultTheory[0]"}},
+       {},
+       {"saveAsDefaultTheory[0]"}},
   });
 }
 
@@ -283,36 +346,60 @@ std::function<void(SettingsRecord&)> simulationKind(int k, int variant = 0) {
 
 TEST(CopySteps, SimulationCopiesEntryKAndTheKindsOwnFields) {
   runCases({
-      {"power and velocity", copySimulationDefaults, simulationKind(0),
-       join({simulationEntry(0), indexed("powerVelocityOptions", {0, 1, 2, 3, 4})}), {}},
-      {"acceleration", copySimulationDefaults, simulationKind(1),
-       join({simulationEntry(1), {"initialKickTime"}, indexed("gearSelection", {0, 2})}), {}},
-      {"deceleration", copySimulationDefaults, simulationKind(2),
-       join({simulationEntry(2), indexed("gearSelection", {1, 3})}), {}},
-      {"pattern braking, pattern 2", copySimulationDefaults, simulationKind(3, 2),
-       join({simulationEntry(3), {"brakingIntervalDistance", "brakingTotalDistance"},
+      {"power and velocity",
+       copySimulationDefaults,
+       simulationKind(0),
+       join({simulationEntry(0), indexed("powerVelocityOptions", {0, 1, 2, 3, 4})}),
+       {}},
+      {"acceleration",
+       copySimulationDefaults,
+       simulationKind(1),
+       join({simulationEntry(1), {"initialKickTime"}, indexed("gearSelection", {0, 2})}),
+       {}},
+      {"deceleration",
+       copySimulationDefaults,
+       simulationKind(2),
+       join({simulationEntry(2), indexed("gearSelection", {1, 3})}),
+       {}},
+      {"pattern braking, pattern 2",
+       copySimulationDefaults,
+       simulationKind(3, 2),
+       join({simulationEntry(3),
+             {"brakingIntervalDistance", "brakingTotalDistance"},
              indexed("brakingPatternValue", {2})}),
        {}},
-      {"pattern braking, a pattern that does not exist", copySimulationDefaults, simulationKind(3, 9),
-       join({simulationEntry(3), {"brakingIntervalDistance", "brakingTotalDistance"}}), {}},
-      {"inclination and velocity", copySimulationDefaults, simulationKind(4),
-       join({simulationEntry(4), {"inclinationOption"}}), {}},
-      {"critical cornering", copySimulationDefaults, simulationKind(5),
-       join({simulationEntry(5), {"cornerRadius", "frictionSafetyMargin"}}), {}},
-      {"unticked: nothing, other kinds' flags stay", copySimulationDefaults,
+      {"pattern braking, a pattern that does not exist",
+       copySimulationDefaults,
+       simulationKind(3, 9),
+       join({simulationEntry(3), {"brakingIntervalDistance", "brakingTotalDistance"}}),
+       {}},
+      {"inclination and velocity",
+       copySimulationDefaults,
+       simulationKind(4),
+       join({simulationEntry(4), {"inclinationOption"}}),
+       {}},
+      {"critical cornering",
+       copySimulationDefaults,
+       simulationKind(5),
+       join({simulationEntry(5), {"cornerRadius", "frictionSafetyMargin"}}),
+       {}},
+      {"unticked: nothing, other kinds' flags stay",
+       copySimulationDefaults,
        [](SettingsRecord& w) {
          w.simulationKind = 1;
          w.saveAsDefaultSimulation[0] = 1;
          w.saveAsDefaultSimulation[5] = 1;
        },
-       {}, {"saveAsDefaultSimulation[0]", "saveAsDefaultSimulation[5]"}},
+       {},
+       {"saveAsDefaultSimulation[0]", "saveAsDefaultSimulation[5]"}},
   });
 }
 
 TEST(CopySteps, Gps) {
   const std::set<std::string> express = {"expressOption", "expressUnrealInclination", "expressUnrealAcceleration"};
   const std::set<std::string> analyse =
-      join({indexed("analyseOptions", {0, 1}), indexed("analyseIntOptions", {0, 1, 2, 3, 4}),
+      join({indexed("analyseOptions", {0, 1}),
+            indexed("analyseIntOptions", {0, 1, 2, 3, 4}),
             {"analyseUnrealInclination", "analyseUnrealAcceleration", "analyseWindSpeed", "analyseTemperature"}});
   const std::set<std::string> create = indexed("createOptions", {0, 1, 2, 3, 4});
   auto flags = [](std::initializer_list<int> set) {
@@ -326,7 +413,9 @@ TEST(CopySteps, Gps) {
       {"analyse", copyGpsDefaults, flags({1}), analyse, {}},
       {"create", copyGpsDefaults, flags({2}), create, {}},
       {"at one stroke saves analyse and create", copyGpsDefaults, flags({8}), join({analyse, create}), {}},
-      {"the FIT tools' flags wait for this step", copyGpsDefaults, flags({3, 4, 5, 6, 7, 9}),
+      {"the FIT tools' flags wait for this step",
+       copyGpsDefaults,
+       flags({3, 4, 5, 6, 7, 9}),
        join({indexed("combineOptions", {0, 1, 2, 3}), indexed("convertOptions", {0, 1, 2, 3, 4}),
              indexed("addOptions", {0, 1, 2, 3, 4, 5, 6}), indexed("divideOptions", {0, 1, 2, 3}),
              indexed("excludeOptions", {0, 1, 2, 3, 4, 5, 6}), indexed("timestampOptions", {0, 1, 2, 3, 4, 5})}),

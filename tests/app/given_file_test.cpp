@@ -34,7 +34,7 @@ TEST(GivenFile, KindByNameThenByTheFirstBytes) {
       {tmp.file("A.PRO"), GivenFileKind::Profile},
       {tmp.file("rider"), GivenFileKind::Profile},  // no extension: a profile's header
       {tmp.file("ride"), GivenFileKind::Ride},
-      {tmp.file("short"), GivenFileKind::Ride},     // the ride load refuses it
+      {tmp.file("short"), GivenFileKind::Ride},  // the ride load refuses it
       {tmp.file("missing"), GivenFileKind::Ride},
       {tmp.file("notes.txt"), GivenFileKind::Ride},
   };

@@ -3,31 +3,30 @@
 #include "logic/main_window.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
-#include <filesystem>
-#include <unistd.h>
-
 #include "base/parameter_file.h"
+#include "base/process_state.h"
+#include "base/profile_record.h"
 #include "base/record_layout.h"
 #include "base/settings.h"
 #include "base/settings_fields.h"
 #include "base/settings_record.h"
-#include "base/process_state.h"
 #include "platform/dialog_model.h"
 #include "platform/headless/headless_platform.h"
-#include "base/profile_record.h"
 #include "profile/reports.h"
 
 namespace velkora {
@@ -50,9 +49,7 @@ TEST(MainWindowLayout, PanesAtSeveralClientSizes) {
   for (const auto& row : rows) {
     SCOPED_TRACE(testing::Message() << row.width << "x" << row.height);
     const PaneLayout layout = layoutPanes({0, 0, row.width, row.height});
-    const auto tie = [](const ChildPlacement& p) {
-      return std::make_tuple(p.x, p.y, p.width, p.height);
-    };
+    const auto tie = [](const ChildPlacement& p) { return std::make_tuple(p.x, p.y, p.width, p.height); };
     EXPECT_EQ(tie(layout.upperPane), tie(row.upper));
     EXPECT_EQ(tie(layout.lowerPane), tie(row.lower));
   }
@@ -63,9 +60,8 @@ TEST(MainWindowLayout, ProgressBarInsideTheStatusLine) {
   // rule ends it.
   const struct {
     int statusWidth, textRight, x, width;
-  } rows[] = {{800, 0, 80, 640},   {784, 0, 78, 627},   {9, 0, 0, 7},      {0, 0, 0, 0},
-              {800, 50, 80, 640},  {800, 72, 80, 640},  {800, 200, 208, 512},
-              {800, 900, 908, 0}};
+  } rows[] = {{800, 0, 80, 640},  {784, 0, 78, 627},  {9, 0, 0, 7},         {0, 0, 0, 0},
+              {800, 50, 80, 640}, {800, 72, 80, 640}, {800, 200, 208, 512}, {800, 900, 908, 0}};
   for (const auto& row : rows) {
     const ChildPlacement p = layoutProgressBar(row.statusWidth, row.textRight);
     EXPECT_EQ(p.x, row.x) << row.statusWidth;
@@ -82,9 +78,9 @@ TEST(MainWindowProgress, PositionFromAProgressRange) {
     double start, end, current;
     int position;
   } rows[] = {
-      {0, 200, 50, 25},    {10, 20, 12.5, 25},  {0, 3, 2, 66},     {100, 0, 25, 75},
-      {0, 10, 10, 100},    {0, 10, 25, 100},    {0, 10, -3, 0},    {0, 1e-300, 1, 100},
-      {0, 1e-300, -1, 0},  {5, 5, 7, 42},       {0, 10, 1e307, 100},
+      {0, 200, 50, 25},   {10, 20, 12.5, 25}, {0, 3, 2, 66},       {100, 0, 25, 75},
+      {0, 10, 10, 100},   {0, 10, 25, 100},   {0, 10, -3, 0},      {0, 1e-300, 1, 100},
+      {0, 1e-300, -1, 0}, {5, 5, 7, 42},      {0, 10, 1e307, 100},
   };
   for (const auto& row : rows) {
     platform::HeadlessPlatform headless;
@@ -92,8 +88,7 @@ TEST(MainWindowProgress, PositionFromAProgressRange) {
     platform::showProgress();
     platform::setProgress(42);
     platform::stepProgressRange({row.start, row.end, row.current});
-    EXPECT_EQ(headless.progressPosition(), row.position)
-        << row.start << ".." << row.end << " at " << row.current;
+    EXPECT_EQ(headless.progressPosition(), row.position) << row.start << ".." << row.end << " at " << row.current;
     platform::hideProgress();
     platform::install(nullptr);
   }
@@ -106,8 +101,7 @@ struct MenuRow {
   CommandId id;
 };
 
-void flatten(const std::vector<MenuNode>& nodes, const std::string& path,
-             std::vector<MenuRow>& rows) {
+void flatten(const std::vector<MenuNode>& nodes, const std::string& path, std::vector<MenuRow>& rows) {
   for (const MenuNode& node : nodes) {
     if (node.isSubMenu()) {
       flatten(node.items, path.empty() ? node.text : path + " > " + node.text, rows);
@@ -205,8 +199,8 @@ TEST(MainWindowMenu, TreeMatchesTheMenuResource) {
   }
   std::vector<std::string> tops;
   for (const MenuNode& node : menuBar()) tops.push_back(node.text);
-  EXPECT_EQ(tops, (std::vector<std::string>{"File(&F)", "Profile(&P)", "Simulation(&S)", "GPS(&G)",
-                                            "Option(&O)", "Help(&H)"}));
+  EXPECT_EQ(tops, (std::vector<std::string>{"File(&F)", "Profile(&P)", "Simulation(&S)", "GPS(&G)", "Option(&O)",
+                                            "Help(&H)"}));
 }
 
 std::string keysText(const Accelerator& a) {
@@ -217,16 +211,14 @@ std::string keysText(const Accelerator& a) {
 
 TEST(MainWindowMenu, AcceleratorTableMatchesTheResource) {
   const std::vector<std::pair<std::string, CommandId>> expected = {
-      {"Ctrl+Shift+1", 316}, {"Ctrl+Shift+2", 317}, {"Ctrl+X", 303},       {"Ctrl+Shift+H", 501},
-      {"Ctrl+Shift+E", 502}, {"Ctrl+Shift+S", 503}, {"Ctrl+Shift+W", 504}, {"Ctrl+Shift+Y", 505},
-      {"Ctrl+Shift+B", 506}, {"Ctrl+Shift+L", 507}, {"Ctrl+Shift+P", 508}, {"Ctrl+Shift+A", 509},
-      {"Ctrl+Shift+C", 512}, {"Ctrl+P", 321},       {"Ctrl+R", 324},       {"Ctrl+O", 322},
-      {"Ctrl+S", 323},       {"Ctrl+Shift+T", 701}, {"Ctrl+Shift+D", 702}, {"Ctrl+Shift+G", 703},
-      {"Ctrl+V", 801},       {"Ctrl+A", 802},       {"Ctrl+D", 803},       {"Ctrl+B", 804},
-      {"Ctrl+I", 805},       {"Ctrl+C", 806},       {"Ctrl+L", 901},       {"Ctrl+E", 902},
-      {"Ctrl+T", 903},       {"Ctrl+F", 904},       {"Ctrl+Shift+F", 910}, {"Ctrl+M", 905},
-      {"Ctrl+N", 906},       {"Ctrl+U", 907},       {"Ctrl+Shift+V", 908}, {"Ctrl+Shift+X", 909},
-      {"Ctrl+Shift+I", 991}, {"Ctrl+Shift+Q", 992}, {"Ctrl+K", 325},       {"Ctrl+Q", 302},
+      {"Ctrl+Shift+1", 316}, {"Ctrl+Shift+2", 317}, {"Ctrl+X", 303},       {"Ctrl+Shift+H", 501}, {"Ctrl+Shift+E", 502},
+      {"Ctrl+Shift+S", 503}, {"Ctrl+Shift+W", 504}, {"Ctrl+Shift+Y", 505}, {"Ctrl+Shift+B", 506}, {"Ctrl+Shift+L", 507},
+      {"Ctrl+Shift+P", 508}, {"Ctrl+Shift+A", 509}, {"Ctrl+Shift+C", 512}, {"Ctrl+P", 321},       {"Ctrl+R", 324},
+      {"Ctrl+O", 322},       {"Ctrl+S", 323},       {"Ctrl+Shift+T", 701}, {"Ctrl+Shift+D", 702}, {"Ctrl+Shift+G", 703},
+      {"Ctrl+V", 801},       {"Ctrl+A", 802},       {"Ctrl+D", 803},       {"Ctrl+B", 804},       {"Ctrl+I", 805},
+      {"Ctrl+C", 806},       {"Ctrl+L", 901},       {"Ctrl+E", 902},       {"Ctrl+T", 903},       {"Ctrl+F", 904},
+      {"Ctrl+Shift+F", 910}, {"Ctrl+M", 905},       {"Ctrl+N", 906},       {"Ctrl+U", 907},       {"Ctrl+Shift+V", 908},
+      {"Ctrl+Shift+X", 909}, {"Ctrl+Shift+I", 991}, {"Ctrl+Shift+Q", 992}, {"Ctrl+K", 325},       {"Ctrl+Q", 302},
   };
   std::vector<std::pair<std::string, CommandId>> actual;
   for (const Accelerator& a : acceleratorTable()) {
@@ -317,8 +309,7 @@ class MainWindowStartTest : public ::testing::Test {
  protected:
   void SetUp() override {
     resetProcessState();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("velkora-main-window-" + std::to_string(::getpid()));
+    dir_ = std::filesystem::temp_directory_path() / ("velkora-main-window-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
     parameterFile_ = (dir_ / "Velkora.par").string();
     setParameterFilePath(parameterFile_);
@@ -354,8 +345,7 @@ TEST_F(MainWindowStartTest, StartUpWritesTheFullProfileAndDisablesTheActivityCom
   EXPECT_EQ(profileRecord().bodyHeight, 178);
 
   const std::string upper = platform_.paneText(platform::kUpperPane);
-  EXPECT_EQ(upper.rfind("\n\t\tcurrent profile   : default.pro\n\n human build and abilities\n", 0),
-            0u);
+  EXPECT_EQ(upper.rfind("\n\t\tcurrent profile   : default.pro\n\n human build and abilities\n", 0), 0u);
   EXPECT_NE(upper.find("\n e-Assist\n"), std::string::npos);
   EXPECT_EQ(platform_.paneText(platform::kLowerPane), "");
   EXPECT_FALSE(platform_.isMenuItemEnabled(902));
@@ -367,12 +357,9 @@ TEST_F(MainWindowStartTest, StartUpWritesTheFullProfileAndDisablesTheActivityCom
   const std::vector<std::string> calls = platform_.calls();
   const auto focus = std::find(calls.begin(), calls.end(), "focusPane 0");
   ASSERT_NE(focus, calls.end());
-  EXPECT_TRUE(std::none_of(focus, calls.end(), [](const std::string& c) {
-    return c.rfind("appendToPane", 0) == 0;
-  }));
+  EXPECT_TRUE(std::none_of(focus, calls.end(), [](const std::string& c) { return c.rfind("appendToPane", 0) == 0; }));
   EXPECT_EQ(std::vector<std::string>(calls.end() - 3, calls.end()),
-            (std::vector<std::string>{"enableMenuItem 902 0", "enableMenuItem 903 0",
-                                      "enableMenuItem 904 0"}));
+            (std::vector<std::string>{"enableMenuItem 902 0", "enableMenuItem 903 0", "enableMenuItem 904 0"}));
   EXPECT_TRUE(platform_.messages().empty());
 }
 
@@ -469,7 +456,10 @@ TEST_F(MainWindowStartTest, InstalledProgramSaysOnceWhereTheSettingsAre) {
   readParameterFile();
   ASSERT_TRUE(onMainWindowCreated(host_));
   EXPECT_EQ(platform_.statusText().find("settings are kept in"), std::string::npos);
-  if (oldConfig) ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1); else ::unsetenv("XDG_CONFIG_HOME");
+  if (oldConfig)
+    ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  else
+    ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(MainWindowStartTest, ChildWindowFailureClosesTheWindow) {
@@ -521,8 +511,7 @@ TEST_F(MainWindowStartTest, ExitAsksAndClosesOnOkay) {
     return *dialog.clickButton(answer);
   };
   selectCommand(303);
-  EXPECT_EQ(shown, (std::vector<std::string>{"confirmation", "are you sure to exit the program?",
-                                             "okay", "cancel"}));
+  EXPECT_EQ(shown, (std::vector<std::string>{"confirmation", "are you sure to exit the program?", "okay", "cancel"}));
   EXPECT_FALSE(host_.destroyed);
   // Escape counts as cancel.
   platform_.dialogScript = [](platform::DialogModel& dialog) { return *dialog.cancel(); };

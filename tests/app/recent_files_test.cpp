@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "base/parameter_file.h"
 #include "base/dialog_folders.h"
 #include "base/extension_settings.h"
+#include "base/parameter_file.h"
 #include "base/process_state.h"
 #include "common/temp_dir.h"
 

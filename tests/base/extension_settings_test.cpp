@@ -7,15 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "../../fuzz/fuzz_extension_settings.cpp"
 #include "activity/activity_options.h"
 #include "activity/likely_range.h"
 #include "base/file_io.h"
 #include "base/process_state.h"
+#include "base/profile_record.h"
 #include "common/cli_run.h"
 #include "common/temp_dir.h"
-#include "base/profile_record.h"
-
-#include "../../fuzz/fuzz_extension_settings.cpp"
 
 namespace velkora {
 namespace {

@@ -3,21 +3,19 @@
 // place, never replaced, and nothing is made beside them. Every node here
 // lives in a scratch folder or is a pseudo-terminal the test opened.
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <thread>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/file_io.h"

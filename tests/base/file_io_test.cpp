@@ -1,8 +1,9 @@
 // The file layer: atomic writes (complete or absent), the shared fault hook,
 // small-file reads.
 
-#include <gtest/gtest.h>
+#include "base/file_io.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "base/file_io.h"
 #include "common/temp_dir.h"
 
 namespace velkora {
@@ -57,8 +57,11 @@ TEST_F(FileIoTest, EveryFaultLeavesNothingAndTheOldFileIntact) {
   struct Case {
     WriteFault fault;
     int occurrence;
-  } cases[] = {{WriteFault::Open, 1},  {WriteFault::Write, 1}, {WriteFault::Write, 700},
-               {WriteFault::Close, 1}, {WriteFault::Rename, 1}};
+  } cases[] = {{WriteFault::Open, 1},
+               {WriteFault::Write, 1},
+               {WriteFault::Write, 700},
+               {WriteFault::Close, 1},
+               {WriteFault::Rename, 1}};
   for (const bool oldFile : {false, true}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(static_cast<int>(c.fault) * 1000 + c.occurrence);
@@ -113,7 +116,7 @@ TEST_F(FileIoTest, ASymbolicLinkIsWrittenThroughAndStays) {
   namespace fs = std::filesystem;
   ASSERT_TRUE(writeFileAtomically(tmp.file("real"), {ByteRange{"old", 3}}));
   fs::create_directory(tmp.file("links"));
-  fs::create_symlink("../real", tmp.file("links/one"));      // relative to the link
+  fs::create_symlink("../real", tmp.file("links/one"));        // relative to the link
   fs::create_symlink(tmp.file("links/one"), tmp.file("two"));  // a chain, absolute
   fs::create_symlink("later", tmp.file("dangling"));
   for (const char* via : {"links/one", "two"}) {
@@ -143,9 +146,9 @@ TEST_F(FileIoTest, AReadOnlyFileIsRefusedAndAReplacedFileKeepsItsMode) {
   EXPECT_FALSE(writeFileAtomically(tmp.file("to-ro"), {ByteRange{"lost", 4}}));
   EXPECT_EQ(readText(tmp.file("ro")), "keep");
 
-  for (const perms mode : {perms::owner_read | perms::owner_write,
-                           perms::owner_read | perms::owner_write | perms::group_read | perms::others_read |
-                               perms::others_write}) {
+  for (const perms mode :
+       {perms::owner_read | perms::owner_write,
+        perms::owner_read | perms::owner_write | perms::group_read | perms::others_read | perms::others_write}) {
     ASSERT_TRUE(writeFileAtomically(tmp.file("mine"), {ByteRange{"a", 1}}));
     fs::permissions(tmp.file("mine"), mode);
     ASSERT_TRUE(writeFileAtomically(tmp.file("mine"), {ByteRange{"b", 1}}));
@@ -167,7 +170,10 @@ TEST_F(FileIoTest, TemporariesOfKilledWritersAreRemoved) {
   const std::vector<std::string> kept = {
       ".x.tmp-" + alive + "-7",  // a write in progress
       ".y.tmp-" + gone + "-1",   // another file's
-      "x.tmpfile", ".x.tmp-" + gone, "x.tmp" + gone + "-", ".x.tmp-" + gone + "-1a",  // not of that form
+      "x.tmpfile",
+      ".x.tmp-" + gone,
+      "x.tmp" + gone + "-",
+      ".x.tmp-" + gone + "-1a",  // not of that form
   };
   for (const auto& names : {stale, kept}) {
     for (const std::string& n : names) ASSERT_TRUE(writeFileAtomically(tmp.file(n), {ByteRange{"t", 1}}));

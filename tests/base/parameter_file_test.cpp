@@ -1,25 +1,25 @@
 #include "base/parameter_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <filesystem>
 #include <limits>
 #include <vector>
 
 #include "base/file_io.h"
+#include "base/process_state.h"
+#include "base/profile_field_table.h"
 #include "base/record_layout.h"
 #include "base/settings.h"
 #include "base/settings_fields.h"
-#include "base/process_state.h"
 #include "common/temp_dir.h"
 #include "platform/headless/headless_platform.h"
-#include "base/profile_field_table.h"
 
 namespace velkora {
 namespace {
@@ -39,28 +39,76 @@ struct Row {
 const std::vector<Row>& defaultRows() {
   static const std::vector<Row> rows = {
       // profile block (512 + profile offset)
-      {512, 'd', {178}}, {520, 'd', {60}}, {528, 'i', {2}}, {536, 'd', {30}},
-      {544, 'd', {90}}, {552, 'd', {120}}, {560, 'd', {110}}, {568, 'd', {85}},
-      {576, 'd', {270}}, {584, 'i', {1}}, {588, 'i', {1}}, {592, 'i', {1}},
-      {600, 'd', {8}}, {608, 'd', {5.8}}, {648, 'd', {0.7}}, {656, 'd', {0.35}},
-      {664, 'd', {172.5}}, {672, 'i', {2}}, {676, 'i', {11}}, {680, 'i', {51, 42, 33}},
+      {512, 'd', {178}},
+      {520, 'd', {60}},
+      {528, 'i', {2}},
+      {536, 'd', {30}},
+      {544, 'd', {90}},
+      {552, 'd', {120}},
+      {560, 'd', {110}},
+      {568, 'd', {85}},
+      {576, 'd', {270}},
+      {584, 'i', {1}},
+      {588, 'i', {1}},
+      {592, 'i', {1}},
+      {600, 'd', {8}},
+      {608, 'd', {5.8}},
+      {648, 'd', {0.7}},
+      {656, 'd', {0.35}},
+      {664, 'd', {172.5}},
+      {672, 'i', {2}},
+      {676, 'i', {11}},
+      {680, 'i', {51, 42, 33}},
       {692, 'i', {11, 12, 13, 14, 15, 17, 19, 21, 23, 25, 27, 29, 31, 33, 35}},
-      {752, 'd', {500}}, {760, 'd', {700}}, {792, 'i', {28, 28}}, {800, 'd', {20, 12}},
-      {816, 'd', {50, 50}}, {836, 'i', {50, 50}}, {844, 'i', {16, 24}}, {852, 'i', {2011, 2011}},
-      {864, 'd', {20, 23}}, {880, 'd', {180, 210}}, {896, 'd', {0.004, 0.003}},
-      {912, 'd', {0.85, 0.75}}, {936, 'i', {0, 0, 2, 2}}, {952, 'd', {350, 350, 100, 100}},
-      {984, 'd', {50, 50, 160, 160}}, {1016, 'd', {3}}, {1024, 'd', {50}}, {1032, 'd', {3}},
-      {1040, 'd', {3}}, {1048, 'd', {20}}, {1064, 'd', {250}}, {1088, 'd', {25, 32, 45}},
-      {1112, 'd', {2, 1.5, 1}}, {1152, 'd', {50}}, {1160, 'd', {20}}, {1168, 'd', {1013.25}},
-      {1176, 'i', {75}}, {1192, 'd', {1}}, {1200, 'd', {40}}, {1208, 'i', {10}},
-      {1212, 'i', {30}}, {1216, 'i', {1}},
+      {752, 'd', {500}},
+      {760, 'd', {700}},
+      {792, 'i', {28, 28}},
+      {800, 'd', {20, 12}},
+      {816, 'd', {50, 50}},
+      {836, 'i', {50, 50}},
+      {844, 'i', {16, 24}},
+      {852, 'i', {2011, 2011}},
+      {864, 'd', {20, 23}},
+      {880, 'd', {180, 210}},
+      {896, 'd', {0.004, 0.003}},
+      {912, 'd', {0.85, 0.75}},
+      {936, 'i', {0, 0, 2, 2}},
+      {952, 'd', {350, 350, 100, 100}},
+      {984, 'd', {50, 50, 160, 160}},
+      {1016, 'd', {3}},
+      {1024, 'd', {50}},
+      {1032, 'd', {3}},
+      {1040, 'd', {3}},
+      {1048, 'd', {20}},
+      {1064, 'd', {250}},
+      {1088, 'd', {25, 32, 45}},
+      {1112, 'd', {2, 1.5, 1}},
+      {1152, 'd', {50}},
+      {1160, 'd', {20}},
+      {1168, 'd', {1013.25}},
+      {1176, 'i', {75}},
+      {1192, 'd', {1}},
+      {1200, 'd', {40}},
+      {1208, 'i', {10}},
+      {1212, 'i', {30}},
+      {1216, 'i', {1}},
       // preferences
-      {1224, 'd', {0.2}}, {1240, 'd', {0.01, 0.01}}, {1256, 'd', {0.91, 0.917, 0.499}},
-      {1280, 'd', {0.9, 0.2, 0.1}}, {1304, 'i', {1}},
+      {1224, 'd', {0.2}},
+      {1240, 'd', {0.01, 0.01}},
+      {1256, 'd', {0.91, 0.917, 0.499}},
+      {1280, 'd', {0.9, 0.2, 0.1}},
+      {1304, 'i', {1}},
       // theory
-      {1320, 'd', {90, 90, 90}}, {1344, 'd', {850, 400, 0}}, {1368, 'd', {0, 40, 0}},
-      {1392, 'd', {0, 25, 0}}, {1416, 'd', {120, 120, 120}}, {1440, 'd', {900, 0, 0}},
-      {1464, 'd', {0, 0, 40 / 3.6}}, {1516, 'i', {1}}, {1520, 'i', {52}}, {1524, 'i', {14}},
+      {1320, 'd', {90, 90, 90}},
+      {1344, 'd', {850, 400, 0}},
+      {1368, 'd', {0, 40, 0}},
+      {1392, 'd', {0, 25, 0}},
+      {1416, 'd', {120, 120, 120}},
+      {1440, 'd', {900, 0, 0}},
+      {1464, 'd', {0, 0, 40 / 3.6}},
+      {1516, 'i', {1}},
+      {1520, 'i', {52}},
+      {1524, 'i', {14}},
       // simulation
       {1528, 'd', {40 / 3.6, 0, 0, 30 / 3.6, 40 / 3.6, 40 / 3.6}},
       {1576, 'd', {400, 800, 0, 1000, 0, 0}},
@@ -72,14 +120,30 @@ const std::vector<Row>& defaultRows() {
       {1864, 'd', {0, 0.1, -0.03, -0.1, 0, 0}},
       {1912, 'd', {0, 100, 500, 50, 300, 0}},
       {1960, 'd', {0, 0, 0, 0, -7, 0}},
-      {2008, 'd', {0, 0, -7, -7}}, {2064, 'd', {300}}, {2072, 'd', {5000}}, {2096, 'd', {0.1}},
-      {2112, 'd', {15}}, {2120, 'd', {0.1}}, {2128, 'i', {0, 60, 50, 0, 0}},
+      {2008, 'd', {0, 0, -7, -7}},
+      {2064, 'd', {300}},
+      {2072, 'd', {5000}},
+      {2096, 'd', {0.1}},
+      {2112, 'd', {15}},
+      {2120, 'd', {0.1}},
+      {2128, 'i', {0, 60, 50, 0, 0}},
       // GPS and FIT tools
-      {2152, 'd', {5}}, {2168, 'd', {1000}}, {2176, 'i', {1}}, {2184, 'd', {25}},
-      {2192, 'd', {1.5}}, {2200, 'i', {0, 1}}, {2208, 'd', {25}}, {2216, 'd', {1.5}},
-      {2232, 'd', {20}}, {2240, 'i', {270, 1, 1, 0, 1}}, {2260, 'i', {0, 0, 1, 0, 2}},
-      {2280, 'i', {0, 1, 0, 2}}, {2296, 'i', {1, 0, 0, 2, 0}}, {2316, 'i', {0, 0, 0, 0, 1, 0, 2}},
-      {2344, 'i', {0, 1, 0, 2}}, {2360, 'i', {0, 0, 0, 0, 1, 0, 2}},
+      {2152, 'd', {5}},
+      {2168, 'd', {1000}},
+      {2176, 'i', {1}},
+      {2184, 'd', {25}},
+      {2192, 'd', {1.5}},
+      {2200, 'i', {0, 1}},
+      {2208, 'd', {25}},
+      {2216, 'd', {1.5}},
+      {2232, 'd', {20}},
+      {2240, 'i', {270, 1, 1, 0, 1}},
+      {2260, 'i', {0, 0, 1, 0, 2}},
+      {2280, 'i', {0, 1, 0, 2}},
+      {2296, 'i', {1, 0, 0, 2, 0}},
+      {2316, 'i', {0, 0, 0, 0, 1, 0, 2}},
+      {2344, 'i', {0, 1, 0, 2}},
+      {2360, 'i', {0, 0, 0, 0, 1, 0, 2}},
       {2388, 'i', {0, 1, 0, 2, 0, 0}},
   };
   return rows;
@@ -104,8 +168,7 @@ void putRows(std::vector<uint8_t>& image, size_t base, const std::vector<Row>& r
 std::vector<uint8_t> expectedFirstRunFile() {
   std::vector<uint8_t> image(2428, 0);
   putRows(image, 12, defaultRows());
-  putRows(image, 12,
-          {{12, 'i', {1920, 1080}}, {36, 'i', {560, 300, 1360, 780}}, {68, 'i', {800, 480}}});
+  putRows(image, 12, {{12, 'i', {1920, 1080}}, {36, 'i', {560, 300, 1360, 780}}, {68, 'i', {800, 480}}});
   std::memcpy(&image[12 + 248], "default.pro", 11);
   return image;
 }
@@ -115,9 +178,9 @@ std::vector<uint8_t> expectedFirstRunFile() {
     return ::testing::AssertionFailure() << "size " << actual.size() << ", expected " << expected.size();
   for (size_t i = 0; i < actual.size(); ++i) {
     if (actual[i] != expected[i])
-      return ::testing::AssertionFailure() << "first difference at file offset " << i << " (record offset "
-                                           << static_cast<long>(i) - 12 << "): " << int(actual[i])
-                                           << " instead of " << int(expected[i]);
+      return ::testing::AssertionFailure()
+             << "first difference at file offset " << i << " (record offset " << static_cast<long>(i) - 12
+             << "): " << int(actual[i]) << " instead of " << int(expected[i]);
   }
   return ::testing::AssertionSuccess();
 }
@@ -230,7 +293,8 @@ TEST(SettingsLayout, ParseElementRejectsWhatDoesNotFit) {
   EXPECT_FALSE(parseElement(*e.field, &s, 0, "-1"));
   EXPECT_TRUE(parseElement(*e.field, &s, 0, "4294967295"));
   ASSERT_EQ(findSettingsElement("simPower[2]", e), ElementLookup::Found);
-  for (const char* bad : {"nan", "inf", "-inf", "1e999", "3x", " 3"}) EXPECT_FALSE(parseElement(*e.field, &s, 2, bad)) << bad;
+  for (const char* bad : {"nan", "inf", "-inf", "1e999", "3x", " 3"})
+    EXPECT_FALSE(parseElement(*e.field, &s, 2, bad)) << bad;
   EXPECT_TRUE(parseElement(*e.field, &s, 2, "300"));
   EXPECT_EQ(s.simPower[2], 300);
   EXPECT_EQ(formatElement(*e.field, &s, 2), "300");
@@ -255,9 +319,9 @@ TEST_F(ParameterFileTest, FirstRunWritesTheDefaultsInTheirPlaces) {
 TEST_F(ParameterFileTest, AFileIsReadAndWrittenBackWithItsPrefix) {
   std::vector<uint8_t> image = expectedFirstRunFile();
   for (int i = 0; i < 12; ++i) image[i] = static_cast<uint8_t>(0xF0 + i);
-  writeF64le(&image[12 + 520], 72.5);                   // bodyWeight
-  writeU32le(&image[12 + 508], 0xDEADBEEF);              // a reserved word is carried
-  writeU32le(&image[12 + 36], 0);                        // a window closed at left = 0
+  writeF64le(&image[12 + 520], 72.5);        // bodyWeight
+  writeU32le(&image[12 + 508], 0xDEADBEEF);  // a reserved word is carried
+  writeU32le(&image[12 + 36], 0);            // a window closed at left = 0
   writeU32le(&image[12 + 44], 800);
   writeBytes(parFile(), image);
 
@@ -289,14 +353,14 @@ TEST_F(ParameterFileTest, AShortFileKeepsTheDefaultsForWhatItDoesNotHold) {
   };
   const Case cases[] = {
       {0, 60, 90, 800, 0},
-      {7, 60, 90, 800, 0},              // not even the prefix
-      {12 + 70, 60, 90, 800, 0},        // windowWidth cut half-way
+      {7, 60, 90, 800, 0},        // not even the prefix
+      {12 + 70, 60, 90, 800, 0},  // windowWidth cut half-way
       {12 + 72, 60, 90, 1000, 0},
-      {12 + 524, 60, 90, 1000, 0},      // bodyWeight cut half-way
+      {12 + 524, 60, 90, 1000, 0},  // bodyWeight cut half-way
       {12 + 528, 72.5, 90, 1000, 0},
       {12 + 552, 72.5, 95, 1000, 0},
-      {12 + 2410, 72.5, 95, 1000, 0},   // the last option cut half-way
-      {2427, 72.5, 95, 1000, 60},       // one byte short: only the reserved tail is lost
+      {12 + 2410, 72.5, 95, 1000, 0},  // the last option cut half-way
+      {2427, 72.5, 95, 1000, 60},      // one byte short: only the reserved tail is lost
       {2428, 72.5, 95, 1000, 60},
   };
   for (const Case& c : cases) {
@@ -324,7 +388,7 @@ TEST_F(ParameterFileTest, UntrustedValuesAreMadeSafe) {
   std::vector<uint8_t> image = expectedFirstRunFile();
   writeF64le(&image[12 + 1576], std::numeric_limits<double>::quiet_NaN());  // simPower[0]
   writeF64le(&image[12 + 520], -std::numeric_limits<double>::infinity());   // bodyWeight
-  std::memset(&image[12 + 248], 'x', 260);                                 // profileFileName without NUL
+  std::memset(&image[12 + 248], 'x', 260);                                  // profileFileName without NUL
   writeU32le(&image[12 + 36], 0x7FFFFFF0);                                  // windowLeft near INT_MAX
   writeU32le(&image[12 + 68], 0);                                           // not placed
   writeBytes(parFile(), image);
@@ -419,8 +483,14 @@ TEST_F(ParameterFileTest, UnwritableProgramDirectoryUsesTheUserConfiguration) {
   headless.setProgramDirectory(tmp.dir());
   EXPECT_EQ(parameterFilePath(), tmp.dir() + "Velkora.par");
 
-  if (oldXdg) ::setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1); else ::unsetenv("XDG_CONFIG_HOME");
-  if (oldHome) ::setenv("HOME", savedHome.c_str(), 1); else ::unsetenv("HOME");
+  if (oldXdg)
+    ::setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
+  else
+    ::unsetenv("XDG_CONFIG_HOME");
+  if (oldHome)
+    ::setenv("HOME", savedHome.c_str(), 1);
+  else
+    ::unsetenv("HOME");
 }
 
 // Settings beside the program only for a copy in a folder of its own: never
@@ -448,7 +518,7 @@ TEST(SettingsPlace, OnlyACopyInAFolderOfItsOwnKeepsItsSettingsBeside) {
       {"/usrlocal/bin/", kUser, kUser, true, true},  // a name that only begins like a prefix
       {"/optics/bin/", kUser, kUser, true, true},
       {"/home/rider/velkora/bin/", kRoot, kUser, true, false},  // root running another's copy
-      {"/home/shared/velkora/", kUser, 1001, true, false},     // a writable folder of another user
+      {"/home/shared/velkora/", kUser, 1001, true, false},      // a writable folder of another user
       {"/home/rider/velkora/bin/", kUser, kUser, false, false},
       {"relative/bin/", kUser, kUser, true, false},
       {"", kUser, kUser, true, false},
@@ -471,8 +541,8 @@ TEST(WindowPlacement, OnlyAnUnplacedWindowIsCentred) {
       {"closed at the left edge", 0, 0, 640, 400, 640, 400, 0, 0, 640, 400, 640, 400, 0, 0},
       {"width lost, left kept", 100, 0, 0, 400, 0, 400, 100, 0, 900, 400, 800, 400, 0, 0},
       {"height lost, top 0", 100, 0, 640, 0, 740, 0, 100, 300, 740, 780, 640, 480, 0, 1080},
-      {"saturating", INT32_MAX - 5, INT32_MIN + 5, 0, 0, 0, 0, INT32_MAX - 5, INT32_MIN + 5, INT32_MAX,
-       INT32_MIN + 485, 800, 480, 0, 0},
+      {"saturating", INT32_MAX - 5, INT32_MIN + 5, 0, 0, 0, 0, INT32_MAX - 5, INT32_MIN + 5, INT32_MAX, INT32_MIN + 485,
+       800, 480, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -616,16 +686,16 @@ TEST_F(ParameterFileTest, ValuesOutsideTheirPageLimitsTakeTheirDefaults) {
   SettingsRecord stored{};
   applyDefaults(stored);
   placeWindow(stored, 1920, 1080);
-  stored.bodyWeight = 72.5;                         // in range: kept
-  stored.wheelResistVelocity[0] = 0;                // below 40
+  stored.bodyWeight = 72.5;           // in range: kept
+  stored.wheelResistVelocity[0] = 0;  // below 40
   stored.ridingPosition = INT32_MIN;
-  stored.chainringCount = 3;                        // now the third ring is used...
-  stored.chainringTeeth[2] = 20;                    // ... and too small
-  stored.sprocketTeeth[14] = 99;                    // unused (11 sprockets): kept
-  stored.brakePartWeight[3] = 1e308;                // every brake entry is checked here
+  stored.chainringCount = 3;          // now the third ring is used...
+  stored.chainringTeeth[2] = 20;      // ... and too small
+  stored.sprocketTeeth[14] = 99;      // unused (11 sprockets): kept
+  stored.brakePartWeight[3] = 1e308;  // every brake entry is checked here
   stored.simulationKind = 6;
   stored.energyEfficiency = std::numeric_limits<double>::quiet_NaN();
-  stored.simPower[1] = 1e300;                       // a dialog value: the dialog checks it
+  stored.simPower[1] = 1e300;  // a dialog value: the dialog checks it
   std::vector<uint8_t> image(2428, 0);
   encodeRecord(settingsFields(), &stored, image.data() + 12);
   writeBytes(parFile(), image);

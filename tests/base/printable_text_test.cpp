@@ -23,7 +23,9 @@ TEST(PrintableText, EveryControlCharacterBecomesOneMark) {
       {"del\x7f", "del?"},
       {"\x1f\x20", "? "},
       // C1 controls as UTF-8 writes them (CSI is U+009B): one mark for the pair.
-      {"\xc2\x9b" "2J", "?2J"},
+      {"\xc2\x9b"
+       "2J",
+       "?2J"},
       {"\xc2\x80\xc2\x9f", "??"},
       // Other UTF-8 stays: U+00A0, U+00E9, U+2014, and a lone 0xC2 at the end.
       {"\xc2\xa0\xc3\xa9\xe2\x80\x94", "\xc2\xa0\xc3\xa9\xe2\x80\x94"},

@@ -16,18 +16,18 @@
 #include "app/command_executor.h"
 #include "base/file_io.h"
 #include "base/parameter_file.h"
+#include "base/profile_record.h"
 #include "base/settings_record.h"
 #include "common/temp_dir.h"
-#include "ride/activity_model.h"
 #include "fit/fit_definitions.h"
+#include "physics/brake_heat.h"
 #include "physics/gear_table.h"
 #include "physics/profile_derivation.h"
 #include "physics/simulation_state.h"
 #include "platform/headless/headless_platform.h"
 #include "profile/change_flags.h"
-#include "base/profile_record.h"
 #include "profile/sheets.h"
-#include "physics/brake_heat.h"
+#include "ride/activity_model.h"
 #include "simulation/training.h"
 
 namespace velkora {
@@ -45,36 +45,27 @@ TEST(ProcessState, OneResetBringsEverySlotBack) {
   test_support::TempDir tmp;
   const std::string target = tmp.file("out.bin");
   const Slot slots[] = {
-      {"working settings", [] { workingSettings().bodyWeight = 70; },
-       [] { return workingSettings().bodyWeight == 0; }},
-      {"saved settings", [] { savedSettings().bodyWeight = 70; },
-       [] { return savedSettings().bodyWeight == 0; }},
-      {"parameter file", [] { parameterFileState().found = true; },
-       [] { return !parameterFileState().found; }},
-      {"profile record", [] { profileRecord().bodyWeight = 70; },
-       [] { return profileRecord().bodyWeight == 0; }},
-      {"change flags", [] { profile::profileChanged() = true; },
-       [] { return !profile::profileChanged(); }},
+      {"working settings", [] { workingSettings().bodyWeight = 70; }, [] { return workingSettings().bodyWeight == 0; }},
+      {"saved settings", [] { savedSettings().bodyWeight = 70; }, [] { return savedSettings().bodyWeight == 0; }},
+      {"parameter file", [] { parameterFileState().found = true; }, [] { return !parameterFileState().found; }},
+      {"profile record", [] { profileRecord().bodyWeight = 70; }, [] { return profileRecord().bodyWeight == 0; }},
+      {"change flags", [] { profile::profileChanged() = true; }, [] { return !profile::profileChanged(); }},
       {"sheet reports", [] { profile::sheetReports().profile = nullptr; },
        [] { return profile::sheetReports().profile != nullptr; }},
       {"simulation state", [] { simulationState().accelInterval = 2; },
        [] { return simulationState().accelInterval == 0; }},
       {"simulation groups", [] { physiologyGroup().energyEfficiency = 0.24; },
        [] { return physiologyGroup().energyEfficiency == 0; }},
-      {"gear table", [] { gearTable().gears[0].ratio = 2.5; },
-       [] { return gearTable().gears[0].ratio == 0; }},
-      {"training level floor", [] { trainingLevelFloor()[1] = 150; },
-       [] { return trainingLevelFloor()[1] == 0; }},
+      {"gear table", [] { gearTable().gears[0].ratio = 2.5; }, [] { return gearTable().gears[0].ratio == 0; }},
+      {"training level floor", [] { trainingLevelFloor()[1] = 150; }, [] { return trainingLevelFloor()[1] == 0; }},
       {"training factors", [] { trainingFactors().normalizedPower = 250; },
        [] { return trainingFactors().normalizedPower == 0; }},
-      {"brake energy", [] { brakeEnergy().potentialEnergy = 1e5; },
-       [] { return brakeEnergy().potentialEnergy == 0; }},
+      {"brake energy", [] { brakeEnergy().potentialEnergy = 1e5; }, [] { return brakeEnergy().potentialEnergy == 0; }},
       {"activity model", [] { activityModel().flags.hasRecords = 1; },
        [] { return activityModel().flags.hasRecords == 0; }},
       {"definition table", [] { localDefinitionTable().fieldBytes[3] = 9; },
        [] { return localDefinitionTable().fieldBytes[3] == 0; }},
-      {"command registrations", [] { registerDriver(701, idleDriver); },
-       [] { return !hasDriver(701); }},
+      {"command registrations", [] { registerDriver(701, idleDriver); }, [] { return !hasDriver(701); }},
       {"armed write fault", [] { injectWriteFault(WriteFault::Rename); },
        [&] {
          const char byte = 1;

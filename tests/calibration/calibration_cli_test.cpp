@@ -38,8 +38,8 @@ class CliCalibrate : public ::testing::Test {
 };
 
 TEST_F(CliCalibrate, WritesTheProfileTheReportAndTheOptions) {
-  const auto o = cli({"calibrate", "--set", "bodyWeight=70", "--option", "robustGradient=1", "ride.fit",
-                      "--profile", "me.pro"});
+  const auto o =
+      cli({"calibrate", "--set", "bodyWeight=70", "--option", "robustGradient=1", "ride.fit", "--profile", "me.pro"});
   ASSERT_EQ(o.exitCode, 0) << o.err << o.out;
   EXPECT_NE(o.out.find(" calibration of the rider from 1 ride, power meter\n"), std::string::npos) << o.out;
   EXPECT_NE(o.out.find("drag area CdA\t: "), std::string::npos);
@@ -49,7 +49,7 @@ TEST_F(CliCalibrate, WritesTheProfileTheReportAndTheOptions) {
   EXPECT_NE(options.find("calibration.profile = 70 "), std::string::npos) << options;
   EXPECT_NE(options.find("altitudeLag = 6\n"), std::string::npos) << options;
   EXPECT_EQ(options.find("robustGradient"), std::string::npos);  // a run's --option is not stored
-  EXPECT_FALSE(std::filesystem::exists(tmp.file("test.par")));    // nor the parameter file written
+  EXPECT_FALSE(std::filesystem::exists(tmp.file("test.par")));   // nor the parameter file written
 }
 
 TEST_F(CliCalibrate, RidesWithoutEnoughBlocksEndWithOneAndWriteNothing) {

@@ -16,21 +16,21 @@
 
 #include "../activity/ride_fixture.h"
 #include "activity/prediction.h"
+#include "base/profile_record.h"
 #include "calibration/calibration_ride.h"
 #include "physics/resistances.h"
 #include "physics/simulation_state.h"
-#include "base/profile_record.h"
 
 namespace velkora::model_ride {
 
 struct ModelRideSpec {
   std::size_t seconds = 5400;
-  double lag = 6.0;               // s the recorded altitude lags
-  double altitudeNoise = 0.3;     // m, 1 SD
-  double speedNoise = 0.05;       // m/s, 1 SD
-  double powerNoise = 0.02;       // share of the power, 1 SD
-  double temperature = 20.0;      // Celsius (the analyse settings' default)
-  bool power = true;              // a power meter records
+  double lag = 6.0;            // s the recorded altitude lags
+  double altitudeNoise = 0.3;  // m, 1 SD
+  double speedNoise = 0.05;    // m/s, 1 SD
+  double powerNoise = 0.02;    // share of the power, 1 SD
+  double temperature = 20.0;   // Celsius (the analyse settings' default)
+  bool power = true;           // a power meter records
   uint32_t seed = 7;
 };
 

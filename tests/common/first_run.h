@@ -5,10 +5,10 @@
 // applyConditionFromSettings. Nothing here is derived; callers derive and
 // build the gear table where they need it.
 
+#include "base/profile_record.h"
 #include "base/settings.h"
 #include "base/settings_record.h"
 #include "profile/profile_file.h"
-#include "base/profile_record.h"
 
 namespace velkora::test_support {
 

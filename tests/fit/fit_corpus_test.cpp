@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "base/process_state.h"
+#include "fit_test_support.h"
 #include "ride/activity_model.h"
 #include "ride/fit_status.h"
 #include "ride/track_points.h"
-#include "fit_test_support.h"
 
 namespace velkora {
 namespace {
@@ -30,23 +30,23 @@ struct Expected {
 
 // Outcomes per file; a file in the folder that is not listed fails the test.
 const std::map<std::string, Expected> kExpected = {
-    {"Activity.fit", {0, 0, 0, 14, 0, 0}},                      // big-endian definitions
-    {"DeveloperData.fit", {0, 0, 0, 3, 0, 0}},                  // developer fields skipped
-    {"activity-unexpected-eof.fit", {4, 0, 0, 0, 0, 0}},        // data runs past the end
+    {"Activity.fit", {0, 0, 0, 14, 0, 0}},                // big-endian definitions
+    {"DeveloperData.fit", {0, 0, 0, 3, 0, 0}},            // developer fields skipped
+    {"activity-unexpected-eof.fit", {4, 0, 0, 0, 0, 0}},  // data runs past the end
     {"activity-filecrc.fit", {0, 8, 0, 0, 0, 0}},
-    {"activity-settings.fit", {0, 0, 0, 14, 0, 0}},             // a second file chained
+    {"activity-settings.fit", {0, 0, 0, 14, 0, 0}},  // a second file chained
     {"activity-settings-corruptheader.fit", {0, 0, 0, 14, 0, 0}},
-    {"nametest.FIT", {0, 0, 0, 0, 1, 1}},                       // a settings file
+    {"nametest.FIT", {0, 0, 0, 0, 1, 1}},  // a settings file
     {"Settings.fit", {0, 0, 0, 0, 1, 1}},
-    {"2013-02-06-12-11-14.fit", {0, 0, 0, 590, 2, 0}},          // cadence, power never valid
+    {"2013-02-06-12-11-14.fit", {0, 0, 0, 590, 2, 0}},  // cadence, power never valid
     {"2015-10-13-08-43-15.fit", {0, 0, 0, 221, 0, 0}},
     // A record definition without fields beside one with fields 8, 3, 4.
     {"compressed-speed-distance.fit", {0, 0, 0x8004, 755, 0, 0}},
     // Record definitions with and without position and speed.
     {"coros-pace-2-cycling-misaligned-fields.fit", {0, 0, 0x8004, 11272, 0, 0}},
-    {"garmin-edge-500-activity.fit", {0, 0, 0, 10686, 2, 0}},  // power never valid
+    {"garmin-edge-500-activity.fit", {0, 0, 0, 10686, 2, 0}},       // power never valid
     {"sample-activity-indoor-trainer.fit", {0, 0, 0, 2263, 1, 1}},  // no source of speed
-    {"garmin.fit", {0, 0, 0, 8823, 2, 2}},  // a road ride with a power meter
+    {"garmin.fit", {0, 0, 0, 8823, 2, 2}},                          // a road ride with a power meter
 };
 
 class FitCorpus : public fixture::WithPlatform {
@@ -58,9 +58,7 @@ class FitCorpus : public fixture::WithPlatform {
     }
     resetProcessState();
   }
-  std::string path(const std::string& name) const {
-    return std::string(VELKORA_FIT_CORPUS_DIR) + "/" + name;
-  }
+  std::string path(const std::string& name) const { return std::string(VELKORA_FIT_CORPUS_DIR) + "/" + name; }
 };
 
 TEST_F(FitCorpus, EveryFileHasItsOutcome) {
@@ -90,8 +88,7 @@ TEST_F(FitCorpus, EveryFileHasItsOutcome) {
     EXPECT_EQ(model.counts.recordCount, e.records);
     if (e.load != 0) {
       EXPECT_EQ(ReportFitStatus(file.c_str(), e.load), e.load);
-      EXPECT_EQ(headless.statusText(),
-                "status : detected lack coherence, please divide the fit file for analysis");
+      EXPECT_EQ(headless.statusText(), "status : detected lack coherence, please divide the fit file for analysis");
       continue;
     }
     EXPECT_EQ(headless.progressPosition(), 100);
@@ -102,8 +99,8 @@ TEST_F(FitCorpus, EveryFileHasItsOutcome) {
     std::vector<TrackPoint> cleaned(model.counts.recordCount, TrackPoint{});
     ASSERT_EQ(DecodeTrackPoints(buffer, cleaned, FitInvalidValues::NoValue), 0u);
     for (const TrackPoint& p : cleaned) {
-      ASSERT_TRUE(std::isfinite(p.latitude) && std::isfinite(p.altitude) &&
-                  std::isfinite(p.speed) && std::isfinite(p.distance));
+      ASSERT_TRUE(std::isfinite(p.latitude) && std::isfinite(p.altitude) && std::isfinite(p.speed) &&
+                  std::isfinite(p.distance));
       ASSERT_LE(std::fabs(p.latitude), 90.0);
       ASSERT_LT(p.power, 65535.0);
     }
@@ -135,7 +132,7 @@ TEST_F(FitCorpus, LongRideSummaryMatchesItsSession) {
   EXPECT_EQ(s.totalElapsedTime, 12691280u);
   EXPECT_EQ(s.totalTimerTime, 10641060u);
   EXPECT_EQ(s.totalDistance, 9262234u);
-  EXPECT_EQ(s.avgSpeed, 8704);       // the session's own average speed
+  EXPECT_EQ(s.avgSpeed, 8704);  // the session's own average speed
   EXPECT_EQ(s.maxSpeed, 26112);
   EXPECT_EQ(s.avgHeartRate, 162);
   EXPECT_EQ(s.maxHeartRate, 189);

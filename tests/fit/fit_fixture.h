@@ -20,8 +20,8 @@ struct Field {
 };
 
 // Base types by their FIT byte.
-inline constexpr uint8_t kEnum = 0x00, kSint8 = 0x01, kUint8 = 0x02, kSint16 = 0x83,
-                         kUint16 = 0x84, kSint32 = 0x85, kUint32 = 0x86, kByte = 0x0D;
+inline constexpr uint8_t kEnum = 0x00, kSint8 = 0x01, kUint8 = 0x02, kSint16 = 0x83, kUint16 = 0x84, kSint32 = 0x85,
+                         kUint32 = 0x86, kByte = 0x0D;
 
 inline Field f8(uint8_t n) { return {n, 1, kUint8}; }
 inline Field s8(uint8_t n) { return {n, 1, kSint8}; }
@@ -32,8 +32,8 @@ inline Field s32(uint8_t n) { return {n, 4, kSint32}; }
 class FitImage {
  public:
   // A definition for local type `type` (0..15).
-  FitImage& define(uint8_t type, uint16_t global, const std::vector<Field>& fields,
-                   bool bigEndian = false, const std::vector<Field>& developer = {}) {
+  FitImage& define(uint8_t type, uint16_t global, const std::vector<Field>& fields, bool bigEndian = false,
+                   const std::vector<Field>& developer = {}) {
     const bool dev = !developer.empty();
     data_.push_back(static_cast<uint8_t>(0x40 | (dev ? 0x20 : 0) | (type & 0x0F)));
     data_.push_back(0);
@@ -93,8 +93,7 @@ class FitImage {
   // statedSize other than -1 replaces the data size in the header.
   std::vector<uint8_t> file(int headerSize = 14, int64_t statedSize = -1) const {
     std::vector<uint8_t> out;
-    const uint32_t size = statedSize < 0 ? static_cast<uint32_t>(data_.size())
-                                         : static_cast<uint32_t>(statedSize);
+    const uint32_t size = statedSize < 0 ? static_cast<uint32_t>(data_.size()) : static_cast<uint32_t>(statedSize);
     out.push_back(static_cast<uint8_t>(headerSize));
     out.push_back(0x10);  // protocol 1.0
     out.push_back(0x2D);  // profile 2093

@@ -17,8 +17,7 @@ TEST(FitFuzzReplay, SeedsAndRegressionsRunCleanly) {
   int count = 0;
   fixture::replayFolder(seeds.path(), count, fuzz::RunFitInput);
   EXPECT_GE(count, 5);
-  fixture::replayFolder(std::string(VELKORA_SOURCE_DIR) + "/fuzz/regressions/fuzz_fit", count,
-                        fuzz::RunFitInput);
+  fixture::replayFolder(std::string(VELKORA_SOURCE_DIR) + "/fuzz/regressions/fuzz_fit", count, fuzz::RunFitInput);
   platform::install(nullptr);
 }
 

@@ -24,8 +24,7 @@ TEST(FitCrc16, CheckValueAndEmptyInput) {
   const char* digits = "123456789";
   EXPECT_EQ(FitCrc16(reinterpret_cast<const uint8_t*>(digits), 9, nullptr, 0), 0xBB3D);
   // Header and data are one stream, wherever it is cut.
-  EXPECT_EQ(FitCrc16(reinterpret_cast<const uint8_t*>(digits), 4,
-                     reinterpret_cast<const uint8_t*>(digits) + 4, 5),
+  EXPECT_EQ(FitCrc16(reinterpret_cast<const uint8_t*>(digits), 4, reinterpret_cast<const uint8_t*>(digits) + 4, 5),
             0xBB3D);
   EXPECT_EQ(FitCrc16(nullptr, 0, nullptr, 0), 0);
 }
@@ -82,10 +81,10 @@ TEST_F(FitReaderFiles, CheckFitFileCodes) {
       {"ride", &good, 1},
       {"ride.fit.txt", &good, 1},
       {"badsig.fit", &badSignature, 1},
-      {"truncated.fit", &truncated, 4},   // data section runs past the end
-      {"huge.fit", &hugeSize, 4},         // never trusted for an allocation
-      {"short.fit", &tooShort, 4},        // not even a header
-      {"nocrc.fit", &noCrc, 4},           // file CRC cut off
+      {"truncated.fit", &truncated, 4},  // data section runs past the end
+      {"huge.fit", &hugeSize, 4},        // never trusted for an allocation
+      {"short.fit", &tooShort, 4},       // not even a header
+      {"nocrc.fit", &noCrc, 4},          // file CRC cut off
   };
   for (const Case& c : cases) {
     const std::string path = put(c.name, *c.bytes);
@@ -113,9 +112,7 @@ TEST_F(FitReaderFiles, BothHeaderLayoutsPassTheCrcOfTheirOwnHeader) {
     EXPECT_EQ(fitHeaderSize(buffer), headerSize == 14 ? 14 : 12);
     EXPECT_EQ(buffer.protocolVersion, 0x10);
     EXPECT_EQ(buffer.profileVersion, 2093);
-    EXPECT_EQ(std::memcmp(buffer.data.get(), image.dataSection().data(),
-                          image.dataSection().size()),
-              0);
+    EXPECT_EQ(std::memcmp(buffer.data.get(), image.dataSection().data(), image.dataSection().size()), 0);
     if (headerSize != 14) {
       EXPECT_EQ(buffer.header[12], 0);
       EXPECT_EQ(buffer.header[13], 0);
@@ -132,8 +129,7 @@ TEST_F(FitReaderFiles, ReadFitFileFailures) {
     FitImage image = smallActivity();
     std::vector<uint8_t> bytes = image.file(14);
     bytes[12] ^= 0xFF;
-    const uint16_t crc = FitCrc16(bytes.data(), 14, image.dataSection().data(),
-                                  image.dataSection().size());
+    const uint16_t crc = FitCrc16(bytes.data(), 14, image.dataSection().data(), image.dataSection().size());
     bytes[bytes.size() - 2] = static_cast<uint8_t>(crc);
     bytes[bytes.size() - 1] = static_cast<uint8_t>(crc >> 8);
     const std::string path = put("hcrc.fit", bytes);

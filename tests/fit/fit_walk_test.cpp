@@ -1,11 +1,12 @@
 // The message walk: header kinds, definitions, content sizes, field reads,
 // bounds, developer fields, progress.
 
+#include "fit/fit_walk.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "fit/fit_walk.h"
 #include "fit_fixture.h"
 #include "fit_test_support.h"
 
@@ -55,13 +56,13 @@ TEST(FitWalk, EmptyAndNegativeSections) {
 
 TEST(FitWalk, HeaderKindsAndMessageSizes) {
   FitImage image;
-  image.define(2, 20, {f32(253), f8(3)});      // 6 + 6 bytes
-  image.data(2, {1000, 60});                   // 1 + 5
-  image.compressed(2, 3, {0, 61});             // compressed, type 2: a data message
-  image.define(3, 21, {f8(0)});                // type 3
+  image.define(2, 20, {f32(253), f8(3)});  // 6 + 6 bytes
+  image.data(2, {1000, 60});               // 1 + 5
+  image.compressed(2, 3, {0, 61});         // compressed, type 2: a data message
+  image.define(3, 21, {f8(0)});            // type 3
   image.compressed(3, 4, {7});
-  image.raw({0x05});                           // type 5 never defined: one byte
-  image.raw({0x12});                           // bits 4-5 ignored: type 2
+  image.raw({0x05});  // type 5 never defined: one byte
+  image.raw({0x12});  // bits 4-5 ignored: type 2
   image.raw({0, 0, 0, 0, 0});
   uint32_t code = 99;
   FitFileBuffer buffer = section(image.dataSection());
@@ -146,8 +147,7 @@ TEST(FitWalk, BigEndianTwinDecodesTheSameValues) {
                               [&](const FitMessage& m) {
                                 global = m.globalMessage();
                                 if (m.isDefinition()) return;
-                                out = {m.u32(253), static_cast<uint32_t>(m.s32(0)), m.u16(2),
-                                       m.u8(3)};
+                                out = {m.u32(253), static_cast<uint32_t>(m.s32(0)), m.u16(2), m.u8(3)};
                               }),
               0u);
     EXPECT_EQ(global, 20);
@@ -324,9 +324,8 @@ TEST(FitWalk, AMessagePastTheEndLeavesItsOffset) {
   // The second record loses its last two bytes.
   FitFileBuffer buffer = section(std::vector<uint8_t>(whole.begin(), whole.begin() + (whole.size() - 2)));
   EXPECT_EQ(walkFitMessages(buffer, [](const FitMessage&) {}), 4u);
-  EXPECT_EQ(formatFitDiagnostic(buffer.diagnostic),
-            "byte " + std::to_string(fitHeaderSize(buffer) + second) +
-                ": a data message runs past the end of the data section");
+  EXPECT_EQ(formatFitDiagnostic(buffer.diagnostic), "byte " + std::to_string(fitHeaderSize(buffer) + second) +
+                                                        ": a data message runs past the end of the data section");
 }
 
 TEST(FitValidity, InvalidValuesByBaseType) {
@@ -336,14 +335,14 @@ TEST(FitValidity, InvalidValuesByBaseType) {
     bool bigEndian;
     bool invalid;
   } cases[] = {
-      {0x02, {0xFF}, false, true},                    // uint8
+      {0x02, {0xFF}, false, true},  // uint8
       {0x02, {0xFE}, false, false},
-      {0x00, {0xFF}, false, true},                    // enum
-      {0x01, {0x7F}, false, true},                    // sint8
-      {0x01, {0xFF}, false, false},                   // -1 is a value
-      {0x84, {0xFF, 0xFF}, false, true},              // uint16
-      {0x83, {0xFF, 0x7F}, false, true},              // sint16 little-endian
-      {0x83, {0x7F, 0xFF}, true, true},               // sint16 big-endian
+      {0x00, {0xFF}, false, true},        // enum
+      {0x01, {0x7F}, false, true},        // sint8
+      {0x01, {0xFF}, false, false},       // -1 is a value
+      {0x84, {0xFF, 0xFF}, false, true},  // uint16
+      {0x83, {0xFF, 0x7F}, false, true},  // sint16 little-endian
+      {0x83, {0x7F, 0xFF}, true, true},   // sint16 big-endian
       {0x83, {0x7F, 0xFF}, false, false},
       {0x85, {0xFF, 0xFF, 0xFF, 0x7F}, false, true},  // sint32
       {0x85, {0x7F, 0xFF, 0xFF, 0xFF}, true, true},
@@ -353,14 +352,13 @@ TEST(FitValidity, InvalidValuesByBaseType) {
       {0x0A, {1}, false, false},                      // uint8z
       {0x07, {0, 'a'}, false, true},                  // empty string
       {0x07, {'a', 0}, false, false},
-      {0x02, {0xFF, 0xFF, 0xFF}, false, true},        // an array of invalid elements
+      {0x02, {0xFF, 0xFF, 0xFF}, false, true},  // an array of invalid elements
       {0x02, {0xFF, 0x01}, false, false},
-      {0x84, {0xFF, 0xFF, 0xFF}, false, false},       // not whole elements: a value
-      {0x1F, {0xFF}, false, false},                   // unknown base type
+      {0x84, {0xFF, 0xFF, 0xFF}, false, false},  // not whole elements: a value
+      {0x1F, {0xFF}, false, false},              // unknown base type
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(isFitValueInvalid(c.baseType, c.bytes.data(), static_cast<uint32_t>(c.bytes.size()),
-                                c.bigEndian),
+    EXPECT_EQ(isFitValueInvalid(c.baseType, c.bytes.data(), static_cast<uint32_t>(c.bytes.size()), c.bigEndian),
               c.invalid)
         << std::hex << int(c.baseType) << " size " << c.bytes.size();
   }

@@ -1,6 +1,8 @@
 // The writing side: header layouts, the file write (complete or absent),
 // field value routines, sport override, speed conversion, destination paths.
 
+#include "fit/fit_writer.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -10,11 +12,10 @@
 #include <limits>
 
 #include "base/file_io.h"
-#include "ride/activity_model.h"
 #include "fit/fit_crc.h"
-#include "fit/fit_writer.h"
 #include "fit_fixture.h"
 #include "fit_test_support.h"
+#include "ride/activity_model.h"
 #include "ride/fit_destination.h"
 
 namespace velkora {
@@ -58,8 +59,10 @@ TEST(BuildFitHeader, Layouts) {
     FitLayout layout;
     int size;
   } cases[] = {
-      {&legacy, FitLayout::Modern, 14}, {&modern, FitLayout::Legacy, 12},
-      {&legacy, FitLayout::Keep, 12},   {&modern, FitLayout::Keep, 14},
+      {&legacy, FitLayout::Modern, 14},
+      {&modern, FitLayout::Legacy, 12},
+      {&legacy, FitLayout::Keep, 12},
+      {&modern, FitLayout::Keep, 14},
   };
   for (const Case& c : cases) {
     FitFileBuffer d = copyOf(*c.source, c.layout);
@@ -69,8 +72,8 @@ TEST(BuildFitHeader, Layouts) {
     EXPECT_EQ(std::memcmp(d.header + 8, ".FIT", 4), 0);
     const uint16_t headerCrc = FitCrc16(d.header, 12, nullptr, 0);
     EXPECT_EQ(d.header[12] | (d.header[13] << 8), headerCrc);
-    EXPECT_EQ(d.fileCrc, FitCrc16(d.header, static_cast<size_t>(c.size), d.data.get(),
-                                  static_cast<size_t>(d.dataSize)));
+    EXPECT_EQ(d.fileCrc,
+              FitCrc16(d.header, static_cast<size_t>(c.size), d.data.get(), static_cast<size_t>(d.dataSize)));
   }
   // The data size written is the destination's.
   FitFileBuffer grown;
@@ -174,8 +177,13 @@ TEST(PutFieldValue, FromDouble) {
     double value;
     uint16_t bits;
   } cases[] = {
-      {2777.9, 2777}, {-1.5, 0xFFFF}, {-100.0, static_cast<uint16_t>(-100)}, {70000.7, 70000 & 0xFFFF},
-      {0.99, 0},      {1e300, 0},     {-1e300, 0},
+      {2777.9, 2777},
+      {-1.5, 0xFFFF},
+      {-100.0, static_cast<uint16_t>(-100)},
+      {70000.7, 70000 & 0xFFFF},
+      {0.99, 0},
+      {1e300, 0},
+      {-1e300, 0},
       // Past the 64-bit integer range the low 16 bits still count.
       {4611686018427387904.0 + 1024.0, 0x0400},
       {-(4611686018427387904.0 + 1024.0), static_cast<uint16_t>(-1024)},
@@ -186,8 +194,7 @@ TEST(PutFieldValue, FromDouble) {
     PutFieldValueFromDouble(field, c.value, 0, 2);
     EXPECT_EQ(field[0] | (field[1] << 8), c.bits) << c.value;
   }
-  for (double bad : {std::nan(""), std::numeric_limits<double>::infinity(),
-                     -std::numeric_limits<double>::infinity()}) {
+  for (double bad : {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
     uint8_t field[2] = {0xEE, 0xEE};
     PutFieldValueFromDouble(field, bad, 1, 2);
     EXPECT_EQ(field[0] | field[1], 0);
@@ -195,7 +202,7 @@ TEST(PutFieldValue, FromDouble) {
 }
 
 TEST(SportChoice, ValuesAndLabels) {
-  const char* labels[] = {"generic", "running",   "cycling", "transition", "fitness",
+  const char* labels[] = {"generic", "running", "cycling",   "transition", "fitness",
                           "swiming", "walking", "sedentary", "all"};
   const uint8_t values[] = {0, 1, 2, 3, 4, 5, 6, 8, 254};
   for (int i = 0; i < kSportChoiceCount; ++i) {
@@ -222,17 +229,17 @@ TEST(convertSpeedUnit, ConvertedFieldsAndCopiedOnes) {
     bool converted;
     std::vector<uint8_t> written;
   } cases[] = {
-      {20, {6, 2, 0x84}, 10000, false, true, {0xD9, 0x0A}},         // 2777
-      {20, {6, 2, 0x84}, 36000, true, true, {0x27, 0x10}},          // 10000, big-endian
+      {20, {6, 2, 0x84}, 10000, false, true, {0xD9, 0x0A}},                         // 2777
+      {20, {6, 2, 0x84}, 36000, true, true, {0x27, 0x10}},                          // 10000, big-endian
       {20, {32, 2, 0x83}, static_cast<uint16_t>(-360), false, true, {0x9C, 0xFF}},  // -100
-      {20, {17, 3, 0x02}, 0x0A0B24, false, true, {10, 0, 0}},       // first byte 36 -> 10
+      {20, {17, 3, 0x02}, 0x0A0B24, false, true, {10, 0, 0}},                       // first byte 36 -> 10
       {20, {73, 4, 0x86}, 36000000, false, true, {0x80, 0x96, 0x98, 0x00}},
-      {19, {14, 2, 0x84}, 54000, false, true, {0x98, 0x3A}},        // 15000
+      {19, {14, 2, 0x84}, 54000, false, true, {0x98, 0x3A}},  // 15000
       {19, {13, 2, 0x84}, 36, false, true, {10, 0}},
       {19, {110, 4, 0x86}, 360, false, true, {100, 0, 0, 0}},
       {18, {15, 2, 0x84}, 3600, false, true, {0xE8, 0x03}},
       {18, {124, 4, 0x86}, 36, false, true, {10, 0, 0, 0}},
-      {18, {13, 2, 0x84}, 3600, false, false, {}},                  // not a speed of sessions
+      {18, {13, 2, 0x84}, 3600, false, false, {}},  // not a speed of sessions
       {19, {15, 2, 0x84}, 3600, false, false, {}},
       {21, {6, 2, 0x84}, 3600, false, false, {}},
   };
@@ -248,8 +255,7 @@ TEST(convertSpeedUnit, ConvertedFieldsAndCopiedOnes) {
       EXPECT_FALSE(convertSpeedUnit(m, 0, out.data()));
       const bool converted = convertSpeedUnit(m, 1, out.data());
       EXPECT_EQ(converted, c.converted) << c.global << "/" << int(c.field.number);
-      const std::vector<uint8_t> expected =
-          converted ? c.written : std::vector<uint8_t>(c.field.size, 0xEE);
+      const std::vector<uint8_t> expected = converted ? c.written : std::vector<uint8_t>(c.field.size, 0xEE);
       EXPECT_EQ(out, expected) << c.global << "/" << int(c.field.number);
       EXPECT_FALSE(convertSpeedUnit(m, 2, out.data()));  // past the definition
     });
@@ -274,8 +280,7 @@ TEST_F(DestinationPath, ExtensionsDirectoriesAndNames) {
       {dir.file("out.fit"), 0, dir.file("out.fit"), nullptr},
       {dir.file("out.Fit"), 0, dir.file("out.Fit.fit"), nullptr},
       {dir.file("ride.txt"), 0, dir.file("ride.txt.fit"), nullptr},
-      {dir.file("missing/out.fit"), 1, dir.file("missing/out.fit"),
-       "not existing directory for a destination file"},
+      {dir.file("missing/out.fit"), 1, dir.file("missing/out.fit"), "not existing directory for a destination file"},
       {dir.path() + "/", 1, dir.path() + "/", "not existing filename for a destination file"},
       {"relative-name", 0, "relative-name.fit", nullptr},  // the current directory
   };
@@ -311,14 +316,10 @@ TEST(NumberedFileName, Examples) {
     uint32_t number;
     const char* result;
   } cases[] = {
-      {"/rides/tour.fit", 7, "/rides/tour_007.fit"},
-      {"/rides/tour.fit", 1234, "/rides/tour_1234.fit"},
-      {"/rides/tour.fit", 0, "/rides/tour_000.fit"},
-      {"/rides/tour.fit", 42, "/rides/tour_042.fit"},
-      {"/rides/tour.a.FIT", 3, "/rides/tour.a_003.FIT"},
-      {"/rides/tour", 7, "/rides/tour_007"},
-      {"/rides.old/tour", 7, "/rides.old/tour_007"},
-      {"tour.fit", 12, "tour_012.fit"},
+      {"/rides/tour.fit", 7, "/rides/tour_007.fit"},     {"/rides/tour.fit", 1234, "/rides/tour_1234.fit"},
+      {"/rides/tour.fit", 0, "/rides/tour_000.fit"},     {"/rides/tour.fit", 42, "/rides/tour_042.fit"},
+      {"/rides/tour.a.FIT", 3, "/rides/tour.a_003.FIT"}, {"/rides/tour", 7, "/rides/tour_007"},
+      {"/rides.old/tour", 7, "/rides.old/tour_007"},     {"tour.fit", 12, "tour_012.fit"},
   };
   for (const Case& c : cases) EXPECT_EQ(NumberedFileName(c.path, c.number), c.result) << c.path;
 }

@@ -60,8 +60,7 @@ TEST_F(CombineTest, SourceChecks) {
       {{morning, inside}, "found timestamp duplication between source files"},
       {{inside, morning}, "found timestamp duplication between source files"},
       {{morning, touching}, "found timestamp duplication between source files"},
-      {{morning, otherFields},
-       "found different condition about existings of remarkable fields between source files"},
+      {{morning, otherFields}, "found different condition about existings of remarkable fields between source files"},
       {{morning, twoSeconds}, "found different recording time-intervals between source files"},
       {{afternoon, "", morning}, ""},
   };

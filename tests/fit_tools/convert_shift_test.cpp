@@ -32,8 +32,7 @@ TEST_F(ConvertTest, DialogEnablesPathsOnlyWithAnOption) {
   EXPECT_FALSE(d.enabled(ConvertDialog::kSource));
   EXPECT_FALSE(d.enabled(ConvertDialog::kBrowseDestination));
   EXPECT_FALSE(d.enabled(ConvertDialog::kToModern));
-  for (int option : {ConvertDialog::kConvertFormat, ConvertDialog::kSpecifySport,
-                     ConvertDialog::kConvertSpeed}) {
+  for (int option : {ConvertDialog::kConvertFormat, ConvertDialog::kSpecifySport, ConvertDialog::kConvertSpeed}) {
     d.click(option);
     EXPECT_TRUE(d.enabled(ConvertDialog::kConvert)) << option;
     EXPECT_TRUE(d.enabled(ConvertDialog::kSource)) << option;
@@ -64,8 +63,7 @@ TEST_F(ConvertTest, SourceChecksRefuseWithTheirMessages) {
       {modern, true, tmp.file("o.fit"),
        "warning: no need to convert cause the source file is formated as modern format"},
       {oddHeader, true, tmp.file("o.fit"), "error: detected an invalid source file structure"},
-      {legacy, true, tmp.file("missing/o.fit"),
-       "error: not existing directory for a destination file"},
+      {legacy, true, tmp.file("missing/o.fit"), "error: not existing directory for a destination file"},
       {legacy, true, tmp.file("o.fit"), ""},
   };
   for (const Case& c : cases) {
@@ -73,8 +71,7 @@ TEST_F(ConvertTest, SourceChecksRefuseWithTheirMessages) {
     headless.clearRecords();
     ConvertDialog dialog;
     DialogDriver d(dialog);
-    d.click(ConvertDialog::kConvertFormat).click(c.toModern ? ConvertDialog::kToModern
-                                                            : ConvertDialog::kToLegacy);
+    d.click(ConvertDialog::kConvertFormat).click(c.toModern ? ConvertDialog::kToModern : ConvertDialog::kToLegacy);
     d.type(ConvertDialog::kSource, c.source).type(ConvertDialog::kDestination, c.destination);
     const std::optional<int> result = d.press(ConvertDialog::kConvert);
     if (c.message.empty()) {
@@ -213,16 +210,14 @@ TEST_F(ShiftTest, DialogSplitsTheShiftAndKeepsItsFieldsInRange) {
 
   // Accepted with the convert tool's checks and this dialog's layout pair.
   const std::string modern = put("m.fit", ride().file(14));
-  d.type(IncreaseTimestampDialog::kSource, modern).type(IncreaseTimestampDialog::kDestination,
-                                                        tmp.file("out"));
+  d.type(IncreaseTimestampDialog::kSource, modern).type(IncreaseTimestampDialog::kDestination, tmp.file("out"));
   d.click(IncreaseTimestampDialog::kConvertFormat).click(IncreaseTimestampDialog::kModern);
   // The hours still hold "x": refused by name, not read as 0.
   EXPECT_EQ(d.press(IncreaseTimestampDialog::kConvert), std::nullopt);
   EXPECT_EQ(messageTexts().back(), "warning: found a text that is not a number for hours");
   d.type(IncreaseTimestampDialog::kHours, "0");
   EXPECT_EQ(d.press(IncreaseTimestampDialog::kConvert), std::nullopt);
-  EXPECT_EQ(messageTexts().back(),
-            "warning: no need to convert cause the source file is formated as modern format");
+  EXPECT_EQ(messageTexts().back(), "warning: no need to convert cause the source file is formated as modern format");
   d.click(IncreaseTimestampDialog::kLegacy);
   EXPECT_EQ(d.press(IncreaseTimestampDialog::kConvert), std::optional<int>(1));
   EXPECT_EQ(workingSettings().timestampOptions[5], 60);
@@ -286,8 +281,7 @@ TEST_F(ShiftTest, EveryTimeFieldMovesByTheShift) {
         for (size_t k = 0; k < before[i].fields.size(); ++k) {
           const auto [n, v] = before[i].fields[k];
           const uint16_t g = before[i].global;
-          const bool moved = n == 253 || (g == 0 && n == 4) || ((g == 18 || g == 19) && n == 2) ||
-                             (g == 34 && n == 5);
+          const bool moved = n == 253 || (g == 0 && n == 4) || ((g == 18 || g == 19) && n == 2) || (g == 34 && n == 5);
           uint32_t expected = moved ? v + shift : v;
           if (g == 0 && n == 1) expected = 255;
           EXPECT_EQ(after[i].fields[k].second, expected) << g << ":" << int(n);

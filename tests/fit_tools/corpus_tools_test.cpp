@@ -83,8 +83,7 @@ const Tool kTools[] = {
        return fit_tools::AddMessages() == 0;
      },
      true},
-    {"repair",
-     [] { return fit_tools::checkRepairSource() == 0 && fit_tools::repairFitFile() == 0; }, false},
+    {"repair", [] { return fit_tools::checkRepairSource() == 0 && fit_tools::repairFitFile() == 0; }, false},
 };
 
 class CorpusTools : public ToolTest, public ::testing::WithParamInterface<Tool> {};
@@ -104,8 +103,8 @@ TEST_P(CorpusTools, WrittenFilesReadCleanly) {
     const interop::SdkDecode out = interop::decodeWithSdk(tmp.file("out.fit"));
     ASSERT_TRUE(out.ran) << out.failure;
     EXPECT_TRUE(out.integrity) << interop::describe(out);
-    const bool compressed = !source.errors.empty() &&
-                            source.errors[0].find("compressed timestamp") != std::string::npos;
+    const bool compressed =
+        !source.errors.empty() && source.errors[0].find("compressed timestamp") != std::string::npos;
     if (compressed) {
       ASSERT_EQ(out.errors.size(), 1u) << interop::describe(out);
       EXPECT_NE(out.errors[0].find("compressed timestamp"), std::string::npos);

@@ -21,8 +21,7 @@ class DumpTest : public ToolTest {};
 
 TEST_F(DumpTest, LinesForHeaderDefinitionsDataAndCrc) {
   FitImage image;
-  image.define(0, 20, {f32(253), fixture::s32(0), fixture::s32(1), f8(3)})
-      .data(0, {1000, 0xFFFFFFFF, 5, 140});
+  image.define(0, 20, {f32(253), fixture::s32(0), fixture::s32(1), f8(3)}).data(0, {1000, 0xFFFFFFFF, 5, 140});
   image.define(1, 23, {f8(0)}).data(1, {7});  // device_info: no labels, no values
   const std::vector<uint8_t> bytes = image.file(14);
   const std::string source = put("ride.fit", bytes);
@@ -36,9 +35,8 @@ TEST_F(DumpTest, LinesForHeaderDefinitionsDataAndCrc) {
   const std::string expected =
       "-- file header --\n"
       "0E, 10, 2D, 08, 2B, 00, 00, 00, 2E, 46, 49, 54, " +
-      std::string(1, "0123456789ABCDEF"[bytes[12] >> 4]) + std::string(1, "0123456789ABCDEF"[bytes[12] & 15]) +
-      ", " + std::string(1, "0123456789ABCDEF"[bytes[13] >> 4]) +
-      std::string(1, "0123456789ABCDEF"[bytes[13] & 15]) +
+      std::string(1, "0123456789ABCDEF"[bytes[12] >> 4]) + std::string(1, "0123456789ABCDEF"[bytes[12] & 15]) + ", " +
+      std::string(1, "0123456789ABCDEF"[bytes[13] >> 4]) + std::string(1, "0123456789ABCDEF"[bytes[13] & 15]) +
       ", \n"
       "-- record --\n"
       "40, 00, 00, 14, 00, 04, FD, 04, 86, 00, 04, 85, 01, 04, 85, 03, 01, 02, \n"
@@ -149,11 +147,20 @@ TEST_F(RepairTest, StopsAtTheFirstMessageAStrictReaderRefuses) {
       {"undefined local type", [](FitImage& image) { image.raw({0x09}); }, false},
       {"compressed header of an undefined type", [](FitImage& image) { image.raw({0xE3}); }, false},
       {"field size that is no whole element",
-       [](FitImage& image) { image.define(9, 21, {fixture::Field{0, 3, fixture::kUint16}}).data(9, {1}); }, false},
+       [](FitImage& image) {
+         image.define(9, 21, {fixture::Field{0, 3, fixture::kUint16}}).data(9, {1});
+       },
+       false},
       {"unknown base type",
-       [](FitImage& image) { image.define(9, 21, {fixture::Field{0, 1, 0x1F}}).data(9, {1}); }, false},
+       [](FitImage& image) {
+         image.define(9, 21, {fixture::Field{0, 1, 0x1F}}).data(9, {1});
+       },
+       false},
       {"developer field without its developer data",
-       [](FitImage& image) { image.define(9, 21, {e8(0)}, false, {{0, 1, 0}}).data(9, {1}); }, false},
+       [](FitImage& image) {
+         image.define(9, 21, {e8(0)}, false, {{0, 1, 0}}).data(9, {1});
+       },
+       false},
       {"developer field described before",
        [](FitImage& image) {
          image.define(10, 207, {e8(3)}).data(10, {0});

@@ -46,8 +46,8 @@ class ExcludeTest : public ToolTest {};
 TEST_F(ExcludeTest, DialogRules) {
   ExcludeMessagesDialog dialog;
   DialogDriver d(dialog);
-  for (int id : {ExcludeMessagesDialog::kExclude, ExcludeMessagesDialog::kSource,
-                 ExcludeMessagesDialog::kConvertFormat, ExcludeMessagesDialog::kSpecifySport}) {
+  for (int id : {ExcludeMessagesDialog::kExclude, ExcludeMessagesDialog::kSource, ExcludeMessagesDialog::kConvertFormat,
+                 ExcludeMessagesDialog::kSpecifySport}) {
     EXPECT_FALSE(d.enabled(id)) << id;
   }
   d.click(ExcludeMessagesDialog::kActivity).click(ExcludeMessagesDialog::kSpecifySport);
@@ -61,11 +61,9 @@ TEST_F(ExcludeTest, DialogRules) {
 
   // A kind the source lacks: warned, unchecked, the dialog stays open.
   const std::string source = put("plain.fit", ride({.summaries = false}).file());
-  d.type(ExcludeMessagesDialog::kSource, source).type(ExcludeMessagesDialog::kDestination,
-                                                      tmp.file("out.fit"));
+  d.type(ExcludeMessagesDialog::kSource, source).type(ExcludeMessagesDialog::kDestination, tmp.file("out.fit"));
   EXPECT_EQ(d.press(ExcludeMessagesDialog::kExclude), std::nullopt);
-  EXPECT_EQ(messageTexts(),
-            std::vector<std::string>{"warning: session message is not existing in a source file"});
+  EXPECT_EQ(messageTexts(), std::vector<std::string>{"warning: session message is not existing in a source file"});
   EXPECT_FALSE(d.checked(ExcludeMessagesDialog::kSession));
   EXPECT_TRUE(d.checked(ExcludeMessagesDialog::kActivity));
   // A settings file is no activity.
@@ -182,8 +180,8 @@ TEST_F(AddTest, NewSummariesMirrorTheRecordDefinition) {
   EXPECT_EQ(activity.get(253), 1079u);
 
   VELKORA_REQUIRE_FIT_SDK();
-  const interop::SdkDecode sdk = interop::decodeWithSdk(tmp.file("out.fit"),
-                                                        {"lapMesgs", "sessionMesgs", "activityMesgs"});
+  const interop::SdkDecode sdk =
+      interop::decodeWithSdk(tmp.file("out.fit"), {"lapMesgs", "sessionMesgs", "activityMesgs"});
   EXPECT_SDK_READS_CLEANLY(sdk);
   EXPECT_EQ(sdk.count("lapMesgs"), 1u);
   EXPECT_EQ(sdk.count("sessionMesgs"), 1u);

@@ -35,22 +35,29 @@ TEST_F(ToolCli, ToolsRunFromTheirFileArguments) {
     std::string written;
     std::string status;
   } cases[] = {
-      {{"run", "convert-fit-file-format", "ride.fit", "legacy.fit"}, "legacy.fit",
+      {{"run", "convert-fit-file-format", "ride.fit", "legacy.fit"},
+       "legacy.fit",
        "status : success to convert a fit file to 'legacy.fit'"},
-      {{"run", "906", "--set", "convertOptions[0]=0", "--set", "convertOptions[4]=1", "ride.fit",
-        "mps"},
-       "mps.fit", "status : success to convert a fit file to 'mps.fit'"},
+      {{"run", "906", "--set", "convertOptions[0]=0", "--set", "convertOptions[4]=1", "ride.fit", "mps"},
+       "mps.fit",
+       "status : success to convert a fit file to 'mps.fit'"},
       {{"run", "increase-timestamp", "--set", "timestampOptions[5]=3600", "ride.fit", "later.fit"},
-       "later.fit", "status : success to convert a fit file to 'later.fit'"},
+       "later.fit",
+       "status : success to convert a fit file to 'later.fit'"},
       {{"run", "exclude-messages", "--set", "excludeOptions[0]=1", "ride.fit", "nolap.fit"},
-       "nolap.fit", "status : success to add messages to 'nolap.fit'"},
-      {{"run", "add-messages", "--set", "addOptions[0]=1", "plain.fit", "added.fit"}, "added.fit",
+       "nolap.fit",
+       "status : success to add messages to 'nolap.fit'"},
+      {{"run", "add-messages", "--set", "addOptions[0]=1", "plain.fit", "added.fit"},
+       "added.fit",
        "status : success to add messages to 'added.fit'"},
-      {{"run", "combine-fit-files", "later.fit", "ride.fit", "both.fit"}, "both.fit",
+      {{"run", "combine-fit-files", "later.fit", "ride.fit", "both.fit"},
+       "both.fit",
        "status : success to combine source fit files to 'both.fit'"},
-      {{"run", "divide-a-fit-file", "both.fit", "part.fit"}, "part_001.fit",
+      {{"run", "divide-a-fit-file", "both.fit", "part.fit"},
+       "part_001.fit",
        "status : success to divide a fit file to 'part_000.fit, part_001.fit'"},
-      {{"run", "repair-a-fit-file", "cut.fit", "fixed.fit"}, "fixed.fit",
+      {{"run", "repair-a-fit-file", "cut.fit", "fixed.fit"},
+       "fixed.fit",
        "status : repaired a fit file to 'fixed.fit'"},
   };
   put("plain.fit", ride({.summaries = false}).file());
@@ -72,15 +79,13 @@ TEST_F(ToolCli, IncreaseTimestampShiftsByExactlyTheGivenSecondsWithinTheDialogsL
   struct Case {
     int64_t shift;
     bool accepted;
-  } cases[] = {{3600, true},       {-3600, true},        {-1, true},           {90, true},
-               {limit, true},      {-limit, true},       {limit + 1, false},   {40000000, false},
-               {-40000000, false}, {INT32_MIN, false}};
+  } cases[] = {{3600, true},   {-3600, true},      {-1, true},        {90, true},         {limit, true},
+               {-limit, true}, {limit + 1, false}, {40000000, false}, {-40000000, false}, {INT32_MIN, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shift);
     std::filesystem::remove(tmp.file("later.fit"));
-    const test_support::CliOutcome o =
-        cli({"run", "increase-timestamp", "--set", "timestampOptions[5]=" + std::to_string(c.shift), "ride.fit",
-             "later.fit"});
+    const test_support::CliOutcome o = cli({"run", "increase-timestamp", "--set",
+                                            "timestampOptions[5]=" + std::to_string(c.shift), "ride.fit", "later.fit"});
     if (!c.accepted) {
       EXPECT_EQ(o.exitCode, 2);
       EXPECT_NE(o.err.find("found too large value of days"), std::string::npos) << o.err;
@@ -101,12 +106,11 @@ TEST_F(ToolCli, HelpNamesTheFieldOfEveryInput) {
   } cases[] = {
       {"991",
        {"days", "timestampOptions[5]", "truncate, AND 0xFFFFFF00", "timestampOptions[4]", "legacy",
-        "timestampOptions[1] (with \"convert fit file format\" clicked)", "fullpath of a destination file",
-        "last FILE", "fullpath of a source file", "FILE 1"}},
+        "timestampOptions[1] (with \"convert fit file format\" clicked)", "fullpath of a destination file", "last FILE",
+        "fullpath of a source file", "FILE 1"}},
       {"906", {"convert speed unit to 'mps' from 'kph'", "convertOptions[4]"}},
       {"908", {"specify sport type", "divideOptions[2]", "save as default", "saveAsDefaultGps[6]"}},
-      {"909",
-       {"legacy", "excludeOptions[4] (with \"lap message\" and \"convert fit file format\" clicked)"}},
+      {"909", {"legacy", "excludeOptions[4] (with \"lap message\" and \"convert fit file format\" clicked)"}},
       {"910", {"express fields data", "createOptions[0]", "fullpath of a source file", "FILE 1"}},
       {"911", {"fullpath of a destination file", "last FILE"}},
   };
@@ -219,7 +223,8 @@ TEST_F(ToolCli, RefusedSourcesAndBadArguments) {
   o = cli({"run", "increase-timestamp", "ride.fit", "a.fit", "b.fit"});
   EXPECT_EQ(o.exitCode, 2);
   EXPECT_NE(o.err.find("at most 2 FILE arguments; 'b.fit' would not be used"), std::string::npos) << o.err;
-  o = cli({"run", "combine-fit-files", "ride.fit", "ride.fit", "ride.fit", "ride.fit", "ride.fit", "ride.fit", "all.fit"});
+  o = cli(
+      {"run", "combine-fit-files", "ride.fit", "ride.fit", "ride.fit", "ride.fit", "ride.fit", "ride.fit", "all.fit"});
   EXPECT_EQ(o.exitCode, 2);
   EXPECT_NE(o.err.find("combine fit files takes at most 6 FILE arguments"), std::string::npos) << o.err;
   EXPECT_FALSE(std::filesystem::exists(tmp.file("all.fit")));

@@ -13,13 +13,13 @@
 #include "base/settings.h"
 #include "common/first_run.h"
 #include "common/temp_dir.h"
-#include "ride/activity_model.h"
 #include "fit/fit_file.h"
 #include "fit/fit_fixture.h"
 #include "fit/fit_walk.h"
 #include "fit_tools/fit_tool_common.h"
 #include "platform/headless/dialog_driver.h"
 #include "platform/headless/headless_platform.h"
+#include "ride/activity_model.h"
 #include "ride/fit_source.h"
 
 namespace velkora::tool_testing {
@@ -51,8 +51,8 @@ inline FitImage ride(const RideSpec& spec = {}) {
   image.define(2, 20, {f32(253), fixture::s32(0), fixture::s32(1), f16(2), f32(5), f16(6)}, be);
   for (int i = 0; i < spec.records; ++i) {
     const uint32_t t = spec.t0 + static_cast<uint32_t>(i);
-    image.data(2, {t, 0x20000000u + static_cast<uint32_t>(i), 0x10000000, 2600,
-                   static_cast<uint64_t>(i) * 500, spec.speed});
+    image.data(
+        2, {t, 0x20000000u + static_cast<uint32_t>(i), 0x10000000, 2600, static_cast<uint64_t>(i) * 500, spec.speed});
   }
   if (spec.summaries) {
     const uint32_t last = spec.t0 + static_cast<uint32_t>(spec.records) - 1;

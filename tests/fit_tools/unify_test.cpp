@@ -9,8 +9,8 @@
 #include "fit/fit_result.h"
 #include "fit/unify_records.h"
 #include "fit_tools/unify_record_definitions.h"
-#include "ride/unifying_load.h"
 #include "interop/fit_sdk.h"
+#include "ride/unifying_load.h"
 #include "tool_fixture.h"
 
 namespace velkora {

@@ -1,13 +1,6 @@
-#include "base/process_state.h"
 #include "views/graph_window.h"
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cmath>
-#include <filesystem>
-#include <string>
-#include <vector>
 
 #include <QApplication>
 #include <QComboBox>
@@ -16,10 +9,15 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QPushButton>
-
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "artifacts_dir.h"
+#include "base/process_state.h"
 #include "common/fifo_reader.h"
 #include "common/temp_dir.h"
 #include "platform/headless/headless_platform.h"
@@ -42,10 +40,18 @@ GraphRecord sampleRecord(int mode, int npoints = 100) {
     r.at(i, 0) = x;
     for (int j = 1; j < r.nseries; ++j) {
       switch (j % 4) {
-        case 0: r.at(i, j) = 0.02 * x * x * x / j; break;
-        case 1: r.at(i, j) = 8 * x + 3 * j; break;
-        case 2: r.at(i, j) = 30 * std::sin(x / 6.0) * j; break;
-        default: r.at(i, j) = -2 * x + 10; break;
+        case 0:
+          r.at(i, j) = 0.02 * x * x * x / j;
+          break;
+        case 1:
+          r.at(i, j) = 8 * x + 3 * j;
+          break;
+        case 2:
+          r.at(i, j) = 30 * std::sin(x / 6.0) * j;
+          break;
+        default:
+          r.at(i, j) = -2 * x + 10;
+          break;
       }
     }
   }
@@ -285,8 +291,8 @@ TEST_F(GraphWindowTest, SavedImagesFollowTheRulesOfTheOneWriter) {
 
   const std::string shared = tmp.file("shared.png");
   ASSERT_TRUE(writeGraphImage(small, QString::fromStdString(shared)));
-  const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                         fs::perms::group_write;
+  const fs::perms mode =
+      fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write;
   fs::permissions(shared, mode);
   ASSERT_TRUE(writeGraphImage(large, QString::fromStdString(shared)));
   EXPECT_EQ(QImage(QString::fromStdString(shared)).size(), QSize(320, 200));

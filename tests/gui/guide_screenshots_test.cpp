@@ -9,20 +9,19 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-
 #include <functional>
 #include <memory>
 
 #include "app/command_executor.h"
-#include "logic/command_registration.h"
-#include "logic/main_window.h"
 #include "base/parameter_file.h"
-#include "base/settings.h"
 #include "base/process_state.h"
-#include "gui/artifacts_dir.h"
+#include "base/profile_record.h"
+#include "base/settings.h"
 #include "desktop/main_window_widget.h"
 #include "desktop/qt_platform.h"
-#include "base/profile_record.h"
+#include "gui/artifacts_dir.h"
+#include "logic/command_registration.h"
+#include "logic/main_window.h"
 #include "views/test_application.h"
 
 namespace velkora::platform::qt {

@@ -7,7 +7,6 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -15,19 +14,19 @@
 #include <vector>
 
 #include "app/command_executor.h"
-#include "logic/command_registration.h"
 #include "base/file_io.h"
-#include "logic/main_window.h"
 #include "base/parameter_file.h"
+#include "base/process_state.h"
+#include "base/profile_record.h"
 #include "base/record_layout.h"
 #include "base/settings.h"
 #include "base/settings_fields.h"
 #include "base/settings_record.h"
-#include "base/process_state.h"
 #include "desktop/desktop_program.h"
 #include "desktop/main_window_widget.h"
 #include "desktop/qt_platform.h"
-#include "base/profile_record.h"
+#include "logic/command_registration.h"
+#include "logic/main_window.h"
 #include "views/result_pane.h"
 #include "views/test_application.h"
 
@@ -73,8 +72,7 @@ std::vector<Hostile> hostileFiles() {
   SettingsRecord nan = base;
   for (const RecordField& f : settingsFields()) {
     if (f.type != FieldType::F64) continue;
-    for (uint32_t i = 0; i < f.count; ++i)
-      writeF64Element(f, &nan, i, std::numeric_limits<double>::quiet_NaN());
+    for (uint32_t i = 0; i < f.count; ++i) writeF64Element(f, &nan, i, std::numeric_limits<double>::quiet_NaN());
   }
   files.push_back({"NaN reals", fileOf(nan)});
   std::mt19937 random(20261218);
@@ -132,8 +130,8 @@ TEST_F(HostileStartTest, EveryStartOpensANormalWindow) {
       // is on the screen.
       (void)QTest::qWaitFor([&] { return area.contains(window.frameGeometry()); }, 1000);
       const QRect frame = window.frameGeometry();
-      EXPECT_TRUE(area.contains(frame))
-          << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+      EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                        << frame.height();
       const QRect shown = window.geometry();
       EXPECT_LE(shown.width(), area.width());
       EXPECT_LE(shown.height(), area.height());
@@ -167,9 +165,9 @@ TEST(FramePlacementTest, TheFrameNotTheClientAreaFitsTheScreen) {
     QRect fitted;
   };
   const Case cases[] = {
-      {QRect(100, 50, 800, 480), QRect(100, 50, 800, 480)},     // inside: kept
-      {QRect(0, -20, 1560, 940), QRect(0, 0, 1366, 740)},       // the trial's window
-      {QRect(900, 600, 800, 480), QRect(566, 260, 800, 480)},   // moved in
+      {QRect(100, 50, 800, 480), QRect(100, 50, 800, 480)},    // inside: kept
+      {QRect(0, -20, 1560, 940), QRect(0, 0, 1366, 740)},      // the trial's window
+      {QRect(900, 600, 800, 480), QRect(566, 260, 800, 480)},  // moved in
       {QRect(-300, 100, 800, 480), QRect(0, 100, 800, 480)},
   };
   for (const Case& c : cases) {

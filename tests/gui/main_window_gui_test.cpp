@@ -1,9 +1,6 @@
 // The desktop main window under the offscreen platform: start-up state, menu
 // tree and accelerators, layout, focus, the report sink from the worker and
 // the progress bar around a command. Renders the window for review.
-#include "base/process_state.h"
-#include "desktop/main_window_widget.h"
-
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -17,34 +14,30 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QSplitterHandle>
-#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
 #include <QTimer>
-
 #include <atomic>
 #include <functional>
 
+#include "activity/ride_fixture.h"
 #include "app/command_executor.h"
 #include "artifacts_dir.h"
-#include "logic/command_registration.h"
 #include "base/parameter_file.h"
-#include "base/settings_record.h"
-#include "desktop/qt_platform.h"
+#include "base/process_state.h"
 #include "base/profile_record.h"
-#include "logic/command_registration.h"
-#include "base/parameter_file.h"
-#include "activity/ride_fixture.h"
 #include "base/settings_record.h"
 #include "desktop/desktop_program.h"
 #include "desktop/given_files.h"
-#include "profile/profile_file.h"
+#include "desktop/main_window_widget.h"
 #include "desktop/qt_platform.h"
-#include "base/profile_record.h"
+#include "logic/command_registration.h"
+#include "profile/profile_file.h"
 #include "views/result_pane.h"
 #include "views/test_application.h"
 
@@ -129,9 +122,9 @@ class MainWindowGuiTest : public ::testing::Test, testing_support::WithApplicati
 TEST_F(MainWindowGuiTest, StartUpState) {
   EXPECT_EQ(window_->windowTitle(), QStringLiteral("Velkora"));
   const QString upper = pane(0)->paneText();
-  EXPECT_TRUE(upper.startsWith(
-      QStringLiteral("\n\t\tcurrent profile   : default.pro\n\n human build and abilities\n\n"
-                     "\thuman height\t\t:  178.0 cm\n")))
+  EXPECT_TRUE(
+      upper.startsWith(QStringLiteral("\n\t\tcurrent profile   : default.pro\n\n human build and abilities\n\n"
+                                      "\thuman height\t\t:  178.0 cm\n")))
       << upper.left(200).toStdString();
   EXPECT_TRUE(upper.contains(QStringLiteral("\n e-Assist\n\n\te-Assist Power\t\t:  none\n")));
   EXPECT_EQ(pane(1)->paneText(), QString());
@@ -213,8 +206,7 @@ int statusTextRight(const MainWindowWidget& window) {
 
 TEST_F(MainWindowGuiTest, LayoutFollowsTheRuleAtSeveralSizes) {
   constexpr int handle = MainWindowWidget::kSplitterHandle;
-  for (const QSize size : {QSize(800, 480), QSize(1024, 700), QSize(400, 230), QSize(300, 150),
-                           QSize(260, 90)}) {
+  for (const QSize size : {QSize(800, 480), QSize(1024, 700), QSize(400, 230), QSize(300, 150), QSize(260, 90)}) {
     window_->resize(size);
     waitFor([&] { return window_->size() == size; }, 1000);
     QCoreApplication::processEvents();
@@ -224,18 +216,15 @@ TEST_F(MainWindowGuiTest, LayoutFollowsTheRuleAtSeveralSizes) {
     // The panes share a splitter over the space above the status line; it
     // starts at the rule's 150 pixels for the upper pane.
     const int status = window_->statusLineHeight();
-    EXPECT_EQ(window_->paneSplitter()->geometry(),
-              QRect(0, 0, client.width(), std::max(0, client.height() - status)));
+    EXPECT_EQ(window_->paneSplitter()->geometry(), QRect(0, 0, client.width(), std::max(0, client.height() - status)));
     if (expected.lowerPane.height > handle + 20) {
       EXPECT_EQ(pane(0)->geometry(), QRect(0, 0, client.width(), 150));
       // The lower pane leaves the status line the height its font needs.
-      EXPECT_EQ(pane(1)->geometry(), QRect(0, 150 + handle, client.width(),
-                                           expected.lowerPane.height - handle - (status - 18)));
+      EXPECT_EQ(pane(1)->geometry(),
+                QRect(0, 150 + handle, client.width(), expected.lowerPane.height - handle - (status - 18)));
     }
-    EXPECT_EQ(window_->statusLine()->geometry(),
-              QRect(0, client.height() - status, client.width(), status));
-    const ChildPlacement bar =
-        layoutProgressBar(window_->statusLine()->width(), statusTextRight(*window_));
+    EXPECT_EQ(window_->statusLine()->geometry(), QRect(0, client.height() - status, client.width(), status));
+    const ChildPlacement bar = layoutProgressBar(window_->statusLine()->width(), statusTextRight(*window_));
     EXPECT_EQ(window_->progressBar()->geometry(), QRect(bar.x, bar.y, bar.width, bar.height));
   }
 }
@@ -375,8 +364,7 @@ TEST_F(MainWindowGuiTest, CloseBoxAsksFirstOnlyWhileAPaneHoldsUnsavedEdits) {
   EXPECT_TRUE(window_->hasUnsavedEdits());
   // The confirmation is cancelled (by the closer): the window stays.
   window_->close();
-  EXPECT_TRUE(closer.titles.contains(QStringLiteral("confirmation")))
-      << closer.titles.join(",").toStdString();
+  EXPECT_TRUE(closer.titles.contains(QStringLiteral("confirmation"))) << closer.titles.join(",").toStdString();
   EXPECT_FALSE(window_->destroyed());
   EXPECT_TRUE(pane(0)->paneText().contains(QStringLiteral("my note")));
   // Saved, the edits no longer hold the window.
@@ -537,7 +525,8 @@ TEST_F(MainWindowGuiTest, GivenFilesOpenAsTheirMenuCommandsOpenThem) {
   ASSERT_TRUE(waitUntilIdle());
   EXPECT_EQ(std::string(activityFilePath()), ride.toStdString());
   EXPECT_EQ(window_->windowTitle(), QStringLiteral("Velkora \u2014 given ride.fit"));
-  EXPECT_TRUE(pane(1)->paneText().contains(QStringLiteral("given ride.fit"))) << pane(1)->paneText().left(200).toStdString();
+  EXPECT_TRUE(pane(1)->paneText().contains(QStringLiteral("given ride.fit")))
+      << pane(1)->paneText().left(200).toStdString();
   EXPECT_DOUBLE_EQ(workingSettings().bodyWeight, 61.5);
   EXPECT_TRUE(pane(0)->paneText().contains(QStringLiteral("light.pro")));
 
@@ -564,7 +553,8 @@ TEST_F(MainWindowGuiTest, GivenFilesOpenAsTheirMenuCommandsOpenThem) {
   given.add(text);
   ASSERT_TRUE(waitFor([&] { return given.waiting().isEmpty(); }, 10000));
   ASSERT_TRUE(waitUntilIdle());
-  EXPECT_EQ(platform_.statusText(), QStringLiteral("status : found an invalid file extension 'notes.txt' not supported"));
+  EXPECT_EQ(platform_.statusText(),
+            QStringLiteral("status : found an invalid file extension 'notes.txt' not supported"));
 }
 
 TEST(GivenFileArgument, TheFileOfTheCommandLineAsAnAbsolutePath) {
@@ -579,7 +569,8 @@ TEST(GivenFileArgument, TheFileOfTheCommandLineAsAnAbsolutePath) {
             QDir::current().absoluteFilePath(QStringLiteral("-odd.fit")));
   EXPECT_EQ(givenFileArgument({QStringLiteral("velkora"), QStringLiteral("--bogus")}, &error), QString());
   EXPECT_EQ(error, QStringLiteral("unknown option '--bogus'"));
-  EXPECT_EQ(givenFileArgument({QStringLiteral("velkora"), QStringLiteral("a"), QStringLiteral("b")}, &error), QString());
+  EXPECT_EQ(givenFileArgument({QStringLiteral("velkora"), QStringLiteral("a"), QStringLiteral("b")}, &error),
+            QString());
   EXPECT_FALSE(error.isEmpty());
 }
 

@@ -16,14 +16,13 @@
 #include <QTextCursor>
 #include <QTimer>
 #include <QtTest/QTest>
-
 #include <functional>
 #include <memory>
 
 #include "base/dialog_folders.h"
 #include "base/process_state.h"
-#include "platform/headless/headless_platform.h"
 #include "desktop/qt_platform.h"
+#include "platform/headless/headless_platform.h"
 #include "views/pane_commands.h"
 #include "views/pane_file.h"
 #include "views/result_pane.h"
@@ -100,8 +99,8 @@ TEST_F(PaneDialogsTest, FilterOrTypedExtensionDecidesTheSavedFormat) {
     QString path = dir_.filePath(QStringLiteral("start"));
     int format = c.initialFormat;
     ASSERT_TRUE(dialogs_->chooseSaveFile(nullptr, path, format));
-    EXPECT_EQ(filtersShown, (QStringList{QStringLiteral("rich text format (*.rtf)"),
-                                         QStringLiteral("plane text (*.txt)")}));
+    EXPECT_EQ(filtersShown,
+              (QStringList{QStringLiteral("rich text format (*.rtf)"), QStringLiteral("plane text (*.txt)")}));
     EXPECT_EQ(format, c.format);
     EXPECT_EQ(path, dir_.filePath(QString::fromLatin1(c.file)));
   }
@@ -280,8 +279,8 @@ TEST_F(PaneDialogsTest, PageSetupShowsItsMarginsDisabled) {
   EXPECT_EQ(enabled, 0);
   // The one inch printing keeps, in the unit the dialog shows.
   ASSERT_EQ(units.size(), 1);
-  const QString inch = units.front().contains(QLatin1String("mm")) ? QStringLiteral("25.40mm")
-                                                                     : QStringLiteral("1.00in");
+  const QString inch =
+      units.front().contains(QLatin1String("mm")) ? QStringLiteral("25.40mm") : QStringLiteral("1.00in");
   EXPECT_EQ(shown, QStringList(4, inch)) << units.front().toStdString();
   // And says nothing on standard error about the printer it is given.
   EXPECT_FALSE(warnings.contains(QLatin1String("non-native")));

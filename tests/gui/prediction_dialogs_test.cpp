@@ -9,15 +9,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
-
 #include <functional>
 
 #include "activity/analysed_fit_commands.h"
 #include "activity/prediction.h"
 #include "base/settings.h"
 #include "common/first_run.h"
-#include "gui/artifacts_dir.h"
 #include "desktop/qt_platform.h"
+#include "gui/artifacts_dir.h"
 #include "views/test_application.h"
 
 namespace velkora::platform::qt {

@@ -11,18 +11,17 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <fstream>
 
 #include "../activity/ride_fixture.h"
 #include "app/command_executor.h"
 #include "artifacts_dir.h"
-#include "logic/command_registration.h"
 #include "base/parameter_file.h"
 #include "base/process_state.h"
 #include "common/temp_dir.h"
 #include "desktop/main_window_widget.h"
 #include "desktop/qt_platform.h"
+#include "logic/command_registration.h"
 #include "views/test_application.h"
 
 namespace velkora::platform::qt {
@@ -131,8 +130,8 @@ TEST_F(SeasonWindowTest, SummarisesAFolderIntoTableTotalsAndChart) {
 
 TEST_F(SeasonWindowTest, CancelEndsTheRunWithWhatFinished) {
   for (int i = 3; i < 40; ++i) {
-    const ride_fixture::Ride ride = ride_fixture::straightRide(3600, 9.0, ride_fixture::kGps,
-                                                               1000000000u + 86400u * static_cast<uint32_t>(i));
+    const ride_fixture::Ride ride =
+        ride_fixture::straightRide(3600, 9.0, ride_fixture::kGps, 1000000000u + 86400u * static_cast<uint32_t>(i));
     ASSERT_TRUE(ride_fixture::buildRide(ride).write(tmp_.file("long" + std::to_string(i) + ".fit")));
   }
   views::SeasonWindow* season = open();

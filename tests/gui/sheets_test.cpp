@@ -3,6 +3,8 @@
 // button, and check the warning and what was stored. The first page of each
 // sheet is saved as a screenshot under artifacts/ of the build folder.
 
+#include "profile/sheets.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractSpinBox>
@@ -18,20 +20,18 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTimer>
-
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "logic/main_window.h"
-#include "artifacts_dir.h"
-#include "desktop/dialog_renderer.h"
-#include "profile/page_fixture.h"
-#include "profile/pages_running_gear.h"
-#include "profile/sheets.h"
 #include "activity/analysed_fit_commands.h"
 #include "activity/express_source_data.h"
+#include "artifacts_dir.h"
+#include "desktop/dialog_renderer.h"
 #include "fit_tools/convert_fit_file.h"
+#include "logic/main_window.h"
+#include "profile/page_fixture.h"
+#include "profile/pages_running_gear.h"
 #include "simulation/coasting_dialog.h"
 #include "simulation/cornering.h"
 #include "simulation/motion_dialog.h"
@@ -408,13 +408,16 @@ TEST_F(QtSheetTest, TitlesPathFieldsAndBrowseButtonsShowWhole) {
   };
   const Shot shots[] = {
       {"dialog_inclination_title.png", [] { return std::make_unique<CoastingDialog>(); }, {}, {}},
-      {"dialog_convert.png", [] { return std::make_unique<fit_tools::ConvertDialog>(); },
+      {"dialog_convert.png",
+       [] { return std::make_unique<fit_tools::ConvertDialog>(); },
        {fit_tools::ConvertDialog::kSource, fit_tools::ConvertDialog::kDestination},
        {fit_tools::ConvertDialog::kBrowseSource, fit_tools::ConvertDialog::kBrowseDestination}},
       {"dialog_create_analysed.png",
        [this] { return std::make_unique<CreateAnalysedFitDialog>(working(), working()); },
-       {CreateAnalysedFitDialog::kDestination}, {CreateAnalysedFitDialog::kBrowse}},
-      {"dialog_at_one_stroke.png", [this] { return std::make_unique<AtOneStrokeDialog>(working(), working()); },
+       {CreateAnalysedFitDialog::kDestination},
+       {CreateAnalysedFitDialog::kBrowse}},
+      {"dialog_at_one_stroke.png",
+       [this] { return std::make_unique<AtOneStrokeDialog>(working(), working()); },
        {AtOneStrokeDialog::kSource, AtOneStrokeDialog::kDestination},
        {AtOneStrokeDialog::kBrowseSource, AtOneStrokeDialog::kBrowseDestination}},
   };
@@ -428,8 +431,8 @@ TEST_F(QtSheetTest, TitlesPathFieldsAndBrowseButtonsShowWhole) {
         auto* field = child<QLineEdit>(window, id);
         ASSERT_NE(field, nullptr);
         // An ordinary path shows whole.
-        EXPECT_GE(field->width(),
-                  field->fontMetrics().horizontalAdvance(QStringLiteral("/home/rider/rides/2026/morning_ride_0123.fit")));
+        EXPECT_GE(field->width(), field->fontMetrics().horizontalAdvance(
+                                      QStringLiteral("/home/rider/rides/2026/morning_ride_0123.fit")));
       }
       for (int id : shot.browseButtons) {
         auto* button = child<QPushButton>(window, id);

@@ -7,16 +7,16 @@
 #include <QImage>
 #include <QString>
 
+#include "base/process_state.h"
+#include "base/profile_record.h"
 #include "base/settings.h"
 #include "base/settings_record.h"
-#include "base/process_state.h"
 #include "common/first_run.h"
 #include "physics/gear_table.h"
 #include "physics/profile_derivation.h"
 #include "physics/simulation_state.h"
 #include "platform/headless/headless_platform.h"
 #include "profile/profile_file.h"
-#include "base/profile_record.h"
 #include "simulation/graph_store.h"
 #include "simulation/simulation_executor.h"
 #include "simulation/simulation_kinds.h"

@@ -2,17 +2,15 @@
 #include "desktop/single_instance.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
-
-#include <cstdio>
-#include <optional>
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <cstdio>
+#include <optional>
 
 #include "desktop/desktop_program.h"
 #include "views/test_application.h"

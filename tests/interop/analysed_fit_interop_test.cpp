@@ -40,8 +40,7 @@ class AnalysedFitInterop : public ::testing::Test {
   // Builds the analysed file of a predicted ride, has the SDK decode it and
   // compares what it read with the points and with our own reading of the
   // summaries. Returns the number of records the SDK read.
-  size_t checkWithSdk(const PredictedRide& r, const std::string& name,
-                      FitLayout layout = FitLayout::Keep,
+  size_t checkWithSdk(const PredictedRide& r, const std::string& name, FitLayout layout = FitLayout::Keep,
                       AnalysedFieldSet fields = 0xFFFFFFFF) {
     if (fields == 0xFFFFFFFF) fields = analysedFieldSetOf(r.options);
     const test_support::BuiltFile built = test_support::buildAnalysedFile(
@@ -81,12 +80,26 @@ class AnalysedFitInterop : public ::testing::Test {
       std::vector<std::pair<const char*, uint8_t>> fields;
     };
     const Key keys[] = {
-        {18, "sessionMesgs",
-         {{"totalTimerTime", 8}, {"totalDistance", 9}, {"avgSpeed", 14}, {"maxSpeed", 15},
-          {"avgCadence", 18}, {"maxCadence", 19}, {"avgPower", 20}, {"maxPower", 21}}},
-        {19, "lapMesgs",
-         {{"totalTimerTime", 8}, {"totalDistance", 9}, {"avgSpeed", 13}, {"maxSpeed", 14},
-          {"avgCadence", 17}, {"maxCadence", 18}, {"avgPower", 19}, {"maxPower", 20}}},
+        {18,
+         "sessionMesgs",
+         {{"totalTimerTime", 8},
+          {"totalDistance", 9},
+          {"avgSpeed", 14},
+          {"maxSpeed", 15},
+          {"avgCadence", 18},
+          {"maxCadence", 19},
+          {"avgPower", 20},
+          {"maxPower", 21}}},
+        {19,
+         "lapMesgs",
+         {{"totalTimerTime", 8},
+          {"totalDistance", 9},
+          {"avgSpeed", 13},
+          {"maxSpeed", 14},
+          {"avgCadence", 17},
+          {"maxCadence", 18},
+          {"avgPower", 19},
+          {"maxPower", 20}}},
     };
     for (const Key& key : keys) {
       const auto mine = ours.of(key.global);
@@ -147,12 +160,13 @@ TEST_F(AnalysedFitInterop, RidesBuiltInCode) {
   FitBuilder be;
   be.define(0, 0, {{0, 1, kEnum}, {1, 2, kUint16}}, true);
   be.message(0, {4, 1});
-  be.define(1, 20, {{253, 4, kUint32}, {0, 4, kSint32}, {1, 4, kSint32}, {2, 2, kUint16},
-                    {5, 4, kUint32}, {6, 2, kUint16}}, true);
+  be.define(1, 20,
+            {{253, 4, kUint32}, {0, 4, kSint32}, {1, 4, kSint32}, {2, 2, kUint16}, {5, 4, kUint32}, {6, 2, kUint16}},
+            true);
   const Ride line = straightRide(100, 7.0);
   for (const Sample& s : line.samples)
-    be.message(1, {s.timestamp, static_cast<uint32_t>(s.lat), static_cast<uint32_t>(s.lon), s.altitude,
-                   s.distance, s.speed});
+    be.message(
+        1, {s.timestamp, static_cast<uint32_t>(s.lat), static_cast<uint32_t>(s.lon), s.altitude, s.distance, s.speed});
   be.define(2, 19, {{253, 4, kUint32}, {8, 4, kUint32}, {25, 1, kEnum}}, true);
   be.message(2, {line.samples.back().timestamp, 0, 2});
   be.define(3, 18, {{253, 4, kUint32}, {5, 1, kEnum}, {8, 4, kUint32}, {9, 4, kUint32}}, true);
@@ -180,10 +194,11 @@ TEST_F(AnalysedFitInterop, CorpusRides) {
     ++accepted;
     EXPECT_GT(checkWithSdk(r, "analysed-" + name), 0u);
     const ActivitySummary& s = model.analysedSummary;
-    std::printf("[ corpus %-28s ] %zu records, %.1f km, avg %d W (max %d W), cadence %d rpm, "
-                "max brake %.1f / %.1f Cel\n",
-                name.c_str(), r.points.size(), s.totalDistance / 100000.0, s.avgPower, s.maxPower,
-                s.avgCadence, s.maxFrontBrakeTemperature, s.maxRearBrakeTemperature);
+    std::printf(
+        "[ corpus %-28s ] %zu records, %.1f km, avg %d W (max %d W), cadence %d rpm, "
+        "max brake %.1f / %.1f Cel\n",
+        name.c_str(), r.points.size(), s.totalDistance / 100000.0, s.avgPower, s.maxPower, s.avgCadence,
+        s.maxFrontBrakeTemperature, s.maxRearBrakeTemperature);
   }
   EXPECT_GE(accepted, 2);
 }

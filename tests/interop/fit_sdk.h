@@ -26,7 +26,7 @@
 namespace velkora::interop {
 
 struct SdkDecode {
-  bool ran = false;  // the script ran and printed its result
+  bool ran = false;     // the script ran and printed its result
   std::string failure;  // why not, when it did not
   bool isFit = false;
   bool integrity = false;
@@ -76,11 +76,9 @@ inline std::string shellQuoted(const std::string& text) {
   return quoted + "'";
 }
 
-inline SdkDecode decodeWithSdk(const std::string& path, const std::vector<std::string>& keys = {},
-                               bool raw = false) {
+inline SdkDecode decodeWithSdk(const std::string& path, const std::vector<std::string>& keys = {}, bool raw = false) {
   SdkDecode d;
-  std::string command = "node " + shellQuoted(interopDirectory() + "/decode_fit.mjs") + " " +
-                        shellQuoted(path);
+  std::string command = "node " + shellQuoted(interopDirectory() + "/decode_fit.mjs") + " " + shellQuoted(path);
   if (raw) command += " --raw";
   if (!keys.empty()) {
     std::string list;
@@ -126,22 +124,21 @@ inline std::string describe(const SdkDecode& d) {
 
 // Skips the test when node is missing on a developer's machine; on CI (and
 // whenever node is there) a missing SDK is a failure.
-#define VELKORA_REQUIRE_FIT_SDK()                                                  \
-  do {                                                                             \
-    const std::string velkoraSdkMissing = ::velkora::interop::sdkMissing();        \
-    if (!velkoraSdkMissing.empty()) {                                              \
-      if (!::velkora::interop::onCi() && !::velkora::interop::nodeAvailable()) {   \
-        GTEST_SKIP() << velkoraSdkMissing;                                         \
-      }                                                                            \
-      FAIL() << velkoraSdkMissing;                                                 \
-    }                                                                              \
+#define VELKORA_REQUIRE_FIT_SDK()                                                \
+  do {                                                                           \
+    const std::string velkoraSdkMissing = ::velkora::interop::sdkMissing();      \
+    if (!velkoraSdkMissing.empty()) {                                            \
+      if (!::velkora::interop::onCi() && !::velkora::interop::nodeAvailable()) { \
+        GTEST_SKIP() << velkoraSdkMissing;                                       \
+      }                                                                          \
+      FAIL() << velkoraSdkMissing;                                               \
+    }                                                                            \
   } while (0)
 
 // The SDK's integrity check passes and its decoder reads the file without error.
-#define EXPECT_SDK_READS_CLEANLY(decode)                                                   \
-  do {                                                                                     \
-    const ::velkora::interop::SdkDecode& velkoraDecode = (decode);                         \
-    EXPECT_TRUE(velkoraDecode.ran && velkoraDecode.isFit && velkoraDecode.integrity &&     \
-                velkoraDecode.errors.empty())                                              \
-        << ::velkora::interop::describe(velkoraDecode);                                    \
+#define EXPECT_SDK_READS_CLEANLY(decode)                                                                          \
+  do {                                                                                                            \
+    const ::velkora::interop::SdkDecode& velkoraDecode = (decode);                                                \
+    EXPECT_TRUE(velkoraDecode.ran&& velkoraDecode.isFit&& velkoraDecode.integrity&& velkoraDecode.errors.empty()) \
+        << ::velkora::interop::describe(velkoraDecode);                                                           \
   } while (0)

@@ -7,9 +7,9 @@
 
 #include "common/temp_dir.h"
 #include "fit/fit_file.h"
-#include "fit/fit_writer.h"
 #include "fit/fit_fixture.h"
 #include "fit/fit_test_support.h"
+#include "fit/fit_writer.h"
 #include "interop/fit_sdk.h"
 
 namespace velkora {
@@ -24,16 +24,13 @@ using fixture::FitImage;
 FitImage ride(bool bigEndian) {
   FitImage image;
   image.define(0, 0, {{0, 1, fixture::kEnum}, f16(1), f32(4)}, bigEndian).data(0, {4, 1, 1000});
-  image.define(1, 20, {f32(253), f16(6), f32(5)}, bigEndian)
-      .data(1, {1000, 5000, 0})
-      .data(1, {1001, 5100, 510});
+  image.define(1, 20, {f32(253), f16(6), f32(5)}, bigEndian).data(1, {1000, 5000, 0}).data(1, {1001, 5100, 510});
   image.define(2, 18, {f32(253), {5, 1, fixture::kEnum}, f16(14)}, bigEndian).data(2, {1001, 2, 5050});
   return image;
 }
 
 // The source's data section under a new header, written by WriteFitFile.
-std::string writeCopy(const std::vector<uint8_t>& sourceFile, FitLayout layout,
-                      const std::string& path) {
+std::string writeCopy(const std::vector<uint8_t>& sourceFile, FitLayout layout, const std::string& path) {
   FitFileBuffer source = fixture::loadImage(sourceFile);
   FitFileBuffer destination;
   EXPECT_EQ(allocateFitData(destination, source.dataSize), 0u);
@@ -53,10 +50,8 @@ TEST(FitWriterInterop, WrittenFilesDecodeWithTheirValues) {
       for (const FitLayout layout : {FitLayout::Keep, FitLayout::Legacy, FitLayout::Modern}) {
         SCOPED_TRACE(std::to_string(bigEndian) + " " + std::to_string(headerSize) + " " +
                      std::to_string(static_cast<int>(layout)));
-        const std::string path =
-            writeCopy(ride(bigEndian).file(headerSize), layout, tmp.file("out.fit"));
-        const interop::SdkDecode d =
-            interop::decodeWithSdk(path, {"recordMesgs", "sessionMesgs"}, /*raw=*/true);
+        const std::string path = writeCopy(ride(bigEndian).file(headerSize), layout, tmp.file("out.fit"));
+        const interop::SdkDecode d = interop::decodeWithSdk(path, {"recordMesgs", "sessionMesgs"}, /*raw=*/true);
         EXPECT_SDK_READS_CLEANLY(d);
         EXPECT_EQ(d.count("fileIdMesgs"), 1u);
         ASSERT_EQ(d.count("recordMesgs"), 2u);

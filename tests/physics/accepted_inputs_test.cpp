@@ -104,8 +104,8 @@ TEST_F(AcceptedInputsTest, EveryEvaluationAndSearchStaysFinite) {
     const double v = value(0, 200) / 3.6;
     const double target = value(0, 3000);
     const int32_t base = integer(0, 3);
-    SCOPED_TRACE(::testing::Message() << "sample " << sample << " v " << v << " g " << state().inclination
-                                      << " P " << target << " base " << base);
+    SCOPED_TRACE(::testing::Message() << "sample " << sample << " v " << v << " g " << state().inclination << " P "
+                                      << target << " base " << base);
     double power = 0.0;
     powerForVelocity(base, v, power);
     ASSERT_TRUE(std::isfinite(power));
@@ -125,8 +125,8 @@ TEST_F(AcceptedInputsTest, EveryEvaluationAndSearchStaysFinite) {
     // Forward through a gear of the table at a cadence the runs may reach.
     const GearEntry& gear = gearTable().gears[integer(0, profile().gearCount - 1)];
     state().pedalingPower = value(-500, 3000);
-    powerChainFromPedalsAssisted(
-        GearState{value(0, 400), gear.ratio, chainringTeethOf(gear), sprocketTeethOf(gear)}, v);
+    powerChainFromPedalsAssisted(GearState{value(0, 400), gear.ratio, chainringTeethOf(gear), sprocketTeethOf(gear)},
+                                 v);
     ASSERT_TRUE(allFinite(state()));
   }
 }

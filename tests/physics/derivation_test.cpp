@@ -1,9 +1,8 @@
-#include "physics/profile_derivation.h"
-
 #include <cmath>
 
 #include "physics/environment.h"
 #include "physics/physics_constants.h"
+#include "physics/profile_derivation.h"
 #include "physics_fixture.h"
 
 namespace velkora {
@@ -64,14 +63,11 @@ TEST_F(PhysicsTest, AirPressureFromAltitudeOnlyInAltitudeMode) {
 TEST_F(PhysicsTest, BrakeSurfaceAreas) {
   // Rim brakes: both flanks of a ring of the rim depth; below 30 mm the depth
   // counts halfway to 30 (20 mm as 25 mm).
-  const struct {
-    double depth, counted;
-  } rims[] = {{50, 50}, {30, 30}, {20, 25}, {10, 20}};
+  const struct { double depth, counted; } rims[] = {{50, 50}, {30, 30}, {20, 25}, {10, 20}};
   for (const auto& r : rims) {
     profile().brakePartSize[0] = r.depth;
     computeBrakeSurfaceAreas();
-    EXPECT_NEAR(profile().brakeSurfaceArea[0], (622.0 - r.counted / 2) * kPi * r.counted * 2 / 1e6, 1e-15)
-        << r.depth;
+    EXPECT_NEAR(profile().brakeSurfaceArea[0], (622.0 - r.counted / 2) * kPi * r.counted * 2 / 1e6, 1e-15) << r.depth;
   }
   // Disc brake on the rear: both faces of the rotor (entry 3); the rim entry
   // of that side is not used.

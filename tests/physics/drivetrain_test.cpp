@@ -32,9 +32,9 @@ TEST(TorqueDependentLoss, GrowsWithTorqueUpToTheBound) {
   const struct {
     double percent, torque, caseTorque, expected;
   } cases[] = {
-      {3, 50, 50, 3},      {3, 25, 50, 1.5},   {0, 200, 50, 0},      {15, 30, 10, 45},
-      {15, 40, 10, 50},    {15, 1e6, 10, 50},  {15, -40, 10, -50},   {3, -25, 50, -1.5},
-      {3, 0, 0, 0},        {3, 10, 0, 50},     {3, INFINITY, 50, 50},
+      {3, 50, 50, 3},   {3, 25, 50, 1.5},  {0, 200, 50, 0},       {15, 30, 10, 45},
+      {15, 40, 10, 50}, {15, 1e6, 10, 50}, {15, -40, 10, -50},    {3, -25, 50, -1.5},
+      {3, 0, 0, 0},     {3, 10, 0, 50},    {3, INFINITY, 50, 50},
   };
   for (const auto& c : cases) {
     EXPECT_DOUBLE_EQ(torqueDependentLoss(c.percent, c.torque, c.caseTorque), c.expected)
@@ -43,9 +43,7 @@ TEST(TorqueDependentLoss, GrowsWithTorqueUpToTheBound) {
 }
 
 TEST_F(DrivetrainTest, NoMotionOrNoPowerGivesAZeroChainInTheLowestGear) {
-  const struct {
-    double v, p;
-  } cases[] = {{0, 100}, {-2, 100}, {8, 0}, {8, -50}, {0, 0}, {NAN, 100}, {8, NAN}};
+  const struct { double v, p; } cases[] = {{0, 100}, {-2, 100}, {8, 0}, {8, -50}, {0, 0}, {NAN, 100}, {8, NAN}};
   for (const auto& c : cases) {
     fillChainWith(7.0);
     state().cadence = 7.0;

@@ -17,8 +17,7 @@ TEST(AirPressureFromAltitude, SeaLevelIsStandardAtAnyTemperature) {
 
 TEST(AirPressureFromAltitude, FollowsBarometricFormula) {
   // 1000 m at 15 Celsius: about 898.7 hPa.
-  EXPECT_NEAR(airPressureFromAltitude(15.0, 1000.0),
-              1013.25 * std::pow(1.0 - 6.5 / 288.15, 5.2559), 1e-9);
+  EXPECT_NEAR(airPressureFromAltitude(15.0, 1000.0), 1013.25 * std::pow(1.0 - 6.5 / 288.15, 5.2559), 1e-9);
   EXPECT_NEAR(airPressureFromAltitude(15.0, 1000.0), 898.7, 0.05);
   // Below sea level the pressure rises; within the page's limits it stays positive.
   EXPECT_GT(airPressureFromAltitude(20.0, -100.0), 1013.25);
@@ -96,8 +95,8 @@ TEST(DraftingRatioForPage, InputRatioIsShownUpToOne) {
 }
 
 TEST(DraftingRatioForPage, CalculatedWithFortyKphReference) {
-  const double raw = (1.0 / std::pow(10.0, 0.2)) * (std::pow(40.0, 0.2) / std::pow(45.0, 0.2)) *
-                     std::pow(30.0 / 50.0, 0.2);
+  const double raw =
+      (1.0 / std::pow(10.0, 0.2)) * (std::pow(40.0, 0.2) / std::pow(45.0, 0.2)) * std::pow(30.0 / 50.0, 0.2);
   EXPECT_NEAR(draftingRatioForPage(0.5, 45, 10, 30, 0, 1), raw, 1e-12);
   EXPECT_NEAR(draftingRatioForPage(0.5, 45, 10, 30, 1, 1), (9.0 * raw + 1.0) / 10.0, 1e-12);
   EXPECT_EQ(draftingRatioForPage(0.5, 45, 1, 30, 1, 1), 1.0);

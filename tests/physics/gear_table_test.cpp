@@ -49,16 +49,16 @@ TEST_F(GearTableTest, OneChainringUsesEverySprocketLargestFirst) {
   setRings({48});
   setSprockets({11, 13, 15, 18, 21, 25});
   buildGearTable();
-  const std::vector<std::pair<int32_t, int32_t>> expected = {
-      {48, 25}, {48, 21}, {48, 18}, {48, 15}, {48, 13}, {48, 11}};
+  const std::vector<std::pair<int32_t, int32_t>> expected = {{48, 25}, {48, 21}, {48, 18},
+                                                             {48, 15}, {48, 13}, {48, 11}};
   EXPECT_EQ(teeth(), expected);
 }
 
 TEST_F(GearTableTest, TwoRingsShareTheOverlapSprocket) {
   // First-run profile: 51/42 and 11 sprockets, shift 110/85: counts 6 and 6.
-  const std::vector<std::pair<int32_t, int32_t>> expected = {
-      {42, 27}, {42, 25}, {42, 23}, {42, 21}, {42, 19}, {42, 17},
-      {51, 17}, {51, 15}, {51, 14}, {51, 13}, {51, 12}, {51, 11}};
+  const std::vector<std::pair<int32_t, int32_t>> expected = {{42, 27}, {42, 25}, {42, 23}, {42, 21},
+                                                             {42, 19}, {42, 17}, {51, 17}, {51, 15},
+                                                             {51, 14}, {51, 13}, {51, 12}, {51, 11}};
   EXPECT_EQ(teeth(), expected);
   EXPECT_EQ(profile().gearCount, 12);
 }
@@ -70,9 +70,9 @@ TEST_F(GearTableTest, FrontShiftMovesToLargerSprocketsWhenTheJumpIsTooBig) {
   profile().cadenceShiftUp = 95;
   profile().cadenceShiftDown = 75;
   buildGearTable();
-  const std::vector<std::pair<int32_t, int32_t>> expected = {
-      {34, 27}, {34, 25}, {34, 23}, {34, 21}, {34, 19}, {34, 17}, {50, 21},
-      {50, 19}, {50, 17}, {50, 15}, {50, 14}, {50, 13}, {50, 12}, {50, 11}};
+  const std::vector<std::pair<int32_t, int32_t>> expected = {{34, 27}, {34, 25}, {34, 23}, {34, 21}, {34, 19},
+                                                             {34, 17}, {50, 21}, {50, 19}, {50, 17}, {50, 15},
+                                                             {50, 14}, {50, 13}, {50, 12}, {50, 11}};
   EXPECT_EQ(teeth(), expected);
 }
 
@@ -82,9 +82,9 @@ TEST_F(GearTableTest, ThreeRingsAndTenSprocketsTakeFourEach) {
   profile().cadenceShiftUp = 300;  // never move a ring to larger sprockets
   profile().cadenceShiftDown = 30;
   buildGearTable();
-  const std::vector<std::pair<int32_t, int32_t>> expected = {
-      {30, 25}, {30, 23}, {30, 21}, {30, 19}, {39, 19}, {39, 17},
-      {39, 16}, {39, 15}, {52, 15}, {52, 14}, {52, 13}, {52, 12}};
+  const std::vector<std::pair<int32_t, int32_t>> expected = {{30, 25}, {30, 23}, {30, 21}, {30, 19},
+                                                             {39, 19}, {39, 17}, {39, 16}, {39, 15},
+                                                             {52, 15}, {52, 14}, {52, 13}, {52, 12}};
   EXPECT_EQ(teeth(), expected);
 }
 

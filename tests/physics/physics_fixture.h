@@ -8,14 +8,14 @@
 
 #include <cmath>
 
-#include "base/settings_record.h"
 #include "base/process_state.h"
+#include "base/profile_record.h"
+#include "base/settings_record.h"
 #include "common/first_run.h"
 #include "physics/gear_table.h"
 #include "physics/profile_derivation.h"
 #include "physics/resistances.h"
 #include "physics/simulation_state.h"
-#include "base/profile_record.h"
 
 namespace velkora::testing {
 
@@ -56,11 +56,10 @@ class PhysicsTest : public ::testing::Test {
 };
 
 inline bool allFinite(const SimulationState& s) {
-  const double values[] = {s.pedalingPower, s.crankPower, s.hubPower, s.thrustPower,
-                           s.pedalingTorque, s.crankTorque, s.hubTorque, s.wheelTorque,
-                           s.pedalForce, s.chainringTension, s.sprocketTension, s.thrustForce,
-                           s.cadence, s.assistPower, s.assistTorque, s.assistForce,
-                           s.shellAirDrag, s.humanAirDrag, s.wheelAirDrag, s.airDragPower,
+  const double values[] = {s.pedalingPower,    s.crankPower,       s.hubPower,     s.thrustPower,  s.pedalingTorque,
+                           s.crankTorque,      s.hubTorque,        s.wheelTorque,  s.pedalForce,   s.chainringTension,
+                           s.sprocketTension,  s.thrustForce,      s.cadence,      s.assistPower,  s.assistTorque,
+                           s.assistForce,      s.shellAirDrag,     s.humanAirDrag, s.wheelAirDrag, s.airDragPower,
                            s.rollingDragPower, s.gradientDragPower};
   for (double v : values) {
     if (!std::isfinite(v)) return false;

@@ -16,9 +16,9 @@ using testing::PhysicsTest;
 
 constexpr uint32_t kFatal = 0xFFFF;
 
-const double kVelocities[] = {4.0, 7.0, 11.0, 15.0};        // m/s
-const double kInclinations[] = {-2.0, 0.0, 3.0, 8.0};       // %
-const double kWinds[] = {-3.0, 0.0, 4.0};                   // m/s
+const double kVelocities[] = {4.0, 7.0, 11.0, 15.0};   // m/s
+const double kInclinations[] = {-2.0, 0.0, 3.0, 8.0};  // %
+const double kWinds[] = {-3.0, 0.0, 4.0};              // m/s
 
 enum class Motor { None, Crank, Hub };
 
@@ -78,9 +78,12 @@ TEST_P(RoundTripTest, VelocityForThePowerOfAVelocityIsThatVelocity) {
 INSTANTIATE_TEST_SUITE_P(Motors, RoundTripTest, ::testing::Values(Motor::None, Motor::Crank, Motor::Hub),
                          [](const auto& info) {
                            switch (info.param) {
-                             case Motor::Crank: return std::string("CrankMotor");
-                             case Motor::Hub: return std::string("HubMotor");
-                             default: return std::string("NoMotor");
+                             case Motor::Crank:
+                               return std::string("CrankMotor");
+                             case Motor::Hub:
+                               return std::string("HubMotor");
+                             default:
+                               return std::string("NoMotor");
                            }
                          });
 

@@ -68,7 +68,10 @@ TEST_F(PhysicsTest, RoadSurfaceFactorsOfRollingAndFriction) {
     double rollingFactor;
     double frictionFactor;
   } cases[] = {
-      {75, 0, 1.0, 1.0}, {75, 1, 0.8, 0.7}, {75, 2, 1.1, 0.7}, {40, 0, 40.0 / 75, 40.0 / 75},
+      {75, 0, 1.0, 1.0},
+      {75, 1, 0.8, 0.7},
+      {75, 2, 1.1, 0.7},
+      {40, 0, 40.0 / 75, 40.0 / 75},
       {100, 2, 100.0 / 75 * 1.1, 100.0 / 75 * 0.7},
   };
   for (const auto& c : cases) {
@@ -115,8 +118,8 @@ TEST_F(PhysicsTest, SlopeForcesPullDownhill) {
     prepareSlopeForces();
     const double a = std::atan(g / 100.0);
     EXPECT_NEAR(state().gradientDrag, std::sin(a) * m, 1e-12) << g;
-    EXPECT_NEAR(state().rollingDrag,
-                tyreWidthRollingFactor() * std::cos(a) * m * profile().rollingCoefficientCombined, 1e-12)
+    EXPECT_NEAR(state().rollingDrag, tyreWidthRollingFactor() * std::cos(a) * m * profile().rollingCoefficientCombined,
+                1e-12)
         << g;
     if (g < 0) {
       EXPECT_LT(state().gradientDrag, 0.0);

@@ -20,19 +20,37 @@ TEST(ClassifyConvergence, BandsAroundTheTarget) {
     uint32_t expected;
   } cases[] = {
       // Target 0: absolute bands of 0.1 W and 0.5 W.
-      {0.0, 0.0, 0}, {0.1, 0.0, 0}, {-0.1, 0.0, 0}, {0.10001, 0.0, ResultSeekInaccurate},
-      {-0.3, 0.0, ResultSeekInaccurate}, {0.5, 0.0, ResultSeekInaccurate}, {0.50001, 0.0, ResultSeekFailed},
+      {0.0, 0.0, 0},
+      {0.1, 0.0, 0},
+      {-0.1, 0.0, 0},
+      {0.10001, 0.0, ResultSeekInaccurate},
+      {-0.3, 0.0, ResultSeekInaccurate},
+      {0.5, 0.0, ResultSeekInaccurate},
+      {0.50001, 0.0, ResultSeekFailed},
       {-2.0, 0.0, ResultSeekFailed},
       // Other targets: 1 % and 5 %.
-      {100.0, 100.0, 0}, {100.9, 100.0, 0}, {99.1, 100.0, 0}, {101.5, 100.0, ResultSeekInaccurate},
-      {96.0, 100.0, ResultSeekInaccurate}, {105.5, 100.0, ResultSeekFailed}, {94.0, 100.0, ResultSeekFailed},
+      {100.0, 100.0, 0},
+      {100.9, 100.0, 0},
+      {99.1, 100.0, 0},
+      {101.5, 100.0, ResultSeekInaccurate},
+      {96.0, 100.0, ResultSeekInaccurate},
+      {105.5, 100.0, ResultSeekFailed},
+      {94.0, 100.0, ResultSeekFailed},
       // A negative target has the same bands on both sides.
-      {-100.0, -100.0, 0}, {-100.5, -100.0, 0}, {-102.0, -100.0, ResultSeekInaccurate},
-      {-98.0, -100.0, ResultSeekInaccurate}, {-110.0, -100.0, ResultSeekFailed},
+      {-100.0, -100.0, 0},
+      {-100.5, -100.0, 0},
+      {-102.0, -100.0, ResultSeekInaccurate},
+      {-98.0, -100.0, ResultSeekInaccurate},
+      {-110.0, -100.0, ResultSeekFailed},
       // Not a number or infinite: a failure, never a success.
-      {NAN, 100.0, ResultSeekFailed}, {100.0, NAN, ResultSeekFailed}, {NAN, 0.0, ResultSeekFailed},
-      {NAN, NAN, ResultSeekFailed}, {INFINITY, 100.0, ResultSeekFailed}, {100.0, INFINITY, ResultSeekFailed},
-      {INFINITY, INFINITY, ResultSeekFailed}, {-INFINITY, 0.0, ResultSeekFailed},
+      {NAN, 100.0, ResultSeekFailed},
+      {100.0, NAN, ResultSeekFailed},
+      {NAN, 0.0, ResultSeekFailed},
+      {NAN, NAN, ResultSeekFailed},
+      {INFINITY, 100.0, ResultSeekFailed},
+      {100.0, INFINITY, ResultSeekFailed},
+      {INFINITY, INFINITY, ResultSeekFailed},
+      {-INFINITY, 0.0, ResultSeekFailed},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(classifyConvergence(c.achieved, c.target), c.expected) << c.achieved << " vs " << c.target;
@@ -42,8 +60,8 @@ TEST(ClassifyConvergence, BandsAroundTheTarget) {
 TEST(ChooseTimeStep, NearestWholeMillisecondStep) {
   const struct {
     double wanted, step;
-  } cases[] = {{0.03, 0.025}, {0.3, 0.25}, {0.75, 0.5}, {0.375, 0.5}, {0.001, 0.01}, {0.012, 0.01},
-               {0.045, 0.04}, {0.11, 0.1}, {0.19, 0.2}, {10.0, 0.5}, {INFINITY, 0.5}, {NAN, 0.5}};
+  } cases[] = {{0.03, 0.025}, {0.3, 0.25}, {0.75, 0.5}, {0.375, 0.5}, {0.001, 0.01},   {0.012, 0.01},
+               {0.045, 0.04}, {0.11, 0.1}, {0.19, 0.2}, {10.0, 0.5},  {INFINITY, 0.5}, {NAN, 0.5}};
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(chooseTimeStep(c.wanted), c.step) << c.wanted;
 }
 

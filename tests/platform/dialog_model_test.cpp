@@ -2,13 +2,14 @@
 // checks and their messages, buttons, browse buttons, nested dialogs, and the
 // property-page and sheet behaviour, driven through the headless driver.
 
+#include "platform/dialog_model.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "platform/dialog_model.h"
 #include "platform/headless/dialog_driver.h"
 #include "platform/headless/headless_platform.h"
 
@@ -47,8 +48,7 @@ class SampleDialog : public DialogModel {
     addText(40, "path", 10);
     addBrowseButton(41, "...", 40, [this](std::string& path) {
       ++browseCalls;
-      return current().openFileDialog(FileDialogSpec{"open file selected", {}, 0, "", true, false},
-                                      path);
+      return current().openFileDialog(FileDialogSpec{"open file selected", {}, 0, "", true, false}, path);
     });
     addButton(50, "more", ButtonRole::Action);
     addButton(1, "Calculate", ButtonRole::Check, 1);
@@ -124,9 +124,8 @@ TEST(DialogText, ParsingFollowsStrtodAndAtoi) {
     int integer;
   };
   const Row rows[] = {
-      {"12.5", 12.5, 12}, {"  7", 7, 7},     {"abc", 0, 0},        {"12abc", 12, 12},
-      {"", 0, 0},         {"nan", 0, 0},     {"-3.25", -3.25, -3}, {"+4", 4, 4},
-      {"2.9", 2.9, 2},    {"-0.5", -0.5, 0}, {"1e3", 1000, 1},
+      {"12.5", 12.5, 12},   {"  7", 7, 7}, {"abc", 0, 0},   {"12abc", 12, 12}, {"", 0, 0},       {"nan", 0, 0},
+      {"-3.25", -3.25, -3}, {"+4", 4, 4},  {"2.9", 2.9, 2}, {"-0.5", -0.5, 0}, {"1e3", 1000, 1},
   };
   for (const Row& row : rows) {
     EXPECT_DOUBLE_EQ(parseReal(row.text), row.real) << row.text;
@@ -144,9 +143,9 @@ TEST(DialogText, NumberTextsAreNumbersAsAWhole) {
     bool integer;
   };
   const Row rows[] = {
-      {"12.5", true, false}, {"  7 ", true, true},  {" 41.0", true, false}, {"-3", true, true},
-      {"+4", true, true},    {"1e3", true, false},  {"abc", false, false},  {"5abc", false, false},
-      {"", false, false},    {"   ", false, false}, {"nan", false, false},  {"1 2", false, false},
+      {"12.5", true, false}, {"  7 ", true, true},   {" 41.0", true, false}, {"-3", true, true},
+      {"+4", true, true},    {"1e3", true, false},   {"abc", false, false},  {"5abc", false, false},
+      {"", false, false},    {"   ", false, false},  {"nan", false, false},  {"1 2", false, false},
       {"5,5", false, false}, {"1e999", true, false},
   };
   for (const Row& row : rows) {
@@ -237,21 +236,16 @@ TEST_F(PlatformFixture, ArrowsStepInsideTheLimitsOnly) {
     const char* expected;
   };
   const Row rows[] = {
-      {10, "199.5", true, "200.5"},  // below max: one step, even past max
-      {10, "200.0", true, "200.0"},  // at max: no step up
-      {10, "200.0", false, "199.0"},
-      {10, "100.0", false, "100.0"},  // at min: no step down
-      {10, "250", true, "250.0"},     // above max: the up arrow does nothing,
-      {10, "250", false, "249.0"},    // the down arrow moves it back
-      {10, "50", false, " 50.0"},     // below min: the down arrow does nothing,
-      {10, "50", true, " 51.0"},      // the up arrow moves it back
-      {10, "abc", true, "  1.0"},     // not a number reads as 0
-      {10, "150", true, "151.0"},
-      {11, "3", true, "3"},
-      {11, "2", true, "3"},
-      {11, "1", false, "1"},
-      {12, "0.9", true, "1.000"},
-      {12, "1.000", true, "1.000"},
+      {10, "199.5", true, "200.5"},                                  // below max: one step, even past max
+      {10, "200.0", true, "200.0"},                                  // at max: no step up
+      {10, "200.0", false, "199.0"}, {10, "100.0", false, "100.0"},  // at min: no step down
+      {10, "250", true, "250.0"},                                    // above max: the up arrow does nothing,
+      {10, "250", false, "249.0"},                                   // the down arrow moves it back
+      {10, "50", false, " 50.0"},                                    // below min: the down arrow does nothing,
+      {10, "50", true, " 51.0"},                                     // the up arrow moves it back
+      {10, "abc", true, "  1.0"},                                    // not a number reads as 0
+      {10, "150", true, "151.0"},    {11, "3", true, "3"},          {11, "2", true, "3"},
+      {11, "1", false, "1"},         {12, "0.9", true, "1.000"},    {12, "1.000", true, "1.000"},
   };
   for (const Row& row : rows) {
     SampleDialog dialog;
@@ -461,8 +455,8 @@ TEST_F(SheetCase, RefusedPageKeepsTheSheetOpenThereAndOtherPagesStore) {
   driver.page(1).type(10, "99");
   driver.page(2).type(11, "0");
   EXPECT_EQ(driver.ok(), kSheetStaysOpen);
-  EXPECT_EQ(warnings(), (std::vector<std::string>{"found too small value of a human height",
-                                                  "found too small value of a count"}));
+  EXPECT_EQ(warnings(),
+            (std::vector<std::string>{"found too small value of a human height", "found too small value of a count"}));
   EXPECT_EQ(pages[0]->stores, 1);
   EXPECT_EQ(pages[1]->stores, 0);
   EXPECT_EQ(pages[2]->stores, 0);

@@ -49,8 +49,7 @@ TEST(HeadlessMainThread, MainThreadOperationsAskedForElsewhereAreCarriedOver) {
   std::atomic<bool> finished{false};
   std::thread other([&] {
     answer = headless.messageBox("go on?", "confirmation", MessageButtons::YesNo);
-    chosen =
-        headless.openFileDialog(FileDialogSpec{"open file selected", {}, 0, "", true, false}, path);
+    chosen = headless.openFileDialog(FileDialogSpec{"open file selected", {}, 0, "", true, false}, path);
     headless.enableMenuItem(902, false);
     headless.focusPane(kLowerPane);
     finished = true;

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "fit/fit_result.h"
-#include "ride/fit_status.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/platform.h"
+#include "ride/fit_status.h"
 
 namespace velkora {
 namespace {
@@ -32,8 +32,8 @@ TEST(ReportLine, ALongFileNameIsNotCut) {
   platform::install(&headless);
   const std::string name = std::string(251, 'r') + ".fit";
   ReportFitStatus(("/rides/" + name).c_str(), ResultFitIncoherent | ResultFitIncoherentRecords);
-  EXPECT_EQ(headless.paneText(platform::kLowerPane).rfind(
-                "\n\tdetected lack coherence about record fields in '" + name + "'\n\t", 0),
+  EXPECT_EQ(headless.paneText(platform::kLowerPane)
+                .rfind("\n\tdetected lack coherence about record fields in '" + name + "'\n\t", 0),
             0u);
   EXPECT_EQ(platform::formatText("status : success to load current profile from '%s'", name.c_str()),
             "status : success to load current profile from '" + name + "'");

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "base/settings_record.h"
 #include "base/process_state.h"
+#include "base/settings_record.h"
 #include "common/first_run.h"
 #include "platform/headless/dialog_driver.h"
 #include "platform/headless/headless_platform.h"

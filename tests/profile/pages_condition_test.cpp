@@ -1,12 +1,13 @@
 // Condition pages "course" and "peloton".
 
+#include "profile/pages_condition.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "page_fixture.h"
 #include "physics/environment.h"
-#include "profile/pages_condition.h"
 
 namespace velkora::profile {
 namespace {
@@ -126,9 +127,8 @@ TEST_F(PelotonPageTest, CalculatedRatioFollowsEveryChange) {
   EXPECT_TRUE(driver.enabled(11954));
   EXPECT_TRUE(driver.enabled(11943));
   auto shown = [&](int rotate) {
-    return platform::formatReal(
-        "%5.3lf", draftingRatioForPage(1.0, driver.value(11952),
-                                                     static_cast<int>(driver.value(11953)),
+    return platform::formatReal("%5.3lf",
+                                draftingRatioForPage(1.0, driver.value(11952), static_cast<int>(driver.value(11953)),
                                                      static_cast<int>(driver.value(11954)), rotate, 1));
   };
   EXPECT_EQ(driver.text(11955), shown(1));
@@ -158,8 +158,7 @@ TEST_F(PelotonPageTest, CheckOrderRatioNumberVelocityDistance) {
     const char* message;
   };
   const Row rows[] = {
-      {{{11954, "4"}, {11952, "29"}, {11953, "1"}, {11951, "0.2"}},
-       "found too small value of air ratio in a peloton"},
+      {{{11954, "4"}, {11952, "29"}, {11953, "1"}, {11951, "0.2"}}, "found too small value of air ratio in a peloton"},
       {{{11954, "4"}, {11952, "29"}, {11953, "1"}}, "found too small value of a number of a peloton"},
       {{{11954, "4"}, {11952, "101"}}, "found too large value of velocity of a peloton"},
       {{{11954, "301"}}, "found too large value of a distance of wheels"},

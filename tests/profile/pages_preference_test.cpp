@@ -1,9 +1,10 @@
 // Preference pages PREF1..PREF7.
 
+#include "profile/pages_preference.h"
+
 #include <gtest/gtest.h>
 
 #include "page_fixture.h"
-#include "profile/pages_preference.h"
 #include "profile/sheets.h"
 
 namespace velkora::profile {
@@ -39,9 +40,8 @@ TEST_F(PreferencePageTest, BothIntervalsAreCheckedInEitherMode) {
     bool accepted;
   };
   const Row rows[] = {
-      {{0, 0}, {0.2, 0.05}, false},  {{0, 0}, {0.05, 0.009}, false},
-      {{1, 1}, {0.05, 0.2}, false},  {{1, 0}, {0.005, 0.05}, false},
-      {{0, 1}, {0.01, 0.1}, true},   {{1, 1}, {0.1, 0.01}, true},
+      {{0, 0}, {0.2, 0.05}, false},   {{0, 0}, {0.05, 0.009}, false}, {{1, 1}, {0.05, 0.2}, false},
+      {{1, 0}, {0.005, 0.05}, false}, {{0, 1}, {0.01, 0.1}, true},    {{1, 1}, {0.1, 0.01}, true},
   };
   for (const Row& row : rows) {
     platform_.clearRecords();
@@ -153,8 +153,10 @@ TEST_F(PreferencePageTest, SaveAsDefaultBoxesMapToTheirFlags) {
   SheetDriver driver(*sheet);
   const int boxes[7] = {2001, 2002, 2003, 2004, 2005, 2006, 2007};
   for (int i = 0; i < 7; ++i) {
-    if (i % 2 == 0) driver.click(boxes[i]);
-    else driver.page(i);
+    if (i % 2 == 0)
+      driver.click(boxes[i]);
+    else
+      driver.page(i);
   }
   driver.ok();
   for (int i = 0; i < 7; ++i) EXPECT_EQ(working().saveAsDefaultPreference[i], i % 2 == 0 ? 1u : 0u) << i;

@@ -1,9 +1,10 @@
 // Pages "human", "equip" and "shift" of the profile sheet.
 
+#include "profile/pages_profile.h"
+
 #include <gtest/gtest.h>
 
 #include "page_fixture.h"
-#include "profile/pages_profile.h"
 #include "profile/sheets.h"
 
 namespace velkora::profile {

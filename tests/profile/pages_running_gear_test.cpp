@@ -1,6 +1,8 @@
 // Pages "wheel", "tyre", "brake", "loss" and "e-Assist", and the wheel
 // resistance prediction dialog.
 
+#include "profile/pages_running_gear.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,7 +10,6 @@
 
 #include "page_fixture.h"
 #include "physics/resistances.h"
-#include "profile/pages_running_gear.h"
 
 namespace velkora::profile {
 namespace {
@@ -30,9 +31,7 @@ class WheelPageTest : public PageTest {
       return result ? *result : *d.press(2);
     };
   }
-  double predicted(int rim, int spokes, int year) {
-    return predictWheelResist(rim, spokes, year).resist;
-  }
+  double predicted(int rim, int spokes, int year) { return predictWheelResist(rim, spokes, year).resist; }
   int seenTarget = -1;
 };
 
@@ -253,7 +252,7 @@ TEST_F(AssistPageTest, ChecksInTheirOrder) {
     std::vector<int> clicks;
     std::function<void(SettingsRecord&)> stored;  // values the page is created with
     std::vector<std::pair<int, const char*>> typed;
-    const char* message;                          // nullptr: accepted
+    const char* message;  // nullptr: accepted
   };
   const auto none = [](SettingsRecord&) {};
   const Row rows[] = {
@@ -262,10 +261,8 @@ TEST_F(AssistPageTest, ChecksInTheirOrder) {
       {{}, none, {{1831, "-1"}}, "found illegal maximum e-Power value"},
       {{1826}, none, {}, "found illegal void range 1"},
       {{1822, 1829}, none, {}, "found illegal void range 2"},
-      {{}, [](SettingsRecord& s) { s.assistRangeEnd[1] = 20; }, {},
-       "found illegal speed order of a range 1"},
-      {{1822, 1825, 1828}, none, {{1834, "25"}, {1836, "24"}},
-       "found illegal speed order of a range 2"},
+      {{}, [](SettingsRecord& s) { s.assistRangeEnd[1] = 20; }, {}, "found illegal speed order of a range 1"},
+      {{1822, 1825, 1828}, none, {{1834, "25"}, {1836, "24"}}, "found illegal speed order of a range 2"},
       {{1822, 1825}, none, {{1835, "0"}}, "found non-sense ratio for constant range 1"},
       {{1822}, none, {{1833, "0"}}, nullptr},  // range 1 is not tested for a zero ratio
       {{1822, 1826}, none, {{1835, "0"}}, nullptr},

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/command_executor.h"
-#include "page_fixture.h"
 #include "base/profile_record.h"
+#include "page_fixture.h"
 #include "profile/sheets.h"
 
 namespace velkora::profile {
@@ -28,16 +28,15 @@ std::vector<std::string> pageTitles(SheetModel& sheet) {
 TEST(Sheets, CaptionsAndPages) {
   auto profile = makeProfileSheet();
   EXPECT_EQ(profile->caption(), "profile");
-  EXPECT_EQ(pageTitles(*profile), (std::vector<std::string>{"human", "equip", "shift", "wheel",
-                                                            "tyre", "brake", "loss", "e-Assist"}));
+  EXPECT_EQ(pageTitles(*profile),
+            (std::vector<std::string>{"human", "equip", "shift", "wheel", "tyre", "brake", "loss", "e-Assist"}));
   auto condition = makeConditionSheet();
   EXPECT_EQ(condition->caption(), "condition");
   EXPECT_EQ(pageTitles(*condition), (std::vector<std::string>{"course", "peloton"}));
   auto preference = makePreferenceSheet();
   EXPECT_EQ(preference->caption(), "preference");
-  EXPECT_EQ(pageTitles(*preference),
-            (std::vector<std::string>{"physiology", "process interval", "specific heat",
-                                      "emittance", "graph", "initial values", "GPS data"}));
+  EXPECT_EQ(pageTitles(*preference), (std::vector<std::string>{"physiology", "process interval", "specific heat",
+                                                               "emittance", "graph", "initial values", "GPS data"}));
 }
 
 // One row per field: a value just outside its range and the message it gives.
@@ -58,9 +57,8 @@ void enableFields(SettingsRecord& s) {
   s.gpsLimitPowerPrediction = 1;
 }
 
-void expectMessages(const std::function<std::unique_ptr<SheetModel>()>& make,
-                    const std::vector<MessageRow>& rows, platform::HeadlessPlatform& platform,
-                    void (*prepare)(SettingsRecord&) = enableFields) {
+void expectMessages(const std::function<std::unique_ptr<SheetModel>()>& make, const std::vector<MessageRow>& rows,
+                    platform::HeadlessPlatform& platform, void (*prepare)(SettingsRecord&) = enableFields) {
   for (const MessageRow& row : rows) {
     resetSettingsRecords();
     workingSettings() = test_support::firstRunSettings();
@@ -128,8 +126,7 @@ TEST_F(SheetMessages, ConditionFields) {
                      {11954, "4", "found too small value of a distance of wheels"},
                  },
                  platform_);
-  expectMessages(makeConditionSheet,
-                 {{11951, "1.01", "found too large value of air ratio in a peloton"}}, platform_,
+  expectMessages(makeConditionSheet, {{11951, "1.01", "found too large value of air ratio in a peloton"}}, platform_,
                  [](SettingsRecord& s) { s.pelotonMode = 0; });
 }
 
@@ -199,7 +196,7 @@ TEST_F(SheetCommandTest, UnchangedProfileWritesNoReport) {
     EXPECT_TRUE(g_reports.empty());
     EXPECT_EQ(platform_.focusCount(), 0);
     EXPECT_DOUBLE_EQ(profileRecord().bodyHeight, 178);  // applied all the same
-    EXPECT_EQ(profileRecord().gearCount, 0);             // but not derived
+    EXPECT_EQ(profileRecord().gearCount, 0);            // but not derived
   }
 }
 
@@ -228,8 +225,8 @@ TEST_F(SheetCommandTest, ChangedSheetsWriteTheirReportIntoTheUpperPane) {
     const char* value;
     const char* heading;
   };
-  for (const Case& c : {Case{321, 1112, "72", " human build and abilities"},
-                        Case{324, 1921, "3.5", "\t\tcurrent condition\n"}}) {
+  for (const Case& c :
+       {Case{321, 1112, "72", " human build and abilities"}, Case{324, 1921, "3.5", "\t\tcurrent condition\n"}}) {
     SCOPED_TRACE(c.id);
     platform_.clearPane(platform::kUpperPane);
     platform_.sheetScript = [&c](SheetModel& sheet) {
@@ -283,8 +280,7 @@ TEST_F(SheetCommandTest, DefaultReportsAreWrittenIntoTheUpperPane) {
   const std::string condition = platform_.paneText(0);
   EXPECT_NE(condition.find("current condition"), std::string::npos) << condition;
   EXPECT_NE(condition.find(" course condition"), std::string::npos) << condition;
-  EXPECT_NE(condition.find(" air drag ratio under peloton / train"), std::string::npos)
-      << condition;
+  EXPECT_NE(condition.find(" air drag ratio under peloton / train"), std::string::npos) << condition;
   EXPECT_EQ(platform_.focusedPane(), 0);
 
   platform_.sheetScript = [](SheetModel& sheet) {

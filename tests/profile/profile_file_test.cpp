@@ -1,5 +1,3 @@
-#include "base/process_state.h"
-#include "common/first_run.h"
 #include "profile/profile_file.h"
 
 #include <gtest/gtest.h>
@@ -12,15 +10,17 @@
 #include <string>
 
 #include "base/file_io.h"
+#include "base/process_state.h"
+#include "base/profile_field_table.h"
 #include "base/record_layout.h"
 #include "base/settings.h"
 #include "base/settings_fields.h"
+#include "base/stored_limits.h"
+#include "common/first_run.h"
 #include "common/temp_dir.h"
 #include "platform/headless/headless_platform.h"
 #include "profile/change_flags.h"
 #include "profile/profile_commands.h"
-#include "base/profile_field_table.h"
-#include "base/stored_limits.h"
 
 namespace velkora {
 namespace {
@@ -112,9 +112,9 @@ std::set<std::string> conditionFields() {
   return names;
 }
 
-const std::set<std::string> kTheoryCadences = {
-    "theoryCadence[0]", "theoryCadence[1]", "theoryCadence[2]",
-    "theoryCadencePoweredMax[0]", "theoryCadencePoweredMax[1]", "theoryCadencePoweredMax[2]"};
+const std::set<std::string> kTheoryCadences = {"theoryCadence[0]",           "theoryCadence[1]",
+                                               "theoryCadence[2]",           "theoryCadencePoweredMax[0]",
+                                               "theoryCadencePoweredMax[1]", "theoryCadencePoweredMax[2]"};
 
 std::set<std::string> join(std::set<std::string> a, const std::set<std::string>& b) {
   a.insert(b.begin(), b.end());

@@ -1,5 +1,4 @@
 // The current profile and condition reports, line by line.
-#include "base/process_state.h"
 #include "profile/reports.h"
 
 #include <gtest/gtest.h>
@@ -9,16 +8,16 @@
 #include <limits>
 #include <string>
 
+#include "base/process_state.h"
+#include "base/profile_record.h"
 #include "base/settings.h"
 #include "base/settings_record.h"
+#include "common/first_run.h"
 #include "platform/headless/headless_platform.h"
 #include "profile/profile_file.h"
-#include "base/profile_record.h"
-#include "common/first_run.h"
 
 namespace velkora {
 namespace {
-
 
 const char kHeader[] = "\n\t\tcurrent profile   : default.pro\n";
 
@@ -146,8 +145,8 @@ class ReportTest : public ::testing::Test {
 
 TEST_F(ReportTest, FullProfileWithFirstRunDefaults) {
   writeFullProfileReport();
-  const std::string expected = std::string(kHeader) + kHuman + kEquipment + kShifting + kWheel +
-                               kTyre + kBrake + kPowerLoss + kAssistNone + "\n";
+  const std::string expected = std::string(kHeader) + kHuman + kEquipment + kShifting + kWheel + kTyre + kBrake +
+                               kPowerLoss + kAssistNone + "\n";
   EXPECT_EQ(upper(), expected);
   EXPECT_EQ(platform_.paneText(platform::kLowerPane), "");
   // The report replaces the pane: it begins by clearing it.
@@ -164,8 +163,8 @@ TEST_F(ReportTest, FirstRunSettingsGiveTheSameReports) {
   applyProfileFromSettings(workingSettings());
   applyConditionFromSettings(workingSettings());
   writeFullProfileReport();
-  EXPECT_EQ(upper(), std::string(kHeader) + kHuman + kEquipment + kShifting + kWheel + kTyre +
-                         kBrake + kPowerLoss + kAssistNone + "\n");
+  EXPECT_EQ(upper(), std::string(kHeader) + kHuman + kEquipment + kShifting + kWheel + kTyre + kBrake + kPowerLoss +
+                         kAssistNone + "\n");
   writeConditionReport(kConditionAll);
   EXPECT_EQ(upper(), kConditionDefaults);
 }
@@ -187,10 +186,15 @@ TEST_F(ReportTest, EachCommandWritesItsSectionAndFocusesTheUpperPane) {
     CommandId id;
     std::string body;
   } rows[] = {
-      {501, kHuman},      {502, kEquipment}, {503, kShifting},   {504, kWheel},
-      {505, kTyre},       {506, kBrake},     {507, kPowerLoss},  {508, kAssistNone},
-      {509, std::string(kHuman) + kEquipment + kShifting + kWheel + kTyre + kBrake + kPowerLoss +
-                kAssistNone},
+      {501, kHuman},
+      {502, kEquipment},
+      {503, kShifting},
+      {504, kWheel},
+      {505, kTyre},
+      {506, kBrake},
+      {507, kPowerLoss},
+      {508, kAssistNone},
+      {509, std::string(kHuman) + kEquipment + kShifting + kWheel + kTyre + kBrake + kPowerLoss + kAssistNone},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.id);
@@ -231,8 +235,8 @@ TEST_F(ReportTest, RidingPositionNames) {
   const char* names[] = {"aero bar", "drop position", "bracket", "top position", "dancing"};
   for (int position = 1; position <= 5; ++position) {
     profileRecord().ridingPosition = position;
-    const std::string expected = std::string("\tposition selected is '") + names[position - 1] +
-                                 "' typified torso angle as follow:\n";
+    const std::string expected =
+        std::string("\tposition selected is '") + names[position - 1] + "' typified torso angle as follow:\n";
     EXPECT_NE(section(kProfileHuman).find(expected), std::string::npos) << position;
   }
 }
@@ -256,14 +260,12 @@ TEST_F(ReportTest, TeethLines) {
   p.chainringCount = 1;
   p.sprocketCount = 15;
   const std::string s = section(kProfileShifting);
-  EXPECT_NE(s.find("\tchainring count\t\t:    1\n\tchainring teeth\t\t:   51, \n"),
-            std::string::npos);
+  EXPECT_NE(s.find("\tchainring count\t\t:    1\n\tchainring teeth\t\t:   51, \n"), std::string::npos);
   EXPECT_NE(s.find("\tcluster teeth\t\t:   11, 12, 13, 14, 15, 17, 19, 21, 23, 25, 27, 29, 31, "
                    "33, 35, \n"),
             std::string::npos);
   p.chainringCount = 3;
-  EXPECT_NE(section(kProfileShifting).find("\tchainring teeth\t\t:   51, 42, 33, \n"),
-            std::string::npos);
+  EXPECT_NE(section(kProfileShifting).find("\tchainring teeth\t\t:   51, 42, 33, \n"), std::string::npos);
 }
 
 TEST_F(ReportTest, CountsBeyondTheArraysStopAtTheirEnd) {
@@ -272,8 +274,7 @@ TEST_F(ReportTest, CountsBeyondTheArraysStopAtTheirEnd) {
   p.chainringCount = 1000;
   p.sprocketCount = -5;
   const std::string s = section(kProfileShifting);
-  EXPECT_NE(s.find("\tchainring count\t\t: 1000\n\tchainring teeth\t\t:   51, 42, 33, \n"),
-            std::string::npos);
+  EXPECT_NE(s.find("\tchainring count\t\t: 1000\n\tchainring teeth\t\t:   51, 42, 33, \n"), std::string::npos);
   EXPECT_NE(s.find("\tsprocket count\t\t:   -5\n\tcluster teeth\t\t:   11, \n"), std::string::npos);
 }
 

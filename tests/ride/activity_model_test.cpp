@@ -1,13 +1,14 @@
 // The activity load: scan, coherence, laps and sessions, summary, field flags,
 // analysis mode, and the source scan of the FIT tools.
 
+#include "ride/activity_model.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
 #include "base/process_state.h"
-#include "ride/activity_model.h"
 #include "fit/fit_fixture.h"
 #include "fit/fit_test_support.h"
 
@@ -37,12 +38,42 @@ class ActivityLoad : public ::testing::Test {
 // Definitions for file_id, session, lap, activity.
 void defineSummaryMessages(FitImage& image) {
   image.define(0, 0, {f8(0)});
-  image.define(1, 18, {f8(5), f32(7), f32(8), f32(9), f16(14), f16(15), f8(16), f8(17), f8(18),
-                       f8(19), f16(20), f16(21), f16(34), f16(49), f16(50), f8(51),
-                       {57, 1, fixture::kSint8}});
-  image.define(2, 19, {f8(25), f32(7), f32(8), f32(9), f16(13), f16(14), f8(15), f8(16), f8(17),
-                       f8(18), f16(19), f16(20), f16(33), f16(42), f16(43), f8(44),
-                       {50, 1, fixture::kSint8}});
+  image.define(1, 18,
+               {f8(5),
+                f32(7),
+                f32(8),
+                f32(9),
+                f16(14),
+                f16(15),
+                f8(16),
+                f8(17),
+                f8(18),
+                f8(19),
+                f16(20),
+                f16(21),
+                f16(34),
+                f16(49),
+                f16(50),
+                f8(51),
+                {57, 1, fixture::kSint8}});
+  image.define(2, 19,
+               {f8(25),
+                f32(7),
+                f32(8),
+                f32(9),
+                f16(13),
+                f16(14),
+                f8(15),
+                f8(16),
+                f8(17),
+                f8(18),
+                f16(19),
+                f16(20),
+                f16(33),
+                f16(42),
+                f16(43),
+                f8(44),
+                {50, 1, fixture::kSint8}});
   image.define(3, 34, {f32(0)});
 }
 
@@ -94,7 +125,7 @@ TEST_F(ActivityLoad, MinimumInterval) {
       {{100, 105, 104, 106}, 2, 106},
       {{100, 100, 101}, 0, 101},  // reaches 0 and stays
       {{100, 101, 101}, 1, 101},
-      {{100}, 3600, 0},           // one record: no last
+      {{100}, 3600, 0},  // one record: no last
       {{}, 3600, 0},
       {{5000, 9000}, 3600, 9000},  // a step above the start value
   };
@@ -170,8 +201,7 @@ struct SessionSpec {
   int8_t temperature;
 };
 
-FitImage sessionsFile(const std::vector<SessionSpec>& sessions, int64_t activityTimer,
-                      uint32_t trailingRecords = 0) {
+FitImage sessionsFile(const std::vector<SessionSpec>& sessions, int64_t activityTimer, uint32_t trailingRecords = 0) {
   FitImage image;
   defineSummaryMessages(image);
   image.data(0, {4});
@@ -179,8 +209,8 @@ FitImage sessionsFile(const std::vector<SessionSpec>& sessions, int64_t activity
   uint32_t t = 1000;
   for (const SessionSpec& s : sessions) {
     for (uint32_t i = 0; i < s.records; ++i) image.data(4, {t++, 0, 0});
-    image.data(1, {2, s.elapsed, s.timer, s.distance, 5000, 9000, s.avgHeartRate, s.maxHeartRate,
-                   80, 110, 200, 600, 210, 3000, 3500, 3, static_cast<uint8_t>(s.temperature)});
+    image.data(1, {2, s.elapsed, s.timer, s.distance, 5000, 9000, s.avgHeartRate, s.maxHeartRate, 80, 110, 200, 600,
+                   210, 3000, 3500, 3, static_cast<uint8_t>(s.temperature)});
   }
   for (uint32_t i = 0; i < trailingRecords; ++i) image.data(4, {t++, 0, 0});
   if (activityTimer >= 0) image.data(3, {static_cast<uint64_t>(activityTimer)});
@@ -189,8 +219,7 @@ FitImage sessionsFile(const std::vector<SessionSpec>& sessions, int64_t activity
 
 TEST_F(ActivityLoad, RecordWeightedAveragesAndSums) {
   const FitFileBuffer buffer = load(sessionsFile(
-      {{1000, 140, 170, 2000000, 1900000, 1000000, -3}, {3000, 120, 180, 1600000, 1600000, 2600000, 9}},
-      3600000));
+      {{1000, 140, 170, 2000000, 1900000, 1000000, -3}, {3000, 120, 180, 1600000, 1600000, 2600000, 9}}, 3600000));
   ASSERT_EQ(runActivityLoad(buffer), 0u);
   const ActivitySummary& s = model.summary;
   EXPECT_EQ(s.avgHeartRate, 125);
@@ -199,7 +228,7 @@ TEST_F(ActivityLoad, RecordWeightedAveragesAndSums) {
   EXPECT_EQ(s.totalElapsedTime, 3600000u);
   EXPECT_EQ(s.totalTimerTime, 3600000u);  // the activity's, not the sum 3 500 000
   EXPECT_EQ(s.totalDistance, 3600000u);
-  EXPECT_EQ(s.avgSpeed, 10000);           // 36 km in one hour
+  EXPECT_EQ(s.avgSpeed, 10000);  // 36 km in one hour
   EXPECT_EQ(s.avgCadence, 80);
   EXPECT_EQ(s.maxCadence, 110);
   EXPECT_EQ(s.avgPower, 200);
@@ -239,15 +268,14 @@ TEST_F(ActivityLoad, InvalidSessionValuesAreNoValues) {
   FitImage image = sessionsFile({{1000, 140, 170, 2000000, 1900000, 1000000, -3}}, -1);
   const uint64_t no8 = 0xFF, no16 = 0xFFFF, no32 = 0xFFFFFFFF;
   for (uint32_t i = 0; i < 3000; ++i) image.data(4, {5000 + i, 0, 0});
-  image.data(1, {2, 1000000, no32, no32, no16, no16, no8, no8, no8, no8, no16, no16, no16, no16, no16,
-                 no8, 0x7F});
+  image.data(1, {2, 1000000, no32, no32, no16, no16, no8, no8, no8, no8, no16, no16, no16, no16, no16, no8, 0x7F});
   image.data(3, {no32});
   ASSERT_EQ(runActivityLoad(load(image)), 0u);
   const ActivitySummary& s = model.summary;
   EXPECT_EQ(s.totalElapsedTime, 3000000u);
   EXPECT_EQ(s.totalTimerTime, 1900000u);  // the sessions' sum, not 0xFFFFFFFF
   EXPECT_EQ(s.totalDistance, 1000000u);
-  EXPECT_EQ(s.maxSpeed, 9000);            // the first session's, not 65535
+  EXPECT_EQ(s.maxSpeed, 9000);  // the first session's, not 65535
   EXPECT_EQ(s.maxHeartRate, 170);
   EXPECT_EQ(s.maxAltitude, 3500);
   // Averages over the records of the sessions that have a value.
@@ -363,11 +391,25 @@ TEST_F(ActivityLoad, MoreThan255SessionsAnd16RecordDefinitionsAreCapped) {
 TEST_F(ActivityLoad, FieldFlagsFromTheRecordDefinitions) {
   FitImage image;
   image.define(0, 0, {f8(0)}).data(0, {4});
-  image.define(1, 18, {f32(7), f32(9), f16(14), f16(15), f8(16), f8(17), f8(18), f8(19), f16(20),
-                       f16(21), f16(34), f16(49), f16(50), f8(51), {57, 1, fixture::kSint8}});
+  image.define(1, 18,
+               {f32(7),
+                f32(9),
+                f16(14),
+                f16(15),
+                f8(16),
+                f8(17),
+                f8(18),
+                f8(19),
+                f16(20),
+                f16(21),
+                f16(34),
+                f16(49),
+                f16(50),
+                f8(51),
+                {57, 1, fixture::kSint8}});
   image.define(9, 20, {f32(253), f8(3)});  // fields of another slot add nothing new
-  image.define(4, 20, {f32(253), s32(0), s32(1), f16(2), f32(5), f16(6), f8(13), f8(3), f8(4),
-                       f8(52), f16(7), f8(31), f8(99)});
+  image.define(
+      4, 20, {f32(253), s32(0), s32(1), f16(2), f32(5), f16(6), f8(13), f8(3), f8(4), f8(52), f16(7), f8(31), f8(99)});
   image.data(4, {10, 5, 0, 2600, 0, 0, 20, 100, 80, 1, 200, 2});
   image.data(4, {11, 6, 7, 2600, 0, 0, 20, 100, 80, 1, 200, 2});
   image.data(1, {1000, 0, 0, 100, 150, 0, 80, 90, 0, 300, 0, 0, 2600, 0, 0});
@@ -409,8 +451,8 @@ TEST_F(ActivityLoad, FieldFlagsWhenOneLocalTypeServesEveryMessage) {
   EXPECT_EQ(f.altitudeFlags & 1, 1);
   EXPECT_EQ(f.distanceSpeedFlags & 0x11, 0x11);
   EXPECT_EQ(f.heartRateFlags, 0x03);
-  EXPECT_EQ(f.cadenceFlags, 0);     // defined, never valid
-  EXPECT_EQ(f.powerFlags & 1, 1);   // only the second record definition has it
+  EXPECT_EQ(f.cadenceFlags, 0);    // defined, never valid
+  EXPECT_EQ(f.powerFlags & 1, 1);  // only the second record definition has it
   EXPECT_EQ(model.analysisMode, kAnalysisPossible);
   // Under the plain rule the cadence counts as defined.
   clearActivityModel();

@@ -1,8 +1,9 @@
 // ReportFitStatus: every code's pane and status texts.
 
+#include "ride/fit_status.h"
+
 #include <gtest/gtest.h>
 
-#include "ride/fit_status.h"
 #include "fit/fit_test_support.h"
 
 namespace velkora {
@@ -30,14 +31,11 @@ TEST_F(ReportFitStatusTest, FailureCodesReplaceThePaneAndSetTheStatus) {
       {64, "\n\tfailed to create a fit file", "status : failed to create a fit file"},
       {128, "\n\tfailed to save the data to a fit file 'ride.fit'",
        "status : failed to save the data to a fit file 'ride.fit'"},
-      {256, "\n\tfailed to combine fit files to 'ride.fit'",
-       "status : failed to combine fit files to 'ride.fit'"},
-      {512, "\n\tfailed to convert a fit file 'ride.fit'",
-       "status : failed to convert a fit file 'ride.fit'"},
+      {256, "\n\tfailed to combine fit files to 'ride.fit'", "status : failed to combine fit files to 'ride.fit'"},
+      {512, "\n\tfailed to convert a fit file 'ride.fit'", "status : failed to convert a fit file 'ride.fit'"},
       {1024, "\n\tfailed to add messages to a fit file 'ride.fit'",
        "status : failed to add messages to a fit file 'ride.fit'"},
-      {2048, "\n\tfailed to divide a fit file 'ride.fit'",
-       "status : failed to divide a fit file 'ride.fit'"},
+      {2048, "\n\tfailed to divide a fit file 'ride.fit'", "status : failed to divide a fit file 'ride.fit'"},
   };
   for (const Case& c : cases) {
     headless.clearPane(1);
@@ -94,8 +92,7 @@ TEST_F(ReportFitStatusTest, CoherenceCodesAppendTwoLines) {
     headless.appendToPane(1, "summary");
     EXPECT_EQ(ReportFitStatus("/x/r.fit", c.code), c.code);
     EXPECT_EQ(headless.paneText(1), std::string("summary") + c.first + advice) << c.code;
-    EXPECT_EQ(headless.statusText(),
-              "status : detected lack coherence, please divide the fit file for analysis");
+    EXPECT_EQ(headless.statusText(), "status : detected lack coherence, please divide the fit file for analysis");
   }
 }
 

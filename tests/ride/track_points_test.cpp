@@ -1,11 +1,12 @@
 // DecodeTrackPoints: units, compressed timestamps, array bounds and the
 // "no value" reading of FIT invalid values.
 
+#include "ride/track_points.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "ride/track_points.h"
 #include "fit/fit_fixture.h"
 #include "fit/fit_test_support.h"
 
@@ -26,14 +27,13 @@ FitFileBuffer load(const FitImage& image) {
   return buffer;
 }
 
-const std::vector<fixture::Field> kAllFields = {f32(253), s32(0), s32(1), f16(2), f8(3), f8(4),
-                                                f32(5),   f16(6), f16(7), s8(13)};
+const std::vector<fixture::Field> kAllFields = {f32(253), s32(0), s32(1), f16(2), f8(3),
+                                                f8(4),    f32(5), f16(6), f16(7), s8(13)};
 
 TEST(DecodeTrackPoints, UnitsOfEveryField) {
   FitImage image;
   image.define(0, 20, kAllFields);
-  image.data(0, {1000, 0x20000000, static_cast<uint32_t>(-0x40000000), 2500, 140, 90, 12345, 5000,
-                 250, 0xFB});
+  image.data(0, {1000, 0x20000000, static_cast<uint32_t>(-0x40000000), 2500, 140, 90, 12345, 5000, 250, 0xFB});
   image.define(1, 20, {f32(253), f16(7)});  // fields it lacks stay cleared
   image.data(1, {1001, 300});
   std::vector<TrackPoint> points(2, TrackPoint{});
@@ -62,11 +62,8 @@ TEST(DecodeTrackPoints, CompressedTimestamps) {
     uint8_t offset;
     uint32_t expected;
   } cases[] = {
-      {1000, 3, 1027},   // 1000 & 0x1F = 8 > 3: rolls over
-      {1000, 12, 1004},
-      {1000, 8, 1000},
-      {0, 0, 0},
-      {31, 30, 62},
+      {1000, 3, 1027},  // 1000 & 0x1F = 8 > 3: rolls over
+      {1000, 12, 1004}, {1000, 8, 1000}, {0, 0, 0}, {31, 30, 62},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(compressedTimestamp(c.reference, c.offset), c.expected);

@@ -26,8 +26,8 @@ using testing::tableRows;
 
 constexpr double kG = 9.80665;
 
-const char* const kFactorNames[] = {"maxi_power", "mean_power", "pev_as_maxi", "pev_as_mean", "sector_time",
-                                    "distance", "accele", "gravity", "constant_power"};
+const char* const kFactorNames[] = {"maxi_power", "mean_power", "pev_as_maxi", "pev_as_mean",   "sector_time",
+                                    "distance",   "accele",     "gravity",     "constant_power"};
 
 class AccelerationTest : public testing::SimulationTest {
  protected:
@@ -148,8 +148,8 @@ TEST_F(AccelerationTest, SprintAgreesWithAnIndependentIntegration) {
         const GearEntry& e = gearTable().gears[g];
         const double c = cadenceAt(g, kick ? v + 0.025 : v);
         s.pedalingPower = maxPower / (cm * cm) * (2 * cm - c) * c;
-        powerChainFromPedals({c, double(chainringTeethOf(e)) / sprocketTeethOf(e), chainringTeethOf(e),
-                              sprocketTeethOf(e)});
+        powerChainFromPedals(
+            {c, double(chainringTeethOf(e)) / sprocketTeethOf(e), chainringTeethOf(e), sprocketTeethOf(e)});
       }
       const double resistanceBefore = resistanceNow;
       resistancePowerAtWheel(v + a * dt, resistanceNow);
@@ -289,10 +289,8 @@ TEST_F(AccelerationTest, SearchesMeetTheirTargets) {
     double target, tolerance;
   };
   const Row rows[] = {
-      {1, &SimulationState::meanPedalingPower, 800.0, 0.01},
-      {4, &SimulationState::sectorTime, 15.0, 0.02},
-      {5, &SimulationState::distance, 100.0, 0.2},
-      {6, &SimulationState::accel, 0.8, 0.003},
+      {1, &SimulationState::meanPedalingPower, 800.0, 0.01}, {4, &SimulationState::sectorTime, 15.0, 0.02},
+      {5, &SimulationState::distance, 100.0, 0.2},           {6, &SimulationState::accel, 0.8, 0.003},
       {7, &SimulationState::accel, 0.1 * kG, 0.003},
   };
   for (const Row& row : rows) {
@@ -606,8 +604,8 @@ TEST_F(AccelerationTest, SweepOverTheDialogRangesGivesFiniteReports) {
           applyProfile();
           sink.clearRecords();
           run(factor);
-          ASSERT_FALSE(containsNonFinite(pane()))
-              << factor << " " << vel[0] << ">" << vel[1] << " at " << inc << "\n" << pane();
+          ASSERT_FALSE(containsNonFinite(pane())) << factor << " " << vel[0] << ">" << vel[1] << " at " << inc << "\n"
+                                                  << pane();
         }
       }
     }

@@ -29,11 +29,8 @@ TEST_F(BrakeHeatTest, MaterialAndMassFollowTheBrakeSystem) {
     double mass, specificHeat, emittance;
   };
   const Case cases[] = {
-      {0, 0, 0, 350, 0.91, 0.9},
-      {0, 1, 1, 350, 0.917, 0.2},
-      {1, 0, 2, 100, 0.499, 0.1},
-      {1, 1, 2, 100, 0.499, 0.1},
-      {7, 0, 0, 350, 0.91, 0.9},   // a system outside the page's choices reads as rim
+      {0, 0, 0, 350, 0.91, 0.9},  {0, 1, 1, 350, 0.917, 0.2}, {1, 0, 2, 100, 0.499, 0.1},
+      {1, 1, 2, 100, 0.499, 0.1}, {7, 0, 0, 350, 0.91, 0.9},  // a system outside the page's choices reads as rim
   };
   for (const Case& c : cases) {
     // The profile holds the entries of the selected systems only.
@@ -149,7 +146,7 @@ TEST_F(BrakeHeatTest, EnergySummaryAndItsUnits) {
     expected += format(row, "front", " brake heat", 35.25, c.frontHeat / h, -1 / h, (c.frontHeat - 1) / h);
     expected += format(row, "rear", " brake heat", 20.0, 4 / h, -2 / h, 2 / h);
     expected += "\t-- outside air temperature is 20.0 C. radiate means both of convective and radiant\n";
-    EXPECT_EQ(pane(), "") ;
+    EXPECT_EQ(pane(), "");
     reportBrakeEnergy();
     EXPECT_EQ(pane(), expected) << c.air << " " << c.potential << " " << c.frontHeat;
   }

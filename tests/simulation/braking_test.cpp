@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "physics/brake_heat.h"
 #include "physics/resistances.h"
 #include "physics/simulation_state.h"
-#include "physics/brake_heat.h"
 #include "simulation/graph_store.h"
 #include "simulation/motion_integration.h"
 #include "simulation/report_format.h"
@@ -129,23 +129,24 @@ TEST_F(BrakingTest, ConstantForceFromSeventyToThirtyOnRims) {
   // The front brake takes the larger share, the rear the rest.
   const ProfileRecord& p = profile();
   EXPECT_NEAR(p.brakeHeat[0] / (p.brakeHeat[0] + p.brakeHeat[1]), p.frictionShare[0], 0.02);
-  EXPECT_NEAR(p.brakeTemperature[0], (p.brakeHeat[0] + p.brakeRadiate[0]) / (0.91 * 350) + 20, 0.5);  // stored at the last heat step
+  EXPECT_NEAR(p.brakeTemperature[0], (p.brakeHeat[0] + p.brakeRadiate[0]) / (0.91 * 350) + 20,
+              0.5);  // stored at the last heat step
 
   // The process table: braking title, W, the first row at 70 kph, the final
   // row at 30 kph at the sector time.
   const std::string text = pane();
-  const std::string header = "\n\n\tprocess of braking powered (wheel)thrust based as follows\n\n" +
-                             format("%8s,%8s,%9s,%8s,%8s,%8s,%8s,%6s,%6s,%8s\n", "time", "velocity", "power",
-                                    "torque", "force", "accele", "distance", "gear", "ratio", "cadence") +
-                             format("%8s,%8s,%9s,%8s,%8s,%8s,%8s,%6s,%6s,%8s\n", "sec", "kph", "W", "Nm", "kgf",
-                                    "mpss", "m", "t", "", "rpm");
+  const std::string header =
+      "\n\n\tprocess of braking powered (wheel)thrust based as follows\n\n" +
+      format("%8s,%8s,%9s,%8s,%8s,%8s,%8s,%6s,%6s,%8s\n", "time", "velocity", "power", "torque", "force", "accele",
+             "distance", "gear", "ratio", "cadence") +
+      format("%8s,%8s,%9s,%8s,%8s,%8s,%8s,%6s,%6s,%8s\n", "sec", "kph", "W", "Nm", "kgf", "mpss", "m", "t", "", "rpm");
   ASSERT_NE(text.find(header), std::string::npos);
   EXPECT_NE(text.find(header + "   0.000,  70.000,"), std::string::npos);
   const std::string last = format("%8.3lf,  30.000,", s.sectorTime);
   EXPECT_NE(text.find("\n" + last), std::string::npos) << last;
   EXPECT_EQ(text.substr(text.size() - 1), "\n");
-  const int rows = static_cast<int>(std::count(text.begin() + static_cast<long>(text.find(header) + header.size()),
-                                               text.end(), '\n'));
+  const int rows = static_cast<int>(
+      std::count(text.begin() + static_cast<long>(text.find(header) + header.size()), text.end(), '\n'));
   EXPECT_EQ(rows, static_cast<int>(std::ceil(s.sectorTime / 0.01)) + 1);
 }
 
@@ -179,8 +180,8 @@ TEST_F(BrakingTest, CriticalFullBrakingUsesTheGripAndReportsInJoule) {
   EXPECT_LT(brakeEnergy().startKineticEnergy, 10000);
   EXPECT_NE(pane().find("\tstarting kinetic energy\t: "), std::string::npos);
   EXPECT_EQ(report(), title("critical full braking") +
-                          " -- inclination 0.000 per, critical full braking from 50.0 kph to 0.0 kph\n" +
-                          figures() + energy() + "\n\n");
+                          " -- inclination 0.000 per, critical full braking from 50.0 kph to 0.0 kph\n" + figures() +
+                          energy() + "\n\n");
   EXPECT_NE(energy().find(" J\n"), std::string::npos);
 }
 
@@ -189,8 +190,8 @@ TEST_F(BrakingTest, CriticalFullBrakingFromSeventyPrintsKilowatt) {
   EXPECT_LE(state().maxThrustPower, -10000);
   EXPECT_EQ(state().tableInKilowatt, 1);
   EXPECT_EQ(report(), title("critical full braking") +
-                          " -- inclination 0.000 per, critical full braking from 70.0 kph to 30.0 kph\n" +
-                          figures() + energy() + "\n\n");
+                          " -- inclination 0.000 per, critical full braking from 70.0 kph to 30.0 kph\n" + figures() +
+                          energy() + "\n\n");
   EXPECT_NE(pane().find("     sec,     kph,       kW,"), std::string::npos);
 }
 
@@ -201,10 +202,11 @@ TEST_F(BrakingTest, ConstantVelocityDownTheDescentBrakes) {
   const SimulationState& s = state();
   EXPECT_LT(s.force, 0);
   EXPECT_EQ(s.sectorTime, 600);
-  EXPECT_EQ(report(), title("constant velocity braking") +
-                          format(" -- inclination -7.000 per, velocity is constant 30.0 kph due to braking %3.1lf kgf\n",
-                                 s.force) +
-                          movingLine() + energy() + "\n\n");
+  EXPECT_EQ(
+      report(),
+      title("constant velocity braking") +
+          format(" -- inclination -7.000 per, velocity is constant 30.0 kph due to braking %3.1lf kgf\n", s.force) +
+          movingLine() + energy() + "\n\n");
   // All of the height goes into the brakes and the drags.
   EXPECT_LT(energyImbalance(), 0.001);
   // The force balances gravity against rolling and air drag at 30 kph.
@@ -276,8 +278,7 @@ TEST_F(BrakingTest, IntermittentBrakingCodes) {
   settings().simEndVelocity[3] = 30 / 3.6;
   settings().brakingIntervalDistance = 10;
   EXPECT_EQ(run(3), ResultBrakingIntervalTooShort);
-  EXPECT_NE(pane().find("too large inclination or too small braking force or too short interval\n"),
-            std::string::npos);
+  EXPECT_NE(pane().find("too large inclination or too small braking force or too short interval\n"), std::string::npos);
   // A force that the slope holds before the braking velocity.
   settings().brakingIntervalDistance = 300;
   settings().simForce[3] = -2;
@@ -391,7 +392,6 @@ TEST_F(BrakingTest, SweepOverTheDialogRangesPrintsNoNan) {
   EXPECT_GT(runs, 400);
 }
 
-
 // --- figures from a hand-written run ------------------------------------------
 //
 // The braking run and the brake heat model written out once more, step for
@@ -432,9 +432,9 @@ HeatAdded handHeatStep(HandRun& r, double power, double h, double v) {
     r.heat[b] += added.heat[b];
     const double temp = (r.heat[b] + r.radiate[b]) / brake.capacity + air;
     r.temperature[b] = temp;
-    const double loss = (temp - air) * brake.area * (0.5 * v * 3.6 + 7.0) +
-                        (std::pow(temp + 273.15, 4) - std::pow(air + 273.15, 4)) * brake.area * brake.emittance *
-                            5.67051e-8;
+    const double loss =
+        (temp - air) * brake.area * (0.5 * v * 3.6 + 7.0) +
+        (std::pow(temp + 273.15, 4) - std::pow(air + 273.15, 4)) * brake.area * brake.emittance * 5.67051e-8;
     added.loss[b] = loss * h;
     r.radiate[b] -= added.loss[b];
   }

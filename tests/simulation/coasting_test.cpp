@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "physics/resistances.h"
 #include "physics/gear_table.h"
+#include "physics/resistances.h"
 #include "physics/solvers.h"
 #include "report_checks.h"
 #include "simulation/motion_integration.h"
@@ -53,8 +53,8 @@ class CoastingTest : public testing::SimulationTest {
     const double h = 0.001;
     double v = v0, x = 0;
     while (x < distance) {
-      const double a = v == 0 ? -std::sin(std::atan(simulationState().inclination / 100)) * m * kG / mi
-                              : -resistance(v) / (mi * v);
+      const double a =
+          v == 0 ? -std::sin(std::atan(simulationState().inclination / 100)) * m * kG / mi : -resistance(v) / (mi * v);
       x += v * h + a * h * h / 2;
       v += a * h;
     }
@@ -219,8 +219,7 @@ TEST_F(CoastingTest, LimitedRunsAgreeWithAnIndependentIntegration) {
     EXPECT_NEAR(state().velocity, v, 1e-9);
     EXPECT_NEAR(state().distance, x, 1e-9);
     EXPECT_NEAR(state().sectorTime, t, 1e-9);
-    EXPECT_NE(pane().find(format("\t%s\t\t:%9.3lf kph\n", "ending velocity", v * 3.6)), std::string::npos)
-        << pane();
+    EXPECT_NE(pane().find(format("\t%s\t\t:%9.3lf kph\n", "ending velocity", v * 3.6)), std::string::npos) << pane();
   }
 }
 
@@ -258,7 +257,9 @@ TEST_F(CoastingTest, GoldenReports) {
       sink.clearRecords();
       run(target, limitation);
       expectGolden(format("coasting_%s_%s", target == 0 ? "final_velocity" : "inclination",
-                          limitation == 0 ? "none" : limitation == 1 ? "distance" : "time"),
+                          limitation == 0   ? "none"
+                          : limitation == 1 ? "distance"
+                                            : "time"),
                    "status: " + status() + "\n" + shortened(pane()));
     }
   }
@@ -326,7 +327,8 @@ TEST_F(CoastingTest, SweepOverTheDialogRangesGivesFiniteReports) {
               sink.clearRecords();
               run(target, limitation);
               ASSERT_FALSE(containsNonFinite(pane()))
-                  << target << " " << limitation << " " << kph << " " << inclination << "\n" << pane();
+                  << target << " " << limitation << " " << kph << " " << inclination << "\n"
+                  << pane();
             }
           }
         }

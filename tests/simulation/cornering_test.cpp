@@ -45,12 +45,12 @@ class CorneringTest : public testing::SimulationTest {
          format(inner, "-- hub", s.hubPower, s.hubTorque, s.sprocketTension) +
          format(chain, "-- thrust(wheel)", s.thrustPower, s.wheelTorque, s.thrustForce);
     if (p.motorLocation != 0) t += format(inner, "e-Assist", s.assistPower, s.assistTorque, s.assistForce);
-    t += "\n" +
-         format("\t%s\t\t\t:%9.3lf rpm geared %2d/%2d\n", "cadence", s.cadence, p.currentGearTeeth[0],
-                p.currentGearTeeth[1]) +
-         format("\t%s\t\t:%9.3lf W case of %5.1lf rpm cadence\n", "required power",
-                s.requiredPowerAtMaxCadence, 120.0) +
-         "\n";
+    t +=
+        "\n" +
+        format("\t%s\t\t\t:%9.3lf rpm geared %2d/%2d\n", "cadence", s.cadence, p.currentGearTeeth[0],
+               p.currentGearTeeth[1]) +
+        format("\t%s\t\t:%9.3lf W case of %5.1lf rpm cadence\n", "required power", s.requiredPowerAtMaxCadence, 120.0) +
+        "\n";
     return t;
   }
 
@@ -121,10 +121,10 @@ TEST_F(CorneringTest, InputsWithoutACornerAreRefusedInsteadOfPrintingNan) {
     double radius, margin, roadBpn;
   };
   const Case cases[] = {
-      {0, 15, 1.5, 75},   // more than all the grip in reserve
-      {0, -3, 0.1, 75},   // a negative radius
-      {1, 15, 1.0, 75},   // no grip left: infinite radius
-      {1, 15, 0.1, 0},    // a road without grip
+      {0, 15, 1.5, 75},  // more than all the grip in reserve
+      {0, -3, 0.1, 75},  // a negative radius
+      {1, 15, 1.0, 75},  // no grip left: infinite radius
+      {1, 15, 0.1, 0},   // a road without grip
   };
   for (const Case& c : cases) {
     sink.clearRecords();

@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "physics/brake_heat.h"
-#include "simulation/braking.h"
-#include "platform/headless/dialog_driver.h"
-#include "simulation/graph_store.h"
 #include "physics/solvers.h"
+#include "platform/headless/dialog_driver.h"
 #include "report_checks.h"
+#include "simulation/braking.h"
+#include "simulation/graph_store.h"
 #include "simulation/motion_dialog.h"
 #include "simulation_fixture.h"
 
@@ -207,8 +207,8 @@ TEST_F(DecelerationTest, TargetsAreMet) {
   // First run: sector time 50 s, distance 500 m, accele -0.2 mpss,
   // gravity -0.03 G; mean power 100 W.
   settings().simPower[2] = 100;
-  for (const Case& c : {Case{1, "mean power"}, Case{3, "sector time"}, Case{4, "distance"}, Case{5, "accele"},
-                        Case{6, "gravity"}}) {
+  for (const Case& c :
+       {Case{1, "mean power"}, Case{3, "sector time"}, Case{4, "distance"}, Case{5, "accele"}, Case{6, "gravity"}}) {
     settings().simLegTime[2] = 50;
     settings().simDistance[2] = 500;
     settings().simAccele[2] = -0.2;
@@ -218,11 +218,21 @@ TEST_F(DecelerationTest, TargetsAreMet) {
     const SimulationState& s = state();
     EXPECT_EQ(s.braking, 0) << c.name;
     switch (c.factor) {
-      case 1: EXPECT_NEAR(s.meanPedalingPower, 100, 0.5) << c.name; break;
-      case 3: EXPECT_NEAR(s.sectorTime, 50, 0.05) << c.name; break;
-      case 4: EXPECT_NEAR(s.distance, 500, 0.5) << c.name; break;
-      case 5: EXPECT_NEAR(s.accel, -0.2, 0.005) << c.name; break;
-      case 6: EXPECT_NEAR(s.accel, -0.03 * kG, 0.005) << c.name; break;
+      case 1:
+        EXPECT_NEAR(s.meanPedalingPower, 100, 0.5) << c.name;
+        break;
+      case 3:
+        EXPECT_NEAR(s.sectorTime, 50, 0.05) << c.name;
+        break;
+      case 4:
+        EXPECT_NEAR(s.distance, 500, 0.5) << c.name;
+        break;
+      case 5:
+        EXPECT_NEAR(s.accel, -0.2, 0.005) << c.name;
+        break;
+      case 6:
+        EXPECT_NEAR(s.accel, -0.03 * kG, 0.005) << c.name;
+        break;
     }
     EXPECT_NE(pane().find(std::string("deceleration which calculation referer is '") + c.name + "'"),
               std::string::npos);
@@ -298,8 +308,7 @@ TEST_F(DecelerationTest, PowerThatSettlesAboveTheEndingVelocity) {
   const uint32_t code = run(7);
   EXPECT_EQ(code, ResultDecelerationSettlesAbove);
   EXPECT_GT(state().velocity, 30 / 3.6);
-  EXPECT_NE(pane().find(format("reached to %5.3lf kph screened under %8.6lf mpss\n", state().velocity * 3.6,
-                               0.00025)),
+  EXPECT_NE(pane().find(format("reached to %5.3lf kph screened under %8.6lf mpss\n", state().velocity * 3.6, 0.00025)),
             std::string::npos);
   EXPECT_NE(pane().find("warning :\ncould not decelerate cause too large power for the ending velocity\n"),
             std::string::npos);

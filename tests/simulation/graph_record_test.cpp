@@ -1,4 +1,3 @@
-#include "base/process_state.h"
 #include "simulation/graph_record.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "base/process_state.h"
 #include "platform/headless/headless_platform.h"
 #include "simulation/graph_store.h"
 
@@ -24,16 +24,17 @@ TEST(InitGraphRecord, ModesGiveTypeNamesAndMasks) {
     std::vector<int> masks;
   };
   const Row rows[] = {
-      {1, 3,
+      {1,
+       3,
        {"velocity(kph)", "pedaling power(W)", "crank power(W)", "hub power(W)", "thrust power(W)",
         "total air resist(W)", "rolling resist(W)", "gradiant resist(W)"},
        {0, 1, 1, 1, 1, 1, 1, 1}},
-      {2, 3,
-       {"time(sec)", "velocity(kph)", "distance(m)", "accele(mpss)", "pedaling power(W)",
-        "pedaling torque(Nm)", "crank cadence(rpm)"},
+      {2,
+       3,
+       {"time(sec)", "velocity(kph)", "distance(m)", "accele(mpss)", "pedaling power(W)", "pedaling torque(Nm)",
+        "crank cadence(rpm)"},
        {0, 0, 0, 0, 0, 0, 0}},
-      {3, 3, {"time(sec)", "velocity(kph)", "distance(m)", "front brake Cel", "rear brake Cel"},
-       {0, 0, 0, 1, 1}},
+      {3, 3, {"time(sec)", "velocity(kph)", "distance(m)", "front brake Cel", "rear brake Cel"}, {0, 0, 0, 1, 1}},
       {4, 3, {"time(sec)", "velocity(kph)", "distance(m)", "accele(mpss)"}, {0, 0, 0, 0}},
       {5, 1, {"velocity(kph)", "corner radius(m)"}, {0, 0}},
   };

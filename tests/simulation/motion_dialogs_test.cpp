@@ -35,8 +35,8 @@ TEST_F(MotionDialogTest, AccelerationReferenceFieldFollowsTheFactor) {
     bool enabled;
   };
   const Row rows[] = {
-      {0, "W", "  800.0", true},  {1, "W", "  800.0", true},     {2, "", "", false},
-      {3, "", "", false},         {4, "sec", " 15.000", true},   {5, "m", "  100.0", true},
+      {0, "W", "  800.0", true},    {1, "W", "  800.0", true},   {2, "", "", false},
+      {3, "", "", false},           {4, "sec", " 15.000", true}, {5, "m", "  100.0", true},
       {6, "mpss", "  0.800", true}, {7, "G", "  0.100", true},   {8, "W", "  800.0", true},
   };
   MotionDialog dialog(accelerationDialogSpec());
@@ -71,9 +71,9 @@ TEST_F(MotionDialogTest, AccelerationKickTimeAndGearEnabling) {
   const platform::Control* gears = dialog.find(5212);
   ASSERT_NE(gears, nullptr);
   EXPECT_EQ(static_cast<int>(gears->items.size()), profile().gearCount);
-  EXPECT_EQ(gears->items.front(),
-            std::to_string(profile().chainringTeeth[gearTable().gears[0].chainringIndex]) + " x " +
-                std::to_string(profile().sprocketTeeth[gearTable().gears[0].sprocketIndex]));
+  EXPECT_EQ(gears->items.front(), std::to_string(profile().chainringTeeth[gearTable().gears[0].chainringIndex]) +
+                                      " x " +
+                                      std::to_string(profile().sprocketTeeth[gearTable().gears[0].sprocketIndex]));
   EXPECT_FALSE(d.enabled(5212));
   d.click(5222);
   EXPECT_TRUE(d.enabled(5212));
@@ -168,8 +168,8 @@ TEST_F(MotionDialogTest, AccelerationOpensFromTheInitialRecord) {
     EXPECT_EQ(d.selection(5211), 6);
     EXPECT_EQ(d.text(5242), "   30.0");
     // Defaults: the gear that gives the usual cadence at the saved start.
-    EXPECT_EQ(d.selection(5212), findNearestGear(30 / 3.6 * 60000 /
-                                                 (profile().cadenceUsual * profile().wheelCircumference[1])));
+    EXPECT_EQ(d.selection(5212),
+              findNearestGear(30 / 3.6 * 60000 / (profile().cadenceUsual * profile().wheelCircumference[1])));
   }
   workingSettings().initialValuesMode = 1;
   MotionDialog dialog(accelerationDialogSpec());

@@ -52,16 +52,15 @@ class PowerVelocityTest : public testing::SimulationTest {
   static std::string trainingHour(double pedalingPower, double velocity) {
     const double p = pedalingPower > 0 ? pedalingPower : 0;
     const int d = static_cast<int>(std::trunc(velocity * 3600));
-    const std::string base = d / 1000 != 0 ? format("%5.3lfkm", d / 1000 + (d % 1000) / 1000.0)
-                                           : format("%dm", d % 1000);
+    const std::string base =
+        d / 1000 != 0 ? format("%5.3lfkm", d / 1000 + (d % 1000) / 1000.0) : format("%dm", d % 1000);
     const double kj = 3600 * p / 1000;
     return "\n" + format("\tphysiological factors in case of %s per 01:00:00h as follows:\n", base.c_str()) +
            format("\t%s\t\t:%9.3lf W\n", "normalized power", p) +
            format("\t%s\t\t:%9.3lf\n", "variability index", p > 0 ? 1.0 : 0.0) +
            format("\t%s\t\t:%9.3lf kJ\n", "energy kilo joule", kj) +
            format("\t%s\t:%9.3lf kcal\n", "energy kilo calorie", kj * 0.238846) +
-           format("\t%s\t:%9.3lf kcal except daily basal metabolism\n", "required food calorie",
-                  kj * 0.238846 / 0.2);
+           format("\t%s\t:%9.3lf kcal except daily basal metabolism\n", "required food calorie", kj * 0.238846 / 0.2);
   }
 
   static std::string title(const char* target) {
@@ -127,8 +126,8 @@ TEST_F(PowerVelocityTest, AboveTheTopGearIsAWarningOnly) {
   const double top = 120 * (51.0 / 11) * rearCircumference() / 60000;  // m/s
   EXPECT_EQ(status(), "status : power and velocity which calculation target is 'power', with any warning");
   EXPECT_EQ(pane(), title("power") + "warning :\n" +
-                        format("over %5.3lf kph as max powered cadence on top gear\n", top * 3.6) +
-                        section() + trainingHour(state().pedalingPower, 80 / 3.6) + "\n");
+                        format("over %5.3lf kph as max powered cadence on top gear\n", top * 3.6) + section() +
+                        trainingHour(state().pedalingPower, 80 / 3.6) + "\n");
 }
 
 TEST_F(PowerVelocityTest, NoPowerOnTheFlatIsFatal) {
@@ -146,11 +145,9 @@ TEST_F(PowerVelocityTest, StandingStillWithTheDistanceCase) {
   EXPECT_EQ(run(0), 0u);
   const std::string text = pane();
   EXPECT_FALSE(testing::containsNonFinite(text)) << text;
-  EXPECT_NE(text.find("\tphysiological factors in case of 50.000km per 00:00:00h as follows:\n"),
-            std::string::npos);
+  EXPECT_NE(text.find("\tphysiological factors in case of 50.000km per 00:00:00h as follows:\n"), std::string::npos);
   EXPECT_NE(text.find(format("\t%s\t\t:%9.3lf kJ\n", "energy kilo joule", 0.0)), std::string::npos);
-  EXPECT_NE(text.find(format("\t%s\t\t\t:%9.3lf rpm geared %2d/%2d\n", "cadence", 0.0, 42, 27)),
-            std::string::npos);
+  EXPECT_NE(text.find(format("\t%s\t\t\t:%9.3lf rpm geared %2d/%2d\n", "cadence", 0.0, 42, 27)), std::string::npos);
   EXPECT_EQ(state().pedalingPower, 0.0);
 }
 
@@ -178,8 +175,7 @@ TEST_F(PowerVelocityTest, WithFtpTheTrainingLevelIsReported) {
       format("\t%s\t:  Lv%d, %s for ftp %5.1lfW\n", "power traning level", 2, "endurance", 270.0) +
       format("\t%s\t\t:%9.3lf\n", "intensity factor", intensity) + "\n" +
       "\tphysiological factors in case of 36.000km per 01:00:00h as follows:\n" +
-      format("\t%s\t\t:%9.3lf W\n", "normalized power", p) +
-      format("\t%s\t\t:%9.3lf\n", "variability index", 1.0) +
+      format("\t%s\t\t:%9.3lf W\n", "normalized power", p) + format("\t%s\t\t:%9.3lf\n", "variability index", 1.0) +
       format("\t%s\t:%9.3lf\n", "traning stress score", p * 3600 * intensity / (270 * 3600.0) * 100);
   EXPECT_NE(pane().find(block), std::string::npos) << pane();
 }
@@ -216,8 +212,7 @@ TEST_F(AssistedTest, VelocityForPowerWithTheMotor) {
   EXPECT_LE(s.velocity * 3.6, 25.0 + 1e-9);
   EXPECT_NEAR(s.assistPower, s.crankPower * 2 / 3, 1e-9);
   std::string head = title("velocity");
-  if (code == 0x20000)
-    head += "warning :\nsorry, converged not so good and seak result has a few percentage error\n";
+  if (code == 0x20000) head += "warning :\nsorry, converged not so good and seak result has a few percentage error\n";
   EXPECT_EQ(pane(), head + section() + trainingHour(s.pedalingPower, s.velocity) + "\n");
 }
 

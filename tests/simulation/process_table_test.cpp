@@ -83,9 +83,9 @@ TEST_F(ProcessTableTest, RowTextIsPrintfsText) {
                   -teeth, value, value);
     ASSERT_EQ(processRowText(table, 0), expected) << value;
   };
-  const double edges[] = {0.0, -0.0, 0.0005, -0.0005, 0.0625, -0.0625, 0.1875, 2.0625, 1e-300, -1e-4,
-                          0.9995, 999.9995, 99999.9995, 123456789.0625, 1e15, -1e15, 1e300, -1.7e308,
-                          5e-324, std::nan(""), -std::nan(""), HUGE_VAL, -HUGE_VAL};
+  const double edges[] = {0.0,    -0.0,     0.0005, -0.0005,      0.0625,        -0.0625,        0.1875,   2.0625,
+                          1e-300, -1e-4,    0.9995, 999.9995,     99999.9995,    123456789.0625, 1e15,     -1e15,
+                          1e300,  -1.7e308, 5e-324, std::nan(""), -std::nan(""), HUGE_VAL,       -HUGE_VAL};
   for (double v : edges) expectSame(v, 51);
   for (int k = -4000; k <= 4000; ++k) expectSame(k / 16.0, k);  // every tie and its neighbours
   uint64_t x = 0x9E3779B97F4A7C15u;
@@ -94,7 +94,7 @@ TEST_F(ProcessTableTest, RowTextIsPrintfsText) {
     x ^= x >> 7;
     x ^= x << 17;
     const double mantissa = static_cast<double>(x >> 11) / 9007199254740992.0;  // [0, 1)
-    const int exponent = static_cast<int>(x % 24) - 8;                           // 1e-8 .. 1e15
+    const int exponent = static_cast<int>(x % 24) - 8;                          // 1e-8 .. 1e15
     const double v = (x & 1 ? -1 : 1) * mantissa * std::pow(10.0, exponent);
     expectSame(v, static_cast<int>(x % 1000));
     if (::testing::Test::HasFailure()) break;
@@ -121,13 +121,11 @@ TEST_F(ProcessTableTest, HeaderByKindAndFlags) {
             "     sec,     kph,        W,      Nm,     kgf,    mpss,       m,     t,      ,     rpm\n");
   sink.clearPane(platform::kLowerPane);
   printProcessHeader(2, 1, 1);  // a deceleration that brakes
-  EXPECT_NE(pane().find("\tprocess of braking powered (wheel)thrust based as follows\n"),
-            std::string::npos);
+  EXPECT_NE(pane().find("\tprocess of braking powered (wheel)thrust based as follows\n"), std::string::npos);
   EXPECT_NE(pane().find("       kW,"), std::string::npos);
   sink.clearPane(platform::kLowerPane);
   printProcessHeader(2, 0, 0);
-  EXPECT_NE(pane().find("\tprocess of deceleration powered pedaling based as follows\n"),
-            std::string::npos);
+  EXPECT_NE(pane().find("\tprocess of deceleration powered pedaling based as follows\n"), std::string::npos);
 }
 
 }  // namespace

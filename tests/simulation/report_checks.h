@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
 #include "common/golden.h"
 
 namespace velkora::testing {
@@ -33,9 +34,8 @@ inline std::vector<TableRow> tableRows(const std::string& pane) {
   std::string line;
   while (std::getline(in, line)) {
     TableRow r{};
-    if (std::sscanf(line.c_str(), "%lf,%lf,%lf,%lf,%lf,%lf,%lf,%d/%d,%lf,%lf", &r.time, &r.kph, &r.power,
-                    &r.torque, &r.force, &r.accele, &r.distance, &r.front, &r.rear, &r.ratio,
-                    &r.cadence) == 11)
+    if (std::sscanf(line.c_str(), "%lf,%lf,%lf,%lf,%lf,%lf,%lf,%d/%d,%lf,%lf", &r.time, &r.kph, &r.power, &r.torque,
+                    &r.force, &r.accele, &r.distance, &r.front, &r.rear, &r.ratio, &r.cadence) == 11)
       rows.push_back(r);
   }
   return rows;
@@ -49,8 +49,7 @@ inline void expectPowerFromTorqueAndCadence(const std::vector<TableRow>& rows) {
     const TableRow& r = rows[i];
     const double tolerance =
         kHalf + kRadPerRpm * (std::fabs(r.cadence) * kHalf + std::fabs(r.torque) * kHalf + kHalf * kHalf) + 1e-9;
-    EXPECT_NEAR(r.power, r.torque * kRadPerRpm * r.cadence, tolerance)
-        << "row " << i << " at " << r.time << " s";
+    EXPECT_NEAR(r.power, r.torque * kRadPerRpm * r.cadence, tolerance) << "row " << i << " at " << r.time << " s";
   }
 }
 

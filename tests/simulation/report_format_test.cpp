@@ -11,9 +11,8 @@ TEST(FormatDuration, Table) {
     const char* text;
   };
   const Row rows[] = {
-      {0, "00:00:00h"},     {3725, "01:02:05h"},  {86399, "23:59:59h"},
-      {18000, "05:00:00h"}, {30, "00:00:30h"},    {360000, "100:00:00h"},
-      {-5, "00:00:00h"},
+      {0, "00:00:00h"},  {3725, "01:02:05h"},    {86399, "23:59:59h"}, {18000, "05:00:00h"},
+      {30, "00:00:30h"}, {360000, "100:00:00h"}, {-5, "00:00:00h"},
   };
   for (const Row& row : rows) EXPECT_EQ(formatDuration(row.seconds), row.text) << row.seconds;
 }

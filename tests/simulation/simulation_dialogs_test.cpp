@@ -38,10 +38,10 @@ TEST_F(DialogTest, PowerVelocityOpensFromTheInitialRecord) {
   {
     PowerVelocityDialog dialog;
     DialogDriver d(dialog);
-    EXPECT_EQ(d.selection(5111), 1);                   // target: always the working one
-    EXPECT_EQ(d.text(5131), "  250.0");                // initialValuesMode 0: the saved record
-    EXPECT_EQ(d.text(5132), "   40.0");                // 40/3.6 m/s shown in kph
-    EXPECT_EQ(d.text(5134), "60");                     // time case: 60 min
+    EXPECT_EQ(d.selection(5111), 1);     // target: always the working one
+    EXPECT_EQ(d.text(5131), "  250.0");  // initialValuesMode 0: the saved record
+    EXPECT_EQ(d.text(5132), "   40.0");  // 40/3.6 m/s shown in kph
+    EXPECT_EQ(d.text(5134), "60");       // time case: 60 min
     EXPECT_EQ(d.text(5151), "time based");
   }
   workingSettings().initialValuesMode = 1;

@@ -116,8 +116,8 @@ TEST_F(ExecutorTest, WarningOnlyRunPrintsEverything) {
   EXPECT_EQ(run(1, 0), ResultWheelSpin);
   const std::string title = "acceleration which calculation referer is 'maxi power' 800.000 W";
   EXPECT_EQ(status(), "status : " + title + ", with any warning");
-  EXPECT_EQ(pane(), "\n " + title + "\nwarning :\nover friction of tyre that makes wheel-spin\n\tsection\n\n" +
-                        table());
+  EXPECT_EQ(pane(),
+            "\n " + title + "\nwarning :\nover friction of tyre that makes wheel-spin\n\tsection\n\n" + table());
 }
 
 TEST_F(ExecutorTest, FatalRunStopsAfterTheHeaderWithoutTable) {

@@ -22,8 +22,7 @@ class TheoryTest : public testing::SimulationTest {
     return format("\n %s which calculation target is '%s'\n", kind, target);
   }
   // The theory section of kinds 0 and 1, from the formats of the report.
-  static std::string pedalSection(double cadence, double power, double torque, double force,
-                                  double cmax, double pmax) {
+  static std::string pedalSection(double cadence, double power, double torque, double force, double cmax, double pmax) {
     return "\n" + format("\t%s\t\t\t:%7.1lf rpm\n", "cadence", cadence) +
            format("\t%s\t\t:%7.1lf W\n", "pedaling power", power) +
            format("\t%s\t\t\t:%7.1lf Nm\n", "-- torque", torque) +
@@ -34,11 +33,10 @@ class TheoryTest : public testing::SimulationTest {
   // The real-performance section of kinds 0 and 1 from the state it leaves.
   std::string realSection() const {
     const SimulationState& s = state();
-    return format("\treal performance with inclination %5.3lf per and current profile as follows:\n",
-                  s.inclination) +
+    return format("\treal performance with inclination %5.3lf per and current profile as follows:\n", s.inclination) +
            format("\t%s\t\t\t:%7.1lf kph for the power\n", "velocity", s.velocity * 3.6) +
-           format("\t%s\t\t:%7.1lf rpm, geared %2d/%2d ratio %5.3lf\n", "expected cadence", s.cadence,
-                  s.frontTeeth, s.rearTeeth, s.gearRatio) +
+           format("\t%s\t\t:%7.1lf rpm, geared %2d/%2d ratio %5.3lf\n", "expected cadence", s.cadence, s.frontTeeth,
+                  s.rearTeeth, s.gearRatio) +
            format("\t%s\t\t\t:%7.1lf Nm\n", "-- torque", s.torque) +
            format("\t%s\t\t\t:%7.1lf kgf\n", "-- force", s.force) +
            format("\t%s\t:%7.1lf rpm\n", "cadence powered max", s.cadencePoweredMax) +
@@ -64,8 +62,8 @@ TEST_F(TheoryTest, CadenceTheoryCadenceIsTheLowerRoot) {
   const double c = (240 - std::sqrt((14400 - 14400 * 850.0 / 900) * 4)) / 2;  // 91.7 rpm
   const double torque = 850 / (c / 60 * 2 * kPi);
   EXPECT_EQ(status(), "status : cadence theory which calculation target is 'cadence'");
-  const std::string head = title("cadence theory", "cadence") +
-                           pedalSection(c, 850, torque, torque / kG / kArm, 120, 900);
+  const std::string head =
+      title("cadence theory", "cadence") + pedalSection(c, 850, torque, torque / kG / kArm, 120, 900);
   EXPECT_EQ(pane(), head + realSection());
   expectRealPerformanceConsistent(850);
   EXPECT_FALSE(testing::containsNonFinite(pane()));
@@ -79,7 +77,7 @@ TEST_F(TheoryTest, CadenceTheoryTargets) {
     double expected;          // the computed value
   };
   const Row rows[] = {
-      {0, "cadence", 90, 675, 120, 900, 60},                            // P = 0.75 Pmax
+      {0, "cadence", 90, 675, 120, 900, 60},                           // P = 0.75 Pmax
       {1, "power", 60, 0, 120, 900, (240 - 60) * 900.0 * 60 / 14400},  // 675 W
       {2, "cadence powered max", 90, 400, 120, 900,
        (2 * 900.0 * 90 + std::sqrt((900.0 * 90 - 400.0 * 90) * (4 * 900.0 * 90))) / 800},
@@ -101,11 +99,10 @@ TEST_F(TheoryTest, CadenceTheoryTargets) {
     const double cmax = row.target == 2 ? row.expected : row.cmax;
     const double pmax = row.target == 3 ? row.expected : row.pmax;
     const double torque = p / (c / 60 * 2 * kPi);
-    EXPECT_EQ(pane().substr(0, (title("cadence theory", row.name) +
-                                pedalSection(c, p, torque, torque / kG / kArm, cmax, pmax))
-                                   .size()),
-              title("cadence theory", row.name) +
-                  pedalSection(c, p, torque, torque / kG / kArm, cmax, pmax))
+    EXPECT_EQ(
+        pane().substr(
+            0, (title("cadence theory", row.name) + pedalSection(c, p, torque, torque / kG / kArm, cmax, pmax)).size()),
+        title("cadence theory", row.name) + pedalSection(c, p, torque, torque / kG / kArm, cmax, pmax))
         << row.name;
     (void)got;
     // 353.4 rpm for 400 W at 90 rpm under 900 W: the larger root.
@@ -152,8 +149,8 @@ TEST_F(TheoryTest, MissingInputWarnsAndSkipsTheRealPerformance) {
   settings().theoryMaxPower[0] = 0;
   EXPECT_EQ(run(0, 1), 0x40000u);
   EXPECT_EQ(status(), "status : cadence theory which calculation target is 'power', with any warning");
-  EXPECT_EQ(pane(), title("cadence theory", "power") + "warning :\nnon-sence variate value\n" +
-                        pedalSection(0, 0, 0, 0, 0, 0));
+  EXPECT_EQ(pane(),
+            title("cadence theory", "power") + "warning :\nnon-sence variate value\n" + pedalSection(0, 0, 0, 0, 0, 0));
 }
 
 TEST_F(TheoryTest, PedalingDynamicsTargets) {
@@ -173,8 +170,8 @@ TEST_F(TheoryTest, PedalingDynamicsTargets) {
     if (row.target == 1) p = 90.0 / 60 * 2 * kPi * torqueIn;
     const double torque = p / (c / 60 * 2 * kPi);
     const double pmax = 120.0 * p * 120 / (240 - c) / c;
-    const std::string head = title("pedaling dynamics", row.name) +
-                             pedalSection(c, p, torque, torque / kG / kArm, 120, pmax);
+    const std::string head =
+        title("pedaling dynamics", row.name) + pedalSection(c, p, torque, torque / kG / kArm, 120, pmax);
     EXPECT_EQ(pane(), head + realSection()) << row.name << row.input;
     expectRealPerformanceConsistent(p);
   }
@@ -197,13 +194,11 @@ TEST_F(TheoryTest, GearCombinationCadenceAndVelocity) {
   const SimulationState& s = state();
   const std::string expected =
       title("gear combination", "cadence") + "\n" + format("\t%s\t\t\t:%7.1lf rpm\n", "cadence", c) +
-      format("\t%s\t\t\t:%7.1lf kph\n", "velocity", 40.0) +
-      format("\t%s\t:%5d\n", "front chainring tooth", 52) + format("\t%s\t:%5d\n", "rear cluster tooth", 14) +
-      format("\t%s\t\t\t:%9.3lf\n", "gear ratio", ratio) + "\n" +
+      format("\t%s\t\t\t:%7.1lf kph\n", "velocity", 40.0) + format("\t%s\t:%5d\n", "front chainring tooth", 52) +
+      format("\t%s\t:%5d\n", "rear cluster tooth", 14) + format("\t%s\t\t\t:%9.3lf\n", "gear ratio", ratio) + "\n" +
       format("\treal performance with inclination %5.3lf per and current profile as follows:\n", 0.0) +
       format("\t%s\t\t:%7.1lf W\n", "pedaling power", s.power) +
-      format("\t%s\t\t\t:%7.1lf Nm\n", "-- torque", s.torque) +
-      format("\t%s\t\t\t:%7.1lf kgf\n", "-- force", s.force) +
+      format("\t%s\t\t\t:%7.1lf Nm\n", "-- torque", s.torque) + format("\t%s\t\t\t:%7.1lf kgf\n", "-- force", s.force) +
       format("\t%s\t:%7.1lf rpm\n", "cadence powered max", 120.0) +
       format("\t%s\t\t:%7.1lf W\n", "-- required power", s.maxPower) + "\n";
   EXPECT_EQ(pane(), expected);
@@ -212,8 +207,7 @@ TEST_F(TheoryTest, GearCombinationCadenceAndVelocity) {
 
   settings().theoryCadence[2] = 100;
   EXPECT_EQ(run(2, 1), 0u);
-  EXPECT_NE(pane().find(format("\t%s\t\t\t:%7.1lf kph\n", "velocity",
-                               rearCircumference() * ratio * 100 / 60000 * 3.6)),
+  EXPECT_NE(pane().find(format("\t%s\t\t\t:%7.1lf kph\n", "velocity", rearCircumference() * ratio * 100 / 60000 * 3.6)),
             std::string::npos);
 }
 
@@ -254,10 +248,8 @@ TEST_F(TheoryTest, GearTeethFromTheProfileOrAnyPair) {
   const double ratio = static_cast<double>(bestF) / bestR;
   const std::string section =
       format("\t%s\t\t\t:%7.1lf rpm\n", "cadence", 90 * q / ratio) +
-      format("\t%s\t\t\t:%7.1lf kph\n", "velocity", 40.0) +
-      format("\t%s\t:%5d\n", "front chainring tooth", bestF) +
-      format("\t%s\t:%5d\n", "rear cluster tooth", bestR) +
-      format("\t%s\t\t\t:%9.3lf\n", "gear ratio", ratio) +
+      format("\t%s\t\t\t:%7.1lf kph\n", "velocity", 40.0) + format("\t%s\t:%5d\n", "front chainring tooth", bestF) +
+      format("\t%s\t:%5d\n", "rear cluster tooth", bestR) + format("\t%s\t\t\t:%9.3lf\n", "gear ratio", ratio) +
       format("\t%s\t:%9.3lf case of %4.1lf rpm\n", "expected gear ratio", q, 90.0) +
       "\t-- case of unuse current mission profile,\n"
       "\t-- teeth coverage both of chainring and cluster are same as current profile\n\n";

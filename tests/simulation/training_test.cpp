@@ -231,8 +231,7 @@ TEST_F(TrainingReportTest, LevelOneHasNoTimeLimitLine) {
   in.ftp = 300;
   in.options = options;
   reportTrainingFactors(in, f);
-  EXPECT_EQ(sink.paneText(1).rfind(
-                "\n\tpower traning level\t:  Lv1, recovery for ftp 300.0W\n\tintensity factor", 0),
+  EXPECT_EQ(sink.paneText(1).rfind("\n\tpower traning level\t:  Lv1, recovery for ftp 300.0W\n\tintensity factor", 0),
             0u);
 }
 

@@ -57,7 +57,8 @@ TEST(ChartGeometry, SeasonTextsStayInside) {
     }
   }
   // A week's bars stand on the zero line of both axes.
-  const views::Chart one = views::layoutSeasonChart(trainingLoad(std::vector<RideSummary>{ride(18687, 40, 80)}), 960, 560);
+  const views::Chart one =
+      views::layoutSeasonChart(trainingLoad(std::vector<RideSummary>{ride(18687, 40, 80)}), 960, 560);
   ASSERT_EQ(one.rects.size(), 5u + 2u);  // the legend's boxes and the two bars
   EXPECT_DOUBLE_EQ(one.rects[5].y + one.rects[5].h, one.rects[6].y + one.rects[6].h);
 }
@@ -97,9 +98,8 @@ bool onCi() {
 void expectRenderedInside(const test_support::TempDir& tmp, const std::string& svg) {
   SCOPED_TRACE(svg);
   const std::string png = svg + ".png";
-  const std::string command =
-      "rsvg-convert " + test_support::shellQuoted(svg) + " -o " + test_support::shellQuoted(png) + " 2>" +
-      test_support::shellQuoted(tmp.file("rsvg.txt"));
+  const std::string command = "rsvg-convert " + test_support::shellQuoted(svg) + " -o " +
+                              test_support::shellQuoted(png) + " 2>" + test_support::shellQuoted(tmp.file("rsvg.txt"));
   ASSERT_EQ(std::system(command.c_str()), 0) << test_support::slurp(tmp.file("rsvg.txt"));
   QImage image(QString::fromStdString(png));
   ASSERT_FALSE(image.isNull());

@@ -3,24 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <utility>
-
 #include <cstdio>
+#include <utility>
 
 namespace velkora::views {
 namespace {
 
 // A type-3 store whose series 0 runs over xs and every other series over
 // its own values.
-GraphStore makeStore(int type, const std::vector<std::vector<double>>& columns,
-                     std::vector<int> masks = {}) {
+GraphStore makeStore(int type, const std::vector<std::vector<double>>& columns, std::vector<int> masks = {}) {
   GraphRecord r;
   r.npoints = static_cast<int>(columns[0].size());
   r.type = type;
   r.nseries = static_cast<int>(columns.size());
   r.seriesNames.assign(columns.size(), GraphText{});
-  for (size_t j = 0; j < columns.size(); ++j)
-    std::snprintf(r.seriesNames[j].text, 64, "s%zu", j);
+  for (size_t j = 0; j < columns.size(); ++j) std::snprintf(r.seriesNames[j].text, 64, "s%zu", j);
   r.data.assign(columns.size() * columns[0].size(), 0.0);
   for (int i = 0; i < r.npoints; ++i)
     for (int j = 0; j < r.nseries; ++j) r.at(i, j) = columns[j][i];
@@ -50,8 +47,7 @@ TEST(GraphTick, Table) {
   const Row rows[] = {
       {37, 5},     // 10 is above a fifth of the span (7.4): halved to 5
       {0.8, 0.1},  // 10^0 = 1 > 0.4 gives 0.1
-      {100, 10},  {15, 2},    {5, 1},     {320, 50},  {36, 5},
-      {0.05, 0.01}, {1, 0.1}, {0, 1},
+      {100, 10},  {15, 2}, {5, 1}, {320, 50}, {36, 5}, {0.05, 0.01}, {1, 0.1}, {0, 1},
   };
   for (const Row& row : rows) EXPECT_NEAR(graphTick(row.span), row.tick, row.tick * 1e-12) << row.span;
 }
@@ -61,9 +57,8 @@ TEST(GraphAxis, TopAndBottomAreEnclosingMultiples) {
     double lo, hi, tick, bottom, top;
   };
   const Row rows[] = {
-      {0, 37, 5, 0, 40},        {0, 0.8, 0.1, 0, 0.8},  {-10, 310, 50, -50, 350},
-      {-3, 7, 1, -3, 7},         {-0.3, 0.5, 0.1, -0.3, 0.5},
-      {0, 0, 1, 0, 1},  // nothing but zeros: 0..1
+      {0, 37, 5, 0, 40}, {0, 0.8, 0.1, 0, 0.8},       {-10, 310, 50, -50, 350},
+      {-3, 7, 1, -3, 7}, {-0.3, 0.5, 0.1, -0.3, 0.5}, {0, 0, 1, 0, 1},  // nothing but zeros: 0..1
   };
   for (const Row& row : rows) {
     const GraphAxisScale a = graphAxis(row.lo, row.hi, 400);
@@ -103,8 +98,7 @@ TEST(GraphTickLabel, TrailingZerosAndPointRemoved) {
 
 TEST(LayoutGraph, PowerVelocityAt640x480) {
   // x 0..36 kph, y1 and y2 in one scale group -10..310 W.
-  const GraphStore store =
-      makeStore(3, {{0, 18, 36}, {0, 60, 310}, {0, 58, 300}, {-10, 20, 40}}, {0, 1, 1, 1});
+  const GraphStore store = makeStore(3, {{0, 18, 36}, {0, 60, 310}, {0, 58, 300}, {-10, 20, 40}}, {0, 1, 1, 1});
   const GraphLayout g = layoutGraph(store, 640, 480, 1, 2);
   EXPECT_EQ(g.mx, 64);
   EXPECT_EQ(g.my, 48);
@@ -144,7 +138,7 @@ TEST(LayoutGraph, PowerVelocityAt640x480) {
   ASSERT_EQ(g.curves.size(), 2u);
   EXPECT_EQ(g.curves[0].color, GraphColor::Black);
   EXPECT_EQ(g.curves[1].color, GraphColor::Grey);
-  EXPECT_EQ(g.curves[0].points[2].x, 64 + 460);  // 36 x 12.8 = 460.8
+  EXPECT_EQ(g.curves[0].points[2].x, 64 + 460);   // 36 x 12.8 = 460.8
   EXPECT_EQ(g.curves[0].points[2].y, 386 - 282);  // 310 x 0.91 = 282.1
 }
 
@@ -191,8 +185,7 @@ TEST(LayoutGraph, AllZeroSeriesDrawAxesOnly) {
 TEST(LayoutGraph, MeasuredTitlesStayInsideAndClearOfEveryLabel) {
   // Names as the simulations give them, in a font wider than p + 3 pixels a
   // character.
-  GraphStore store =
-      makeStore(3, {{0, 18, 36}, {0, 60, 310}, {-5, 58, 300}, {-10, 20, 40}}, {0, 1, 1, 1});
+  GraphStore store = makeStore(3, {{0, 18, 36}, {0, 60, 310}, {-5, 58, 300}, {-10, 20, 40}}, {0, 1, 1, 1});
   std::snprintf(store.seriesNames[0].text, 64, "%s", "velocity(kph)");
   std::snprintf(store.seriesNames[1].text, 64, "%s", "crank power(W)");
   std::snprintf(store.seriesNames[2].text, 64, "%s", "wheel power(W)");
@@ -224,8 +217,8 @@ TEST(LayoutGraph, MeasuredTitlesStayInsideAndClearOfEveryLabel) {
         const int left = std::min(line.x1, line.x2), right = std::max(line.x1, line.x2);
         const int high = std::min(line.y1, line.y2), low = std::max(line.y1, line.y2);
         const bool crosses = left <= a[2] && a[0] <= right && high <= bottom && top <= low;
-        EXPECT_FALSE(crosses) << g.labels[i].text << " / line " << line.x1 << "," << line.y1 << " "
-                              << line.x2 << "," << line.y2;
+        EXPECT_FALSE(crosses) << g.labels[i].text << " / line " << line.x1 << "," << line.y1 << " " << line.x2 << ","
+                              << line.y2;
       }
     }
   }

@@ -3,14 +3,13 @@
 #include "views/pane_commands.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QElapsedTimer>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
@@ -21,7 +20,6 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-
 #include <csignal>
 #include <deque>
 
@@ -42,8 +40,7 @@ class ScriptedDialogs : public PaneDialogs {
     QString path;
     int format;
   };
-  bool chooseFont(QWidget*, const QTextCharFormat& current, const QFont&,
-                  QTextCharFormat& chosen) override {
+  bool chooseFont(QWidget*, const QTextCharFormat& current, const QFont&, QTextCharFormat& chosen) override {
     fontInitial = current;
     ++fontDialogs;
     if (!fontAnswer) return false;
@@ -82,8 +79,7 @@ class ScriptedDialogs : public PaneDialogs {
   int pageSetups = 0;
 
  private:
-  static bool answer(std::deque<FileAnswer>& answers, QString& path, int& format,
-                     std::vector<QString>& offered) {
+  static bool answer(std::deque<FileAnswer>& answers, QString& path, int& format, std::vector<QString>& offered) {
     offered.push_back(path);
     if (answers.empty()) return false;
     const FileAnswer a = answers.front();
@@ -349,9 +345,9 @@ TEST_F(PaneCommandsTest, SaveWritesThroughALinkAndRefusesAReadOnlyFile) {
   ASSERT_EQ(platform_.messages().size(), 1u);
   EXPECT_EQ(platform_.messages()[0].title, "error");
   EXPECT_EQ(readAll(path("ro.txt")), QByteArray("kept"));
-  const QFileDevice::Permissions kept = QFile::permissions(path("ro.txt")) &
-                                        (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                         QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther);
+  const QFileDevice::Permissions kept =
+      QFile::permissions(path("ro.txt")) & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                            QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther);
   EXPECT_EQ(kept, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
 }
 
@@ -385,8 +381,7 @@ TEST_F(PaneCommandsTest, FontOfTheSelectionOnly) {
 
 TEST_F(PaneCommandsTest, FontOfAllTextAlsoForLaterReports) {
   lower_->appendText("first\n");
-  dialogs_.fontAnswer =
-      fontChangeFormat(QFont(QStringLiteral("Liberation Serif"), 9), QColor(0x80, 0, 0));
+  dialogs_.fontAnswer = fontChangeFormat(QFont(QStringLiteral("Liberation Serif"), 9), QColor(0x80, 0, 0));
   commands_->run(307);
   lower_->clearText();
   lower_->appendText("second report\n");
@@ -428,8 +423,8 @@ TEST_F(PaneCommandsTest, PageSetupMakesThePanesWrapAtThePrintedWidth) {
   dialogs_.pageSize = QPageSize(QPageSize::A4);
   commands_->run(318);
   EXPECT_EQ(dialogs_.pageSetups, 1);
-  const int expected = static_cast<int>((QPageSize(QPageSize::A4).size(QPageSize::Inch).width() - 2.0) *
-                                        upper_->logicalDpiX());
+  const int expected =
+      static_cast<int>((QPageSize(QPageSize::A4).size(QPageSize::Inch).width() - 2.0) * upper_->logicalDpiX());
   EXPECT_NEAR(upper_->wrapWidth(), expected, 2);
   EXPECT_NEAR(lower_->wrapWidth(), expected, 2);
   EXPECT_EQ(upper_->lineWrapMode(), QPlainTextEdit::WidgetWidth);
@@ -440,7 +435,7 @@ TEST_F(PaneCommandsTest, PageSetupMakesThePanesWrapAtThePrintedWidth) {
   dialogs_.pageSize = QPageSize(QSizeF(1.5, 4), QPageSize::Inch);
   commands_->run(318);
   EXPECT_EQ(messageTexts(), (std::vector<std::string>{"error: failed to set width for rich text format.",
-                                                       "error: failed to set width for rich text format."}));
+                                                      "error: failed to set width for rich text format."}));
 }
 
 int pdfPageCount(const QByteArray& pdf) {

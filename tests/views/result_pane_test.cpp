@@ -6,12 +6,12 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPageSize>
 #include <QPrinter>
 #include <QTextBlock>
-#include <QTextLayout>
-#include <QKeyEvent>
 #include <QTextCursor>
+#include <QTextLayout>
 
 #include "views/pane_print.h"
 #include "views/test_application.h"
@@ -47,14 +47,22 @@ TEST_F(ResultPaneTest, TabStopsEveryHalfInchOfTheReportFont) {
 // Lines of the profile report whose colons share one column when tabs stop
 // every six characters and text ending on a stop goes on to the next.
 const char* const kAlignedLines[] = {
-    "\thuman height\t\t:  178.0 cm",         "\thuman weight\t\t:   60.0 kg",
-    "\ttorso angle\t\t\t:   30.0 deg",        "\tcadence usual\t\t:   90.0 rpm",
-    "\tcadence powered max\t:  120.0 rpm",   "\tcadence shift-up\t\t:  110.0 rpm",
-    "\tcadence shift-down\t:   85.0 rpm",    "\tFTP\t\t\t\t:  270.0 W",
-    "\twear selected is\t\t:    'bike summer'", "\thelmet selected is\t:    'normal helmet'",
-    "\tequipment weight\t\t:    5.8 kg",     "\tshell air drag ratio\t:    1.000 normal shell",
-    "\tshifting time loss\t:    0.350 sec",   "\tcrank length\t\t:  172.5 mm",
-    "\tchainring count\t\t:    2",           "\tchainring teeth\t\t:   51, 42, ",
+    "\thuman height\t\t:  178.0 cm",
+    "\thuman weight\t\t:   60.0 kg",
+    "\ttorso angle\t\t\t:   30.0 deg",
+    "\tcadence usual\t\t:   90.0 rpm",
+    "\tcadence powered max\t:  120.0 rpm",
+    "\tcadence shift-up\t\t:  110.0 rpm",
+    "\tcadence shift-down\t:   85.0 rpm",
+    "\tFTP\t\t\t\t:  270.0 W",
+    "\twear selected is\t\t:    'bike summer'",
+    "\thelmet selected is\t:    'normal helmet'",
+    "\tequipment weight\t\t:    5.8 kg",
+    "\tshell air drag ratio\t:    1.000 normal shell",
+    "\tshifting time loss\t:    0.350 sec",
+    "\tcrank length\t\t:  172.5 mm",
+    "\tchainring count\t\t:    2",
+    "\tchainring teeth\t\t:   51, 42, ",
 };
 
 std::vector<qreal> colonColumns(QTextDocument& doc) {
@@ -93,8 +101,7 @@ TEST_F(ResultPaneTest, ReportColumnsLineUpOnScreenAndPrinted) {
 }
 
 TEST_F(ResultPaneTest, TextIsExactlyWhatWasAppended) {
-  const std::string pieces[] = {"\n\t\tcurrent profile   : default.pro\n", "caf\xe9 \xa0nbsp",
-                                "", "\n\n", "last"};
+  const std::string pieces[] = {"\n\t\tcurrent profile   : default.pro\n", "caf\xe9 \xa0nbsp", "", "\n\n", "last"};
   std::string all;
   for (const std::string& p : pieces) {
     pane.appendText(p);
@@ -120,9 +127,8 @@ TEST_F(ResultPaneTest, AppendsGoToTheEndWhereverTheCaretIs) {
 }
 
 TEST_F(ResultPaneTest, AcceleratorKeysAreLeftToTheWindow) {
-  pane.setAcceleratorTest([](const QKeyEvent& e) {
-    return e.key() == Qt::Key_C && e.modifiers() == Qt::ControlModifier;
-  });
+  pane.setAcceleratorTest(
+      [](const QKeyEvent& e) { return e.key() == Qt::Key_C && e.modifiers() == Qt::ControlModifier; });
   QKeyEvent copy(QEvent::ShortcutOverride, Qt::Key_C, Qt::ControlModifier);
   copy.setAccepted(false);
   QCoreApplication::sendEvent(&pane, &copy);

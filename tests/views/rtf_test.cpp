@@ -7,7 +7,6 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-
 #include <random>
 
 #include "views/result_pane.h"
@@ -16,8 +15,8 @@
 namespace velkora::views {
 namespace {
 
-QTextCharFormat formatOf(const QString& family, double size, bool bold, bool italic,
-                         bool underline, bool strike, QColor color) {
+QTextCharFormat formatOf(const QString& family, double size, bool bold, bool italic, bool underline, bool strike,
+                         QColor color) {
   QTextCharFormat f;
   f.setFontFamilies({family});
   f.setFontPointSize(size);
@@ -53,8 +52,12 @@ std::vector<Shown> shownFormats(const QTextDocument& doc) {
       const QTextFragment f = it.fragment();
       const QTextCharFormat c = f.charFormat();
       const QStringList families = c.property(QTextFormat::FontFamilies).toStringList();
-      const Shown s{families.value(0), c.fontPointSize(), c.fontWeight() >= QFont::Bold,
-                    c.fontItalic(), c.fontUnderline(), c.fontStrikeOut(),
+      const Shown s{families.value(0),
+                    c.fontPointSize(),
+                    c.fontWeight() >= QFont::Bold,
+                    c.fontItalic(),
+                    c.fontUnderline(),
+                    c.fontStrikeOut(),
                     c.foreground().style() == Qt::NoBrush ? 0u : c.foreground().color().rgb()};
       for (int i = 0; i < f.length(); ++i) out.push_back(s);
     }
@@ -77,8 +80,8 @@ TEST_F(RtfTest, RoundTripKeepsTextAndFormats) {
   c.insertText(QStringLiteral("bold "), formatOf("Courier New", 10, true, false, false, false, black));
   c.insertText(QStringLiteral("italic "), formatOf("Arial", 14, false, true, false, false, Qt::red));
   c.insertText(QStringLiteral("under "), formatOf("Arial", 9.5, false, false, true, false, Qt::blue));
-  c.insertText(QStringLiteral("strike"), formatOf("Times New Roman", 12, true, true, true, true,
-                                                  QColor(0x12, 0x34, 0x56)));
+  c.insertText(QStringLiteral("strike"),
+               formatOf("Times New Roman", 12, true, true, true, true, QColor(0x12, 0x34, 0x56)));
   c.insertText(QStringLiteral("\n8-bit: caf\u00e9 \u00fc\u00df \u20ac \u00a0 {braces} back\\slash"),
                formatOf("Courier New", 10, false, false, false, false, QColor()));
   c.insertText(QString::fromUtf16(u"\nwide: \u03a9\u4e2d") + QChar(QChar::LineSeparator) +
@@ -87,9 +90,8 @@ TEST_F(RtfTest, RoundTripKeepsTextAndFormats) {
 
   const QByteArray rtf = writeRtf(doc, paneFont);
   ASSERT_TRUE(rtf.startsWith("{\\rtf1\\ansi\\ansicpg1252"));
-  EXPECT_TRUE(std::all_of(rtf.begin(), rtf.end(), [](char ch) {
-    return static_cast<unsigned char>(ch) < 0x80;
-  })) << "the file holds only 7-bit bytes";
+  EXPECT_TRUE(std::all_of(rtf.begin(), rtf.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; }))
+      << "the file holds only 7-bit bytes";
 
   QTextDocument back;
   EXPECT_TRUE(readRtf(rtf, back, paneFont));

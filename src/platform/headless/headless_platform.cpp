@@ -68,8 +68,7 @@ void HeadlessPlatform::hideProgress() {
   record("hideProgress");
 }
 
-MessageAnswer HeadlessPlatform::messageBox(std::string_view text, std::string_view title,
-                                           MessageButtons buttons) {
+MessageAnswer HeadlessPlatform::messageBox(std::string_view text, std::string_view title, MessageButtons buttons) {
   if (!mainThreadCalls_.onOwnerThread()) {
     MessageAnswer result = MessageAnswer::Cancel;
     runOnMainThread([&] { result = messageBox(text, title, buttons); });
@@ -83,9 +82,8 @@ MessageAnswer HeadlessPlatform::messageBox(std::string_view text, std::string_vi
     messageAnswers.pop_front();
     return answer;
   }
-  return (buttons == MessageButtons::YesNo || buttons == MessageButtons::YesNoCancel)
-             ? MessageAnswer::Yes
-             : MessageAnswer::Ok;
+  return (buttons == MessageButtons::YesNo || buttons == MessageButtons::YesNoCancel) ? MessageAnswer::Yes
+                                                                                      : MessageAnswer::Ok;
 }
 
 bool HeadlessPlatform::openFileDialog(const FileDialogSpec& spec, std::string& path) {

@@ -35,8 +35,7 @@ class HeadlessPlatform : public Platform {
   void showProgress() override;
   void setProgressPosition(int percent) override;
   void hideProgress() override;
-  MessageAnswer messageBox(std::string_view text, std::string_view title,
-                           MessageButtons buttons) override;
+  MessageAnswer messageBox(std::string_view text, std::string_view title, MessageButtons buttons) override;
   bool openFileDialog(const FileDialogSpec& spec, std::string& path) override;
   bool saveFileDialog(const FileDialogSpec& spec, std::string& path) override;
   int runDialog(DialogModel& dialog) override;
@@ -55,9 +54,9 @@ class HeadlessPlatform : public Platform {
   std::string statusText() const;
   bool progressVisible() const;
   int progressPosition() const;
-  int progressUpdates() const;      // setProgressPosition calls since construction
-  int focusedPane() const;          // -1 before the first focusPane
-  int focusCount() const;           // focusPane calls
+  int progressUpdates() const;  // setProgressPosition calls since construction
+  int focusedPane() const;      // -1 before the first focusPane
+  int focusCount() const;       // focusPane calls
   struct MessageRecord {
     std::string text;
     std::string title;
