@@ -42,11 +42,19 @@ bool addField(std::vector<FitFieldDefinition>& list, const FitFieldDefinition& f
 // Pass 1: the union of every record definition, and the local type it goes to.
 uint32_t buildUnion(const FitFileBuffer& source, Union& u) {
   bool usedByOthers[4] = {};
+  bool defined[16] = {};
+  bool undefinedData = false;
   int firstRecordType = -1;
   bool fits = true;
   LocalDefinitionTable table{};
   const uint32_t code = walkFitMessages(source, table, [&](const FitMessage& m) {
-    if (!m.isDefinition()) return;
+    if (!m.isDefinition()) {
+      // A data message of a local type never defined is no message a reader
+      // can take; under the unified definition it would read as a record.
+      if (!defined[m.localType & 0x0F]) undefinedData = true;
+      return;
+    }
+    defined[m.localType & 0x0F] = true;
     const LocalDefinition& d = *m.definition;
     if (d.globalMessage != kFitRecordMessage) {
       if (m.localType < 4) usedByOthers[m.localType] = true;
@@ -70,7 +78,7 @@ uint32_t buildUnion(const FitFileBuffer& source, Union& u) {
           });
     }
   });
-  if (code != ResultFitOk || !fits) return ResultFitReadFailed;
+  if (code != ResultFitOk || !fits || undefinedData) return ResultFitReadFailed;
   u.localType = firstRecordType >= 0 && firstRecordType < 4 ? static_cast<uint8_t>(firstRecordType) : 0;
   for (uint8_t t = 0; t < 4; ++t) {
     if (!usedByOthers[t]) {

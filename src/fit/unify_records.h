@@ -39,8 +39,8 @@ struct UnifyResult {
 
 // Unifies the data section of `source` (read whole) into `unified` (header,
 // data, file CRC). 0, or 4 when the source's stream cannot be walked to its
-// end, the union holds more than 255 fields or 255 developer fields, or the
-// result would not fit a FIT data section.
+// end or holds a data message of a local type never defined, the union holds more than 255 fields or 255 developer
+// fields, or the result would not fit a FIT data section.
 uint32_t UnifyRecordDefinitions(const FitFileBuffer& source, FitFileBuffer& unified, UnifyResult& result);
 
 }  // namespace velkora

@@ -177,6 +177,19 @@ TEST_F(UnifyTest, RefusesABrokenStream) {
   FitFileBuffer unified;
   UnifyResult result;
   EXPECT_EQ(UnifyRecordDefinitions(source, unified, result), ResultFitReadFailed);
+
+  // A data message of a local type never defined (a lenient walk steps over
+  // its header byte): under the unified definition it would read as a record.
+  // Types 0..2 hold other messages, so the records would go to type 3.
+  FitImage undefined;
+  undefined.define(0, 0, {e8(0)}).data(0, {4});
+  undefined.define(1, 21, {f32(253), e8(0)}).data(1, {1000, 0});
+  undefined.define(2, 19, {f32(253)}).data(2, {1002});
+  undefined.define(4, 20, {f32(253), f32(5)}).data(4, {1000, 0});
+  undefined.define(5, 20, {f32(253), f16(2)}).data(5, {1001, 7});
+  undefined.raw({0x03});
+  FitFileBuffer withUndefined = fromBytes(undefined.file(14));
+  EXPECT_EQ(UnifyRecordDefinitions(withUndefined, unified, result), ResultFitReadFailed);
 }
 
 TEST_F(UnifyTest, ToolWritesTheFileAndChecksItsPaths) {
