@@ -12,10 +12,16 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
 fail() { echo "package: $*" >&2; exit 1; }
+# Whether a text holds a match of an extended regular expression. Matched
+# from a here-string: with pipefail, "cmd | grep -q" fails at random when grep
+# stops reading before cmd has written everything (SIGPIPE).
+holds() { grep -Eq -- "$2" <<<"$1"; }
 
-dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || fail "Depends lacks the Qt 6 runtime"
-dpkg-deb -f "$deb" Depends | grep -q 'fonts-liberation2' || fail "Depends lacks fonts-liberation2"
-dpkg-deb -f "$deb" Recommends | grep -q 'qt6-wayland' || fail "Recommends lacks qt6-wayland"
+depends=$(dpkg-deb -f "$deb" Depends)
+recommends=$(dpkg-deb -f "$deb" Recommends)
+holds "$depends" 'libqt6widgets6' || fail "Depends lacks the Qt 6 runtime"
+holds "$depends" 'fonts-liberation2' || fail "Depends lacks fonts-liberation2"
+holds "$recommends" 'qt6-wayland' || fail "Recommends lacks qt6-wayland"
 
 # What Debian asks of a package: no error and no warning (informational tags
 # and pedantic ones are shown, not counted).
@@ -34,12 +40,12 @@ done
 # C library functions.
 for program in velkora velkora-cli; do
   elf="$root/usr/bin/$program"
-  readelf -lW "$elf" | grep -q 'GNU_RELRO' || fail "$program: no RELRO"
-  readelf -dW "$elf" | grep -Eq 'BIND_NOW|FLAGS.*NOW' || fail "$program: not bound at start"
-  readelf -hW "$elf" | grep -q 'DYN (' || fail "$program: not position-independent"
+  holds "$(readelf -lW "$elf")" 'GNU_RELRO' || fail "$program: no RELRO"
+  holds "$(readelf -dW "$elf")" 'BIND_NOW|FLAGS.*NOW' || fail "$program: not bound at start"
+  holds "$(readelf -hW "$elf")" 'DYN \(' || fail "$program: not position-independent"
   symbols=$(readelf --dyn-syms -W "$elf")
-  echo "$symbols" | grep -q '__stack_chk_fail' || fail "$program: no stack protector"
-  echo "$symbols" | grep -Eq '__[a-z_]+_chk@' || fail "$program: no fortified functions"
+  holds "$symbols" '__stack_chk_fail' || fail "$program: no stack protector"
+  holds "$symbols" '__[a-z_]+_chk@' || fail "$program: no fortified functions"
 done
 desktop-file-validate "$root/usr/share/applications/velkora.desktop"
 grep -q '^MimeType=.*application/vnd.ant.fit' "$root/usr/share/applications/velkora.desktop" ||
@@ -49,17 +55,17 @@ appstreamcli validate --no-net "$root/usr/share/metainfo/io.github.velkora.Velko
 for page in velkora velkora-cli; do
   man -l "$root/usr/share/man/man1/$page.1.gz" >/dev/null 2>&1 || fail "man page $page does not format"
 done
-"$root/usr/bin/velkora" --version | grep -q '^velkora ' || fail "velkora --version"
+holds "$("$root/usr/bin/velkora" --version)" '^velkora ' || fail "velkora --version"
 bash -n "$root/usr/share/bash-completion/completions/velkora-cli"
 
 cli="$root/usr/bin/velkora-cli"
-"$cli" --version | grep -q '^velkora-cli ' || fail "--version"
-"$cli" commands | grep -q 'load-activity-fit-file' || fail "commands"
+holds "$("$cli" --version)" '^velkora-cli ' || fail "--version"
+holds "$("$cli" commands)" 'load-activity-fit-file' || fail "commands"
 settings="$root/test.par"
 ride=../shared/fit-corpus/garmin-edge-500-activity.fit
 if [ -f "$ride" ]; then
   out=$("$cli" run load-activity-fit-file "$ride" --settings "$settings" 2>/dev/null) || fail "load of a ride"
-  echo "$out" | grep -q 'record' || fail "the load wrote no summary"
+  holds "$out" 'record' || fail "the load wrote no summary"
 else
   "$cli" run all-profile --settings "$settings" >/dev/null || fail "profile report"
 fi
