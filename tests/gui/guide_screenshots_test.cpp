@@ -22,20 +22,14 @@
 #include "gui/artifacts_dir.h"
 #include "logic/command_registration.h"
 #include "logic/main_window.h"
+#include "program_start.h"
 #include "views/test_application.h"
 
 namespace velkora::platform::qt {
 namespace {
 
-bool waitFor(const std::function<bool()>& done, int ms = 10000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
+// How long this file's waits may take.
+bool waitFor(const std::function<bool()>& done, int ms = 10000) { return testing_support::waitFor(done, ms); }
 
 QWidget* topLevelTitled(const QString& title) {
   for (QWidget* w : QApplication::topLevelWidgets())
@@ -46,13 +40,8 @@ QWidget* topLevelTitled(const QString& title) {
 class GuideScreenshots : public ::testing::Test, testing_support::WithApplication {
  protected:
   void SetUp() override {
-    resetProcessState();
     ASSERT_TRUE(dir_.isValid());
-    setParameterFilePath(dir_.filePath(QStringLiteral("Velkora.par")).toStdString());
-    platform::install(&platform_);
-    registerCommands();
-    registerMainWindowCommands();
-    registerPaneCommands();
+    testing_support::startProgram(dir_, platform_);
     window_ = std::make_unique<MainWindowWidget>(platform_);
     window_->setGeometry(100, 100, 900, 620);
     ASSERT_TRUE(onMainWindowCreated(*window_));

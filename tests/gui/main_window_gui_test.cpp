@@ -38,6 +38,7 @@
 #include "desktop/qt_platform.h"
 #include "logic/command_registration.h"
 #include "profile/profile_file.h"
+#include "program_start.h"
 #include "views/result_pane.h"
 #include "views/test_application.h"
 
@@ -67,15 +68,8 @@ class ModalCloser {
   QTimer timer_;
 };
 
-bool waitFor(const std::function<bool()>& done, int ms = 5000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
+// How long this file's waits may take.
+bool waitFor(const std::function<bool()>& done, int ms = 5000) { return testing_support::waitFor(done, ms); }
 
 bool waitUntilIdle() {
   return waitFor([] { return workerControl().currentCommand.load() == 0; });
@@ -84,13 +78,8 @@ bool waitUntilIdle() {
 class MainWindowGuiTest : public ::testing::Test, testing_support::WithApplication {
  protected:
   void SetUp() override {
-    resetProcessState();
     ASSERT_TRUE(dir_.isValid());
-    setParameterFilePath(dir_.filePath(QStringLiteral("Velkora.par")).toStdString());
-    platform::install(&platform_);
-    registerCommands();
-    registerMainWindowCommands();
-    registerPaneCommands();
+    testing_support::startProgram(dir_, platform_);
     // No test waits on a dialog: every one that opens is cancelled.
     closer_ = std::make_unique<ModalCloser>();
     window_ = std::make_unique<MainWindowWidget>(platform_);

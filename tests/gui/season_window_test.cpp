@@ -22,31 +22,20 @@
 #include "desktop/main_window_widget.h"
 #include "desktop/qt_platform.h"
 #include "logic/command_registration.h"
+#include "program_start.h"
 #include "views/test_application.h"
 
 namespace velkora::platform::qt {
 namespace {
 
-bool waitFor(const std::function<bool()>& done, int ms = 20000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
+// How long this file's waits may take.
+bool waitFor(const std::function<bool()>& done, int ms = 20000) { return testing_support::waitFor(done, ms); }
 
 class SeasonWindowTest : public ::testing::Test, testing_support::WithApplication {
  protected:
   void SetUp() override {
-    resetProcessState();
     ASSERT_TRUE(dir_.isValid());
-    setParameterFilePath(dir_.filePath(QStringLiteral("Velkora.par")).toStdString());
-    platform::install(&platform_);
-    registerCommands();
-    registerMainWindowCommands();
-    registerPaneCommands();
+    testing_support::startProgram(dir_, platform_);
     window_ = std::make_unique<MainWindowWidget>(platform_);
     window_->setGeometry(100, 100, 800, 480);
     ASSERT_TRUE(onMainWindowCreated(*window_));
